@@ -1,0 +1,22 @@
+# Assembles the served page in PAGE_DIR (dist/ + dsp.wasm + the LAME script) and writes the
+# GResource description that embeds it, together with the window icon, in the executable.
+file(REMOVE_RECURSE ${PAGE_DIR})
+file(COPY ${SOURCE_DIR}/dist/ DESTINATION ${PAGE_DIR})
+file(COPY ${DSP_WASM} DESTINATION ${PAGE_DIR})
+file(COPY ${LAME_SCRIPT} DESTINATION ${PAGE_DIR})
+
+file(GLOB_RECURSE page_files RELATIVE ${PAGE_DIR} ${PAGE_DIR}/*)
+list(SORT page_files)
+set(xml "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gresources>\n  <gresource prefix=\"/page\">\n")
+foreach(f IN LISTS page_files)
+  string(APPEND xml "    <file compressed=\"true\">${f}</file>\n")
+endforeach()
+string(APPEND xml "  </gresource>\n  <gresource prefix=\"/icons\">\n")
+string(APPEND xml "    <file alias=\"icon-256.png\">${SOURCE_DIR}/icons/256x256.png</file>\n")
+string(APPEND xml "  </gresource>\n</gresources>\n")
+file(WRITE ${XML_OUT} "${xml}")
+
+# The program's resource folder beside the executable.
+file(REMOVE_RECURSE ${RESOURCE_DIR})
+file(COPY ${SOURCE_DIR}/resources/ DESTINATION ${RESOURCE_DIR})
+file(COPY ${LAME_SCRIPT} DESTINATION ${RESOURCE_DIR})

@@ -1,0 +1,50 @@
+// The DSP core (dsp.wasm): instantiated once, shared by the page, the workers and Node tests.
+// `DSP` holds the page-facing functions; `wasm` gives the modules beside it buffer helpers.
+
+const WASM_URL = new URL('./dsp.wasm', import.meta.url);
+
+async function loadBytes() {
+  if (typeof process !== 'undefined' && process.versions?.node) {
+    const { readFile } = await import('node:fs/promises');
+    return readFile(WASM_URL);
+  }
+  const response = await fetch(WASM_URL);
+  if (!response.ok) throw new Error(`dsp.wasm: ${response.status}`);
+  return response.arrayBuffer();
+}
+
+const { instance } = await WebAssembly.instantiate(await loadBytes(), {
+  // Memory growth notices need no action: views are made afresh from `memory.buffer`.
+  env: { emscripten_notify_memory_growth() {} },
+});
+const exports = instance.exports;
+exports._initialize?.();
+
+// Copies a typed array into module memory and hands its address to `use`; the memory is freed
+// afterwards whatever `use` does.
+function withBuffer(array, use) {
+  const pointer = exports.dsp_alloc(array.byteLength);
+  try {
+    new array.constructor(exports.memory.buffer, pointer, array.length).set(array);
+    return use(pointer);
+  } finally {
+    exports.dsp_free(pointer);
+  }
+}
+
+// Allocates `count` floats, lets `use` fill them through the module, and returns a copy.
+function withOutputFloats(count, use) {
+  const pointer = exports.dsp_alloc(count * 4);
+  try {
+    const result = use(pointer);
+    const copy = new Float32Array(count);
+    copy.set(new Float32Array(exports.memory.buffer, pointer, count));
+    return { result, values: copy };
+  } finally {
+    exports.dsp_free(pointer);
+  }
+}
+
+export const wasm = { exports, withBuffer, withOutputFloats };
+
+export const DSP = {};

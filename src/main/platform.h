@@ -1,0 +1,46 @@
+// What host commands need of the desktop platform. The shell layer implements it over GTK;
+// tests put a fake in its place.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;  // without the dot, matched ignoring case
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Native dialogs; each answers a path, or none when the user cancels. Safe to call from any
+  // thread: the dialog runs on the main thread while the caller waits.
+  virtual std::optional<std::string> pick_folder(const std::string& title) = 0;
+  virtual std::optional<std::string> pick_open_file(const FileFilter& filter) = 0;
+  virtual std::optional<std::string> pick_save_path(const std::string& suggested,
+                                                    const FileFilter& filter) = 0;
+
+  // Shows a file or folder selected in the file manager; throws CommandError with the system's
+  // text when nothing could be started.
+  virtual void reveal_in_file_manager(const std::filesystem::path& path) = 0;
+
+  // Opens a web address or a file with the desktop's default handler.
+  virtual void open_with_default_handler(const std::string& uri) = 0;
+
+  // Runs a script in the desktop's terminal emulator.
+  virtual void open_in_terminal(const std::filesystem::path& script) = 0;
+
+  // The program's resource folder (shipped texts, add-on scripts and installers).
+  virtual std::filesystem::path resource_folder() = 0;
+};
+
+// The platform the running program uses; set once by the shell before commands are served.
+Platform& platform();
+void set_platform(Platform& implementation);
+
+}  // namespace host
