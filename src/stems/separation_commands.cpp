@@ -43,7 +43,9 @@ void separation_thread(const std::string& key, const std::shared_ptr<SharedJob>&
 
 }  // namespace
 
-host::Json stems_separate(const host::Request& request) {
+void launch_detached(std::function<void()> body) { std::thread(std::move(body)).detach(); }
+
+host::Json stems_separate(const host::Request& request, const ThreadLauncher& launch) {
   const std::string mode_key = host::header_arg(request, "mode").value_or("4");
   const std::string name = host::header_arg(request, "name").value_or("song");
   const std::string ext = host::header_arg(request, "format") == "mp3" ? "mp3" : "wav";
@@ -68,9 +70,9 @@ host::Json stems_separate(const host::Request& request) {
 
   StemJob record = new_stem_job(name, mode_key, std::string(mode->label), "queued", ext);
 
-  std::optional<TempInput> input;
+  std::shared_ptr<const TempInput> input;
   try {
-    input.emplace(TempInput::write(record.id + "-", body));
+    input = std::make_shared<const TempInput>(TempInput::write(record.id + "-", body));
   } catch (const std::system_error& error) {
     throw host::CommandError(std::string("Could not write the audio: ") + error.code().message());
   }
@@ -79,9 +81,12 @@ host::Json stems_separate(const host::Request& request) {
   jobs().add(job);
   const std::filesystem::path script = separate_script();
   try {
-    std::thread(separation_thread, key, job, std::move(*input), script, mode_key).detach();
+    // The thread's body is the input's last owner, so the file goes when the thread ends, or at
+    // once when it never starts.
+    launch([key, job, input = std::move(input), script, mode_key] {
+      separation_thread(key, job, *input, script, mode_key);
+    });
   } catch (const std::system_error& error) {
-    // The moved input was already removed with the thread's unused arguments.
     fail_job(*job, std::string("Could not start the separation: ") + error.code().message());
   }
   return job_to_json(job->snapshot());
