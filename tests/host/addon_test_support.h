@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "main/command.h"
 #include "main/platform.h"
 
 namespace addon_test {
@@ -104,6 +105,14 @@ class AddonTest : public ::testing::Test {
     fs::create_symlink(source, resources / as);
   }
 
+  // The installed add-on whose separation script holds each run until the file named by its
+  // input exists.
+  void install_gated_separator() const {
+    install_stems_python();
+    use_script(fixtures / "gated.py", "separate.py");
+    use_script(fixtures / "tool_fixture.py", "tool_fixture.py");
+  }
+
   std::size_t files_in_temp() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(temp), {}));
   }
@@ -117,6 +126,17 @@ class AddonTest : public ::testing::Test {
     fs::create_symlink("/usr/bin/python3", at);
   }
 };
+
+// The message of the CommandError that the call throws, or "no failure".
+template <typename Call>
+std::string failure_of(Call call) {
+  try {
+    call();
+  } catch (const host::CommandError& error) {
+    return error.what();
+  }
+  return "no failure";
+}
 
 // Polls until the predicate holds; fails the test after a generous while.
 template <typename Predicate>

@@ -13,6 +13,7 @@ namespace {
 
 using addon_test::AddonTest;
 using addon_test::eventually;
+using addon_test::failure_of;
 using addon_test::fixtures;
 using addon_test::shipped_resources;
 using addon_test::write_text;
@@ -148,9 +149,7 @@ TEST_F(SeparationCommands, StandInSeparatesSongIntoStemsThatAddUp) {
 }
 
 TEST_F(SeparationCommands, SecondJobQueuesBehindTheFirst) {
-  install_stems_python();
-  use_script(fixtures / "gated.py", "separate.py");
-  use_script(fixtures / "tool_fixture.py", "tool_fixture.py");
+  install_gated_separator();
   const fs::path gate = root / "gate";
   const host::Json first =
       stems::stems_separate(separate_request(text_body(gate.string()), {{"name", "One"}}));
@@ -172,9 +171,7 @@ TEST_F(SeparationCommands, SecondJobQueuesBehindTheFirst) {
 }
 
 TEST_F(SeparationCommands, JobWhoseThreadCannotStartEndsInError) {
-  install_stems_python();
-  use_script(fixtures / "gated.py", "separate.py");
-  use_script(fixtures / "tool_fixture.py", "tool_fixture.py");
+  install_gated_separator();
   const host::Json answer = stems::stems_separate(
       separate_request(text_body(""), {{"name", "x"}}), [](std::function<void()>) {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
@@ -187,12 +184,7 @@ TEST_F(SeparationCommands, JobWhoseThreadCannotStartEndsInError) {
 
 TEST_F(SeparationCommands, RefusalsBeforeAnythingIsWritten) {
   const auto message = [](const host::Request& request) {
-    try {
-      stems::stems_separate(request);
-    } catch (const host::CommandError& error) {
-      return std::string(error.what());
-    }
-    return std::string("no failure");
+    return failure_of([&] { stems::stems_separate(request); });
   };
   EXPECT_EQ(message(separate_request(text_body("x"), {{"mode", "5"}})), "unknown separation mode");
   EXPECT_EQ(message(separate_request(text_body("x"), {{"mode", "4FAST"}})),
@@ -206,31 +198,19 @@ TEST_F(SeparationCommands, RefusalsBeforeAnythingIsWritten) {
 
   fs::remove(resources / "separate.py");
   use_script(fixtures / "gated.py", "separate.py");
-  use_script(fixtures / "tool_fixture.py", "tool_fixture.py");
   EXPECT_EQ(message({"stems_separate", host::Json::object(), {}}), "expected file data");
   EXPECT_EQ(files_in_temp(), 0u);
 }
 
 TEST_F(SeparationCommands, UppercaseFormatMeansWavAndFilesNeedAFinishedJob) {
-  install_stems_python();
-  use_script(fixtures / "gated.py", "separate.py");
-  use_script(fixtures / "tool_fixture.py", "tool_fixture.py");
+  install_gated_separator();
   const fs::path gate = root / "gate";
   const host::Json job =
       stems::stems_separate(separate_request(text_body(gate.string()), {{"format", "MP3"}}));
   EXPECT_EQ(job["ext"], "wav");
   EXPECT_EQ(job["name"], "song");
   EXPECT_EQ(job["mode"], "4");
-  EXPECT_THROW(
-      {
-        try {
-          stems::stems_file(job["id"], "vocals");
-        } catch (const host::CommandError& e) {
-          EXPECT_STREQ(e.what(), "stem not ready");
-          throw;
-        }
-      },
-      host::CommandError);
+  EXPECT_EQ(failure_of([&] { stems::stems_file(job["id"], "vocals"); }), "stem not ready");
   write_text(gate, "");
   ASSERT_EQ(wait_until_finished(job["id"])["state"], "done");
   EXPECT_EQ(stems::stems_file(job["id"], "vocals"), text_body("vocals"));
@@ -238,24 +218,17 @@ TEST_F(SeparationCommands, UppercaseFormatMeansWavAndFilesNeedAFinishedJob) {
 }
 
 TEST_F(SeparationCommands, UnknownJobsAndMissingStems) {
-  const auto message = [](auto call) {
-    try {
-      call();
-    } catch (const host::CommandError& error) {
-      return std::string(error.what());
-    }
-    return std::string("no failure");
-  };
-  EXPECT_EQ(message([] { stems::stems_job("nope"); }), "no such job");
-  EXPECT_EQ(message([] { stems::stems_file("nope", "vocals"); }), "no such job");
+  EXPECT_EQ(failure_of([] { stems::stems_job("nope"); }), "no such job");
+  EXPECT_EQ(failure_of([] { stems::stems_file("nope", "vocals"); }), "no such job");
 
   install_stems_python();
   use_script(fixtures / "done_missing_stem.py", "separate.py");
   use_script(fixtures / "tool_fixture.py", "tool_fixture.py");
   const host::Json job = stems::stems_separate(separate_request(text_body("x"), {}));
   ASSERT_EQ(wait_until_finished(job["id"])["state"], "done");
-  EXPECT_EQ(message([&] { stems::stems_file(job["id"], "drums"); }), "No such file or directory");
-  EXPECT_EQ(message([&] { stems::stems_file(job["id"], "bass"); }), "stem not ready");
+  EXPECT_EQ(failure_of([&] { stems::stems_file(job["id"], "drums"); }),
+            "No such file or directory");
+  EXPECT_EQ(failure_of([&] { stems::stems_file(job["id"], "bass"); }), "stem not ready");
 }
 
 }  // namespace
