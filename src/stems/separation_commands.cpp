@@ -45,6 +45,10 @@ void separation_thread(const std::string& key, const std::shared_ptr<SharedJob>&
 
 void launch_detached(std::function<void()> body) { std::thread(std::move(body)).detach(); }
 
+host::Json stems_separate(const host::Request& request) {
+  return stems_separate(request, launch_detached);
+}
+
 host::Json stems_separate(const host::Request& request, const ThreadLauncher& launch) {
   const std::string mode_key = host::header_arg(request, "mode").value_or("4");
   const std::string name = host::header_arg(request, "name").value_or("song");

@@ -15,8 +15,8 @@ void launch_detached(std::function<void()> body);
 // Raw body: the song as WAV. Headers mode (default "4"), name ("song"), format ("mp3" exactly,
 // else WAV) and fresh ("1" skips reusing an earlier result). Answers the job's JSON: "queued",
 // or "done" and cached when an earlier result is reused; "error" when its thread cannot start.
-host::Json stems_separate(const host::Request& request,
-                          const ThreadLauncher& launch = launch_detached);
+host::Json stems_separate(const host::Request& request);
+host::Json stems_separate(const host::Request& request, const ThreadLauncher& launch);
 
 // A snapshot of the job; "no such job" for an unknown id.
 host::Json stems_job(const std::string& id);
