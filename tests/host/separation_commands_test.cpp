@@ -229,6 +229,17 @@ TEST_F(SeparationCommands, UnknownJobsAndMissingStems) {
   EXPECT_EQ(failure_of([&] { stems::stems_file(job["id"], "drums"); }),
             "No such file or directory");
   EXPECT_EQ(failure_of([&] { stems::stems_file(job["id"], "bass"); }), "stem not ready");
+
+  // A job that failed keeps the stems its DONE line named, but hands none of them out.
+  fs::remove(resources / "separate.py");
+  use_script(fixtures / "crash_after_done.py", "separate.py");
+  const host::Json crashed = stems::stems_separate(separate_request(text_body("y"), {}));
+  const host::Json failed = wait_until_finished(crashed["id"]);
+  EXPECT_EQ(failed["state"], "error");
+  EXPECT_EQ(failed["error"], "separation failed");
+  EXPECT_EQ(failed["stems"], host::Json({"vocals"}));
+  EXPECT_FALSE(failed.contains("files"));
+  EXPECT_EQ(failure_of([&] { stems::stems_file(crashed["id"], "vocals"); }), "stem not ready");
 }
 
 }  // namespace
