@@ -37,6 +37,8 @@ void separation_thread(const std::string& key, const std::shared_ptr<SharedJob>&
     failure = run_separation(key, *job, input.path(), script, mode);
   } catch (const std::exception& error) {
     failure = error.what();
+  } catch (...) {
+    failure = "separation failed";
   }
   if (failure) fail_job(*job, std::move(*failure));
 }
