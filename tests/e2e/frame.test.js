@@ -59,6 +59,25 @@ describe('the editor frame in a plain browser', () => {
     await context.close();
   });
 
+  test('an expanded timeline hides the bottom panel; narrow windows pack the navigation tighter', async () => {
+    const { page, context } = await loadEditor({ viewport: { width: 1050, height: 700 } });
+    const look = () => page.evaluate(() => {
+      const display = (id) => getComputedStyle(document.getElementById(id)).display;
+      return { bottom: display('bottom'), splitter: display('splitter'), visibleTime: display('visibleTime'),
+        zoomWidth: document.getElementById('timeZoom').getBoundingClientRect().width,
+        arranger: document.getElementById('arranger').getBoundingClientRect().height };
+    });
+    const narrow = await look();
+    assert.deepEqual([narrow.visibleTime, narrow.zoomWidth], ['none', 85]);
+    await page.evaluate(() => document.body.classList.add('timeline-expanded'));
+    const expanded = await look();
+    assert.deepEqual([expanded.bottom, expanded.splitter], ['none', 'none']);
+    assert.ok(expanded.arranger > narrow.arranger + 280, 'the arranger takes the freed height');
+    await page.setViewportSize({ width: 1440, height: 900 });
+    assert.notEqual((await look()).visibleTime, 'none');
+    await context.close();
+  });
+
   test('questions raised from a dialog stack above it', async () => {
     const { page, context } = await loadEditor();
     const topmostOf = (ids) => page.evaluate((shown) => {
