@@ -17,7 +17,7 @@ function writeExtended(view, offset, rate) {
 }
 
 // `random` is the 16-bit dither's uniform source in [0, 1).
-export function encodeAiff(channels, sampleRate, bits, random = Math.random) {
+export function encodeAiff(channels, sampleRate, bits, random) {
   checkBits('AIFF', bits, FORMATS.aiff.bits);
   const channelCount = channels.length;
   const frameCount = channels[0]?.length ?? 0;

@@ -3,8 +3,20 @@
 
 const clamp = (value) => (value > 1 ? 1 : value < -1 ? -1 : value);
 
-// `random` is the dither's uniform source in [0, 1); tests pass a seeded one.
-export function pcmBytes(channels, bits, littleEndian, random = Math.random) {
+// The default dither source: xorshift32 seeded from Math.random, several times faster than
+// calling Math.random twice per sample and plenty for noise one step wide.
+function xorshiftUniform() {
+  let state = (Math.random() * 2 ** 32) >>> 0 || 1;
+  return () => {
+    state ^= state << 13;
+    state ^= state >>> 17;
+    state ^= state << 5;
+    return (state >>> 0) / 4294967296;
+  };
+}
+
+// `random` is the dither's uniform source in [0, 1); tests pass a scripted one.
+export function pcmBytes(channels, bits, littleEndian, random = xorshiftUniform()) {
   const channelCount = channels.length;
   const frameCount = channels[0]?.length ?? 0;
   const bytesPerSample = bits / 8;

@@ -8,7 +8,7 @@ const FORMAT_PCM = 1;
 const FORMAT_IEEE_FLOAT = 3;
 
 // `random` is the 16-bit dither's uniform source in [0, 1).
-export function encodeWav(channels, sampleRate, bits, random = Math.random) {
+export function encodeWav(channels, sampleRate, bits, random) {
   checkBits('WAV', bits, FORMATS.wav.bits);
   const channelCount = channels.length;
   const dataBytes = pcmByteCount(channels, bits);
