@@ -11,8 +11,9 @@ namespace stems {
 
 class TempInput {
  public:
-  // A new file "corvessa-" + `kind` + a random part + ".wav" holding the bytes; throws
-  // std::system_error with the system's error text when it cannot be made or written.
+  // A new file "corvessa-" + `kind` + a random part + ".wav" holding the bytes (kinds: the job
+  // id and "-" for separations; "tool-", "harm-", "tune-" and "voice-" for the voice tools);
+  // throws std::system_error with the system's error text when it cannot be made or written.
   static TempInput write(std::string_view kind, const host::Bytes& bytes);
 
   TempInput(TempInput&& other) noexcept;

@@ -200,6 +200,10 @@ TEST_F(SeparationCommands, RefusalsBeforeAnythingIsWritten) {
   use_script(fixtures / "gated.py", "separate.py");
   EXPECT_EQ(message({"stems_separate", host::Json::object(), {}}), "expected file data");
   EXPECT_EQ(files_in_temp(), 0u);
+
+  setenv("TMPDIR", (root / "missing").c_str(), 1);
+  EXPECT_EQ(message(separate_request(text_body("x"), {})),
+            "Could not write the audio: No such file or directory");
 }
 
 TEST_F(SeparationCommands, UppercaseFormatMeansWavAndFilesNeedAFinishedJob) {
