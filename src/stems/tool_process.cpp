@@ -36,7 +36,11 @@ void kill_live_children() {
 
 void track_child(pid_t pid) {
   static std::once_flag registered;
-  std::call_once(registered, [] { std::atexit(kill_live_children); });
+  // The set exists before the hook is registered, so the hook runs before the set is destroyed.
+  std::call_once(registered, [] {
+    live_children();
+    std::atexit(kill_live_children);
+  });
   std::lock_guard lock(live_children_lock);
   live_children().insert(pid);
 }

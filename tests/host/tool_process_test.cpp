@@ -20,8 +20,8 @@ bool process_gone(pid_t pid) {
   return state == "Z";  // dead, waiting for a parent that may never reap it
 }
 
-// A host that dies without any clean-up takes its running tool along.
-TEST(ToolProcess, ToolDiesWithTheHost) {
+// A host that ends, normally or without any clean-up, takes its running tool along.
+void expect_tool_dies_with_host(void (*end_host)(int)) {
   int report[2];
   ASSERT_EQ(pipe(report), 0);
   const pid_t host_pid = fork();
@@ -36,7 +36,7 @@ TEST(ToolProcess, ToolDiesWithTheHost) {
       if (parsed && parsed->kind == stems::LineKind::device) {
         const pid_t tool_pid = std::stoi(std::string(parsed->rest));
         (void)!write(report[1], &tool_pid, sizeof tool_pid);
-        _exit(0);
+        end_host(0);
       }
     });
     _exit(1);
@@ -49,6 +49,11 @@ TEST(ToolProcess, ToolDiesWithTheHost) {
   waitpid(host_pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(eventually([&] { return process_gone(tool_pid); }));
+}
+
+TEST(ToolProcess, ToolDiesWithTheHost) {
+  expect_tool_dies_with_host(_exit);
+  expect_tool_dies_with_host(std::exit);
 }
 
 TEST(ToolProcess, MissingProgramIsAStartFailure) {
