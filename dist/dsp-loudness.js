@@ -5,7 +5,8 @@ const BIQUAD_TYPES = { hp: 0, peak: 1, lowshelf: 2, highshelf: 3 };
 
 export function loudnessFunctions({ exports }) {
   function allocate(byteCount, what) {
-    const pointer = exports.dsp_alloc(byteCount);
+    // Addresses past 2 GB come back as negative i32 values.
+    const pointer = exports.dsp_alloc(byteCount) >>> 0;
     if (!pointer) throw new Error(`Not enough memory for ${what}`);
     return pointer;
   }

@@ -25,7 +25,7 @@ exports._initialize?.();
 // Copies a typed array into module memory and hands its address to `use`; the memory is freed
 // afterwards whatever `use` does.
 function withBuffer(array, use) {
-  const pointer = exports.dsp_alloc(array.byteLength);
+  const pointer = exports.dsp_alloc(array.byteLength) >>> 0; // unsigned: the memory may pass 2 GB
   try {
     new array.constructor(exports.memory.buffer, pointer, array.length).set(array);
     return use(pointer);
@@ -36,7 +36,7 @@ function withBuffer(array, use) {
 
 // Allocates `count` floats, lets `use` fill them through the module, and returns a copy.
 function withOutputFloats(count, use) {
-  const pointer = exports.dsp_alloc(count * 4);
+  const pointer = exports.dsp_alloc(count * 4) >>> 0;
   try {
     const result = use(pointer);
     const copy = new Float32Array(count);
