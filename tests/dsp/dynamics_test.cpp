@@ -21,7 +21,9 @@ Planar constant(size_t channel_count, size_t frame_count, float value) {
 }
 
 double limit(Planar& s, double rate_hz, double ceiling) {
-  return dsp_limit_to(s.samples.data(), s.channel_count, s.frame_count, rate_hz, ceiling);
+  double reduction_db = -1;
+  EXPECT_EQ(dsp_limit_to(s.samples.data(), s.channel_count, s.frame_count, rate_hz, ceiling, &reduction_db), 0);
+  return reduction_db;
 }
 
 TEST(Limiter, KeepsSamplesAndPeaksBetweenThemUnderTheCeiling) {

@@ -13,7 +13,9 @@ using test_signals::Planar;
 using test_signals::Step;
 
 double measure(const Planar& s, double rate_hz) {
-  return dsp_measure_lufs(s.samples.data(), s.channel_count, s.frame_count, rate_hz);
+  double lufs = 0;
+  EXPECT_EQ(dsp_measure_lufs(s.samples.data(), s.channel_count, s.frame_count, rate_hz, &lufs), 0);
+  return lufs;
 }
 
 struct ReferenceCase {
@@ -74,7 +76,9 @@ TEST(MeasureLufs, NothingAboveTheAbsoluteGateIsMinusInfinity) {
     const double lufs = measure(c.signal, 48000);
     EXPECT_TRUE(std::isinf(lufs) && lufs < 0) << lufs;
   }
-  EXPECT_TRUE(std::isinf(dsp_measure_lufs(nullptr, 0, 48000, 48000)));
+  double no_channels = 0;
+  EXPECT_EQ(dsp_measure_lufs(nullptr, 0, 48000, 48000, &no_channels), 0);
+  EXPECT_TRUE(std::isinf(no_channels) && no_channels < 0);
 }
 
 TEST(MeasureLufs, LeavesTheInputUnchanged) {
