@@ -26,7 +26,8 @@ void frame_peaks(const float* samples, size_t channel_count, size_t frame_count,
       if (!any) continue;
       dsp::peaks_between(x, frame_count, first, count, between);
       for (size_t i = first; i < first + count; ++i) {
-        const bool loud = std::fabs(x[i]) > near || (i + 1 < frame_count && std::fabs(x[i + 1]) > near);
+        const bool loud =
+            std::fabs(x[i]) > near || (i + 1 < frame_count && std::fabs(x[i + 1]) > near);
         if (loud) peak[i] = std::max(peak[i], between[i - first]);
       }
     }
@@ -60,7 +61,8 @@ int dsp_limit_to(float* samples, size_t channel_count, size_t frame_count, doubl
                  double ceiling_linear, double* reduction_db) {
   *reduction_db = 0.0;
   if (frame_count == 0 || channel_count == 0) return 0;
-  const size_t look_ahead = std::max<size_t>(1, static_cast<size_t>(std::floor(0.005 * sample_rate_hz + 0.5)));
+  const size_t look_ahead =
+      std::max<size_t>(1, static_cast<size_t>(std::floor(0.005 * sample_rate_hz + 0.5)));
   const float ceiling = static_cast<float>(ceiling_linear);
 
   auto need = dsp::make_scratch<float>(frame_count);

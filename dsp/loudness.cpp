@@ -110,9 +110,8 @@ int dsp_measure_lufs(const float* samples, size_t channel_count, size_t frame_co
   const Biquad high_pass = k_high_pass(sample_rate_hz);
   size_t channel = 0;
   for (; channel + 1 < channel_count; channel += 2) {
-    add_segment_energy_pair(samples + channel * frame_count,
-                            samples + (channel + 1) * frame_count, hop, segment_count, shelf,
-                            high_pass, segment_energy.get());
+    add_segment_energy_pair(samples + channel * frame_count, samples + (channel + 1) * frame_count,
+                            hop, segment_count, shelf, high_pass, segment_energy.get());
   }
   if (channel < channel_count) {
     add_segment_energy(samples + channel * frame_count, hop, segment_count, shelf, high_pass,

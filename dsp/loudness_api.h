@@ -16,8 +16,12 @@ DSP_EXPORT int dsp_measure_lufs(const float* samples, size_t channel_count, size
 // Linear true peak of all channels (sample peak and quarter positions near loud samples).
 DSP_EXPORT double dsp_true_peak(const float* samples, size_t channel_count, size_t frame_count);
 
-enum DspBiquadType { DSP_BIQUAD_HIGH_PASS = 0, DSP_BIQUAD_PEAK = 1, DSP_BIQUAD_LOW_SHELF = 2,
-                     DSP_BIQUAD_HIGH_SHELF = 3 };
+enum DspBiquadType {
+  DSP_BIQUAD_HIGH_PASS = 0,
+  DSP_BIQUAD_PEAK = 1,
+  DSP_BIQUAD_LOW_SHELF = 2,
+  DSP_BIQUAD_HIGH_SHELF = 3
+};
 
 // Writes the normalised [b0, b1, b2, a1, a2]; returns 0, or -1 for an unknown type.
 DSP_EXPORT int dsp_biquad_coefs(int type, double frequency_hz, double sample_rate_hz,
