@@ -108,7 +108,8 @@ class GtkShellApp final : public Application {
     if (!g_application_register(app, nullptr, error.out())) {
       throw ShellError(std::string("cannot register the application: ") + error.message());
     }
-    if (g_application_get_is_remote(app) && argc > 1) return forward_files(argc, argv);
+    // A second start while the program runs hands its files to the running one and ends.
+    if (g_application_get_is_remote(app)) return g_application_run(app, argc, argv);
     // The program's arguments stay with the host; the run loop gets only the program's path.
     char* own_path[] = {argv[0], nullptr};
     const int loop_status = g_application_run(app, 1, own_path);
@@ -116,16 +117,6 @@ class GtkShellApp final : public Application {
   }
 
  private:
-  // A second start while the program runs hands its files to the running one.
-  int forward_files(int argc, char** argv) {
-    std::vector<GFile*> files;
-    for (int i = 1; i < argc; ++i) files.push_back(g_file_new_for_commandline_arg(argv[i]));
-    g_application_open(G_APPLICATION(app_.get()), files.data(), static_cast<int>(files.size()), "");
-    for (GFile* file : files) g_object_unref(file);
-    g_application_quit(G_APPLICATION(app_.get()));
-    return 0;
-  }
-
   void report(const host::RunEvent& event) {
     if (on_run_event_) on_run_event_(event);
   }

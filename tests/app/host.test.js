@@ -25,7 +25,7 @@ const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.
   __SHELL__.window.getCurrent().onCloseRequested(async (event) => {
     closes += 1;
     if (closes === 1) event.preventDefault();
-    report({ closeRequest: closes });
+    report({ closeRequest: closes, startup: await call('startup_file') });
   });
   report({
     ready: location.href,
@@ -108,12 +108,12 @@ test('the program serves the page, answers it, and ends with 0 when its window c
   assert.equal(page.missingFile, 404);
 
   assert.equal(run.close(), 0, 'the window is there to close');
-  assert.deepEqual(await run.next('closeRequest'), { closeRequest: 1 });
+  assert.equal((await run.next('closeRequest')).closeRequest, 1);
   const early = await Promise.race([run.exited, new Promise((r) => setTimeout(() => r(null), 1500))]);
   assert.equal(early, null, 'a cancelled close keeps the window open');
 
   assert.equal(run.close(), 0);
-  assert.deepEqual(await run.next('closeRequest'), { closeRequest: 2 });
+  assert.equal((await run.next('closeRequest')).closeRequest, 2);
   assert.deepEqual(await run.exited, { code: 0, signal: null });
   assert.ok(existsSync(join(home, 'data', 'Sonavell', 'website-data')), 'website data under the XDG data home');
 
@@ -122,8 +122,13 @@ test('the program serves the page, answers it, and ends with 0 when its window c
   const second = await again.next('ready');
   assert.equal(second.startup, null, 'no argument, no open request: no project');
   assert.equal(second.stored, 'kept', 'local storage survives a restart');
+
+  // A second start with a project file hands it to the running program and ends.
+  const forwarder = launch(home, ['Live Set.CORVESSA']);
+  assert.deepEqual(await forwarder.exited, { code: 0, signal: null });
   again.close();
-  await again.next('closeRequest');
+  const asked = await again.next('closeRequest');
+  assert.equal(asked.startup, join(home, 'Live Set.CORVESSA'), 'the open request is recorded');
   again.close();
   assert.deepEqual(await again.exited, { code: 0, signal: null });
 });
