@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -69,6 +70,10 @@ Answer invoke_with(Function function, Arguments&& arguments) {
 template <typename Result, typename... Parameters>
 CommandRow command(std::string_view name, Runs runs, Result (*function)(Parameters...),
                    std::array<std::string_view, sizeof...(Parameters)> keys = {}) {
+  // A braced list shorter than the parameter list leaves empty keys behind.
+  for (const std::string_view key : keys) {
+    if (key.empty()) throw std::logic_error("command " + std::string(name) + " lacks a key name");
+  }
   return {name, runs, [name, function, keys](const Request& request) {
             return [&]<std::size_t... I>(std::index_sequence<I...>) {
               // Braced initialisation reads the keys in table order; the first failure wins.

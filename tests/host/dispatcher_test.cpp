@@ -238,6 +238,10 @@ TEST(TaskPools, RunAndWaitHandsBackTheResultOrTheFailure) {
   EXPECT_THROW(blocking_pool().run_and_wait([]() -> int { throw CommandError("no"); }), CommandError);
 }
 
+TEST(Rows, AKeyListShorterThanTheParametersIsRefused) {
+  EXPECT_THROW(command("pick_save_path", Runs::async, echo_pair, {"suggested"}), std::logic_error);
+}
+
 TEST(ProgramTable, HasTheCommandsOfThisHostWithTheirModes) {
   const auto table = command_table();
   const auto mode = [&](std::string_view name) -> std::optional<Runs> {
