@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -45,10 +46,18 @@ struct CommandRow {
 
 namespace detail {
 
+template <typename T>
+struct is_optional : std::false_type {};
+template <typename T>
+struct is_optional<std::optional<T>> : std::true_type {};
+
+// Bytes stay bytes; an empty optional answers null; everything else becomes JSON.
 template <typename Result>
 Answer to_answer(Result&& result) {
   if constexpr (std::is_same_v<std::decay_t<Result>, Bytes>) {
     return Answer{std::forward<Result>(result)};
+  } else if constexpr (is_optional<std::decay_t<Result>>::value) {
+    return result ? Answer{Json(*std::forward<Result>(result))} : Answer{Json(nullptr)};
   } else {
     return Answer{Json(std::forward<Result>(result))};
   }

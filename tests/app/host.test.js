@@ -40,6 +40,9 @@ const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.
     missingFile: (await fetch('no-such-file.js')).status,
   });
   localStorage.setItem('corvessa:probe', 'kept');
+  const opened = window.open('index.html');
+  location.assign('https://example.invalid/');
+  setTimeout(() => report({ stayed: location.href, opened: opened === null }), 1000);
 })();
 `;
 
@@ -106,6 +109,8 @@ test('the program serves the page, answers it, and ends with 0 when its window c
   assert.equal(page.version, '1.1.5');
   assert.equal(page.stored, null);
   assert.equal(page.missingFile, 404);
+  assert.deepEqual(await run.next('stayed'), { stayed: 'sonavell://app/index.html', opened: true },
+    'navigation stays on the page and no window opens');
 
   assert.equal(run.close(), 0, 'the window is there to close');
   assert.equal((await run.next('closeRequest')).closeRequest, 1);

@@ -60,6 +60,9 @@ TEST(BodyBytes, CopiesARawBodyAndRefusesJson) {
 // Commands of a test table that echo what they were given.
 Json echo_text(std::string path) { return path; }
 Json echo_optional(std::optional<std::string> title) { return title ? Json(*title) : Json("default"); }
+std::optional<std::string> maybe_text(std::string path) {
+  return path.empty() ? std::nullopt : std::optional<std::string>(path);
+}
 Json echo_pair(std::string suggested, std::vector<std::string> extensions) {
   return Json::array({suggested, extensions});
 }
@@ -76,6 +79,7 @@ Json which_thread() {
 
 const CommandRow TABLE[] = {
     command("read_file", Runs::async, echo_text, {"path"}),
+    command("file_info", Runs::async, maybe_text, {"path"}),
     command("pick_folder", Runs::async, echo_optional, {"title"}),
     command("pick_save_path", Runs::async, echo_pair, {"suggested", "extensions"}),
     command("navigation_settings_write", Runs::async, echo_any, {"data"}),
@@ -177,6 +181,11 @@ TEST(Arguments, CommandsWithoutKeysAcceptAnyPayload) {
                               std::variant<Json, Bytes>(Json{{"x", 1}})}) {
     EXPECT_EQ(std::get<Json>(call("addons_remove", payload)), "ran");
   }
+}
+
+TEST(Answers, AnOptionalAnswersItsValueOrNull) {
+  EXPECT_EQ(std::get<Json>(call("file_info", Json{{"path", "/a"}})), "/a");
+  EXPECT_EQ(std::get<Json>(call("file_info", Json{{"path", ""}})), nullptr);
 }
 
 TEST(Answers, BytesStayBytesAndRawBodiesReachTheirCommand) {
