@@ -42,7 +42,9 @@ const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.
   localStorage.setItem('corvessa:probe', 'kept');
   const opened = window.open('index.html');
   location.assign('https://example.invalid/');
-  setTimeout(() => report({ stayed: location.href, opened: opened === null }), 1000);
+  const width = innerWidth;
+  await __SHELL__.webview.getCurrent().setZoom(2);
+  setTimeout(() => report({ stayed: location.href, opened: opened === null, zoomed: innerWidth / width }), 1000);
 })();
 `;
 
@@ -109,8 +111,10 @@ test('the program serves the page, answers it, and ends with 0 when its window c
   assert.equal(page.version, '1.1.5');
   assert.equal(page.stored, null);
   assert.equal(page.missingFile, 404);
-  assert.deepEqual(await run.next('stayed'), { stayed: 'sonavell://app/index.html', opened: true },
-    'navigation stays on the page and no window opens');
+  const later = await run.next('stayed');
+  assert.equal(later.stayed, 'sonavell://app/index.html', 'navigation stays on the page');
+  assert.equal(later.opened, true, 'no new window');
+  assert.ok(Math.abs(later.zoomed - 0.5) < 0.01, 'page zoom 2 halves the layout width');
 
   assert.equal(run.close(), 0, 'the window is there to close');
   assert.equal((await run.next('closeRequest')).closeRequest, 1);
