@@ -89,7 +89,8 @@ CommandRow command(std::string_view name, Runs runs, Result (*function)(Paramete
               std::tuple<std::decay_t<Parameters>...> arguments{
                   read_argument<std::decay_t<Parameters>>(request, name, keys[I])...};
               return detail::invoke_with(function, std::move(arguments));
-            }(std::index_sequence_for<Parameters...>{});
+            }
+            (std::index_sequence_for<Parameters...>{});
           }};
 }
 

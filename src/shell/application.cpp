@@ -93,16 +93,20 @@ class GtkShellApp final : public Application {
     GApplication* app = G_APPLICATION(app_.get());
     g_signal_connect(app, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
                        guarded("activate", [&] { static_cast<GtkShellApp*>(self)->activate(); });
-                     }), this);
-    g_signal_connect(app, "open", G_CALLBACK(+[](GApplication*, GFile** files, int count,
-                                                  const char*, gpointer self) {
-                       guarded("open", [&] { static_cast<GtkShellApp*>(self)->open(files, count); });
-                     }), this);
+                     }),
+                     this);
+    g_signal_connect(
+        app, "open",
+        G_CALLBACK(+[](GApplication*, GFile** files, int count, const char*, gpointer self) {
+          guarded("open", [&] { static_cast<GtkShellApp*>(self)->open(files, count); });
+        }),
+        this);
     g_signal_connect(app, "shutdown", G_CALLBACK(+[](GApplication*, gpointer self) {
                        guarded("shutdown", [&] {
                          static_cast<GtkShellApp*>(self)->report({host::RunEvent::Kind::exit, {}});
                        });
-                     }), this);
+                     }),
+                     this);
 
     ErrorSlot error;
     if (!g_application_register(app, nullptr, error.out())) {
@@ -171,9 +175,9 @@ class GtkShellApp final : public Application {
 
     web_context_ = Owned<WebKitWebContext>(web_context());
     Owned<WebKitUserContentManager> content(webkit_user_content_manager_new());
-    GtkWidget* view_widget = GTK_WIDGET(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "user-content-manager",
-        content.get(), nullptr));
+    GtkWidget* view_widget =
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
+                                "user-content-manager", content.get(), nullptr));
     auto* view = WEBKIT_WEB_VIEW(view_widget);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_media_stream(settings, TRUE);

@@ -106,8 +106,8 @@ struct PendingCall {
 
 void dispatch_call(std::unique_ptr<PendingCall> pending) {
   // Exactly one reply comes; it carries the one reference to the request back to the main thread.
-  WebKitURISchemeRequest* request = static_cast<WebKitURISchemeRequest*>(
-      g_object_ref(pending->request.get()));
+  WebKitURISchemeRequest* request =
+      static_cast<WebKitURISchemeRequest*>(g_object_ref(pending->request.get()));
   pending->bridge->serve(std::move(pending->call), [request](host::BridgeReply reply) {
     post([request, reply = std::move(reply)]() mutable {
       finish(request, std::move(reply));
@@ -122,8 +122,7 @@ void body_read(GObject* source, GAsyncResult* result, gpointer data) {
     ErrorSlot error;
     g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, error.out());
     if (error) {
-      finish(pending->request.get(),
-             {400, "text/plain; charset=utf-8", to_bytes(error.message())});
+      finish(pending->request.get(), {400, "text/plain; charset=utf-8", to_bytes(error.message())});
       return;
     }
     auto* memory = G_MEMORY_OUTPUT_STREAM(pending->sink.get());
