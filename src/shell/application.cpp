@@ -211,6 +211,7 @@ class GtkShellApp final : public Application {
     guarded("window destroyed", [&] {
       auto& app = *static_cast<GtkShellApp*>(self);
       if (app.window_event_) app.window_event_(app, *app.window_, WindowEvent::destroyed);
+      app.window_.reset();
     });
   }
 
