@@ -38,6 +38,8 @@ const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.
     version: await __SHELL__.app.getVersion(),
     stored: localStorage.getItem('corvessa:probe'),
     missingFile: (await fetch('no-such-file.js')).status,
+    types: await Promise.all(['index.html', 'dsp.wasm', 'desktop.js', 'style.css']
+      .map(async (f) => (await fetch(f)).headers.get('Content-Type'))),
   });
   localStorage.setItem('corvessa:probe', 'kept');
   const opened = window.open('index.html');
@@ -111,6 +113,8 @@ test('the program serves the page, answers it, and ends with 0 when its window c
   assert.equal(page.version, '1.1.5');
   assert.equal(page.stored, null);
   assert.equal(page.missingFile, 404);
+  assert.deepEqual(page.types, ['text/html; charset=utf-8', 'application/wasm',
+    'text/javascript; charset=utf-8', 'text/css; charset=utf-8']);
   const later = await run.next('stayed');
   assert.equal(later.stayed, 'sonavell://app/index.html', 'navigation stays on the page');
   assert.equal(later.opened, true, 'no new window');
