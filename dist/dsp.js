@@ -1,6 +1,8 @@
 // The DSP core (dsp.wasm): instantiated once, shared by the page, the workers and Node tests.
 // `DSP` holds the page-facing functions; `wasm` gives the modules beside it buffer helpers.
 
+import { analysisFunctions } from './dsp-analysis.js';
+
 const WASM_URL = new URL('./dsp.wasm', import.meta.url);
 
 async function loadBytes() {
@@ -16,6 +18,12 @@ async function loadBytes() {
 const { instance } = await WebAssembly.instantiate(await loadBytes(), {
   // Memory growth notices need no action: views are made afresh from `memory.buffer`.
   env: { emscripten_notify_memory_growth() {} },
+  // Reached only when the C++ runtime gives up (an allocation it cannot recover from).
+  wasi_snapshot_preview1: {
+    proc_exit(code) {
+      throw new Error(`dsp.wasm stopped (${code})`);
+    },
+  },
 });
 const exports = instance.exports;
 exports._initialize?.();
@@ -48,3 +56,6 @@ function withOutputFloats(count, use) {
 export const wasm = { exports, withBuffer, withOutputFloats };
 
 export const DSP = {};
+
+// Tempo, beats, key, mono mix and the time-stretch.
+Object.assign(DSP, analysisFunctions(wasm));
