@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <numeric>
+#include <vector>
 
 #include "mono.h"
 #include "stretch_api.h"
@@ -36,33 +38,78 @@ Scratch<T> allocate(size_t count) {
   return Scratch<T>(static_cast<T*>(std::malloc((count == 0 ? 1 : count) * sizeof(T))));
 }
 
-// Similarity of the overlap at `candidate` to the one at `target`, normalised by the
-// candidate's energy so that loud passages are not preferred for their loudness.
-double similarity(const float* __restrict mono, size_t candidate, size_t target,
-                  size_t overlap, size_t sample_step) {
-  const float* __restrict a = mono + candidate;
-  const float* __restrict b = mono + target;
-  double product = 0, energy = 0;
-  for (size_t i = 0; i < overlap; i += sample_step) {
-    product += static_cast<double>(a[i]) * b[i];
-    energy += static_cast<double>(a[i]) * a[i];
-  }
-  return product / std::sqrt(energy + ENERGY_FLOOR);
+constexpr size_t LANES = 4;
+
+// Cross product over `count` contiguous samples, in four running sums combined in a fixed
+// order: vectorised, and the same on every target.
+double cross_product(const float* __restrict candidate, const float* __restrict target,
+                     size_t count) {
+  float sums[LANES] = {};
+  const size_t whole = count - count % LANES;
+  for (size_t i = 0; i < whole; i += LANES)
+    for (size_t lane = 0; lane < LANES; ++lane) sums[lane] += candidate[i + lane] * target[i + lane];
+  for (size_t i = whole; i < count; ++i) sums[0] += candidate[i] * target[i];
+  return static_cast<double>((sums[0] + sums[1]) + (sums[2] + sums[3]));
 }
 
-size_t best_position(const float* mono, size_t low, size_t high, size_t step, size_t target,
-                     size_t overlap, size_t sample_step) {
-  size_t best = low;
-  double best_score = -INFINITY;
-  for (size_t p = low; p <= high; p += step) {
-    const double score = similarity(mono, p, target, overlap, sample_step);
-    if (score > best_score) {
-      best_score = score;
-      best = p;
+// The similarity search over a mono signal: a pass compares candidates low, low + position_step
+// … high with the target on every `sample_step`-th sample of the overlap. The strided samples
+// are first gathered into contiguous rows, one per candidate phase (its offset modulo the
+// sample step), so that every comparison runs over contiguous memory. Similarity is normalised
+// by the candidate's energy so that loud passages are not preferred for their loudness; the
+// first best candidate wins.
+class SimilaritySearch {
+ public:
+  SimilaritySearch(const float* mono, size_t sample_count, size_t overlap)
+      : mono_(mono), sample_count_(sample_count), overlap_(overlap) {}
+
+  size_t best(size_t low, size_t high, size_t position_step, size_t target, size_t sample_step) {
+    const size_t compared = (overlap_ + sample_step - 1) / sample_step;
+    target_.resize(compared);
+    for (size_t k = 0; k < compared; ++k) target_[k] = mono_[target + k * sample_step];
+
+    const size_t candidate_count = (high - low) / position_step + 1;
+    const size_t row_length = (high - low) / sample_step + compared;
+    const size_t phase_step = std::gcd(position_step, sample_step);
+    rows_.resize(sample_step * row_length);
+    // Running sums of squares per row give each candidate's energy without a second product.
+    energies_.resize(sample_step * (row_length + 1));
+    for (size_t phase = 0; phase < sample_step; phase += phase_step) {
+      float* __restrict row = rows_.data() + phase * row_length;
+      double* __restrict energy = energies_.data() + phase * (row_length + 1);
+      energy[0] = 0;
+      for (size_t m = 0; m < row_length; ++m) {
+        const size_t at = low + phase + m * sample_step;
+        row[m] = at < sample_count_ ? mono_[at] : 0.0f;
+        energy[m + 1] = energy[m] + static_cast<double>(row[m]) * row[m];
+      }
     }
+
+    size_t best_candidate = low;
+    double best_score = -INFINITY;
+    for (size_t c = 0; c < candidate_count; ++c) {
+      const size_t offset = c * position_step;
+      const size_t phase = offset % sample_step, column = offset / sample_step;
+      const double product =
+          cross_product(rows_.data() + phase * row_length + column, target_.data(), compared);
+      const double* energy = energies_.data() + phase * (row_length + 1);
+      const double score =
+          product / std::sqrt(energy[column + compared] - energy[column] + ENERGY_FLOOR);
+      if (score > best_score) {
+        best_score = score;
+        best_candidate = low + offset;
+      }
+    }
+    return best_candidate;
   }
-  return best;
-}
+
+ private:
+  const float* mono_;
+  size_t sample_count_;
+  size_t overlap_;
+  std::vector<float> rows_, target_;
+  std::vector<double> energies_;
+};
 
 }  // namespace
 
@@ -105,6 +152,7 @@ StretchStatus wsola_stretch(const float* const* channels, size_t channel_count,
   for (size_t c = 0; c < channel_count; ++c)
     for (size_t i = 0; i < output_count; ++i) outputs[c][i] = 0.0f;
   mix_mono_into(channels, channel_count, frame_count, mono.get());
+  SimilaritySearch search(mono.get(), frame_count, overlap);
 
   const auto last_start = static_cast<std::ptrdiff_t>(frame_count) - static_cast<std::ptrdiff_t>(n);
   size_t position = 0;
@@ -118,14 +166,12 @@ StretchStatus wsola_stretch(const float* const* channels, size_t channel_count,
         position = static_cast<size_t>(std::max<std::ptrdiff_t>(0, std::min(nominal, last_start)));
       } else {
         const size_t target = position + synthesis_hop;
-        const size_t coarse =
-            best_position(mono.get(), static_cast<size_t>(low), static_cast<size_t>(high),
-                          COARSE_POSITION_STEP, target, overlap, COARSE_SAMPLE_STEP);
+        const size_t coarse = search.best(static_cast<size_t>(low), static_cast<size_t>(high),
+                                          COARSE_POSITION_STEP, target, COARSE_SAMPLE_STEP);
         const auto fine_low = std::max(low, static_cast<std::ptrdiff_t>(coarse) - FINE_REACH);
         const auto fine_high = std::min(high, static_cast<std::ptrdiff_t>(coarse) + FINE_REACH);
-        position = best_position(mono.get(), static_cast<size_t>(fine_low),
-                                 static_cast<size_t>(fine_high), 1, target, overlap,
-                                 FINE_SAMPLE_STEP);
+        position = search.best(static_cast<size_t>(fine_low), static_cast<size_t>(fine_high), 1,
+                               target, FINE_SAMPLE_STEP);
       }
     }
     const size_t out_start = j * synthesis_hop;
@@ -145,8 +191,7 @@ StretchStatus wsola_stretch(const float* const* channels, size_t channel_count,
   for (size_t c = 0; c < channel_count; ++c) {
     float* __restrict out = outputs[c];
     const float* __restrict sum = weight.get();
-    for (size_t i = 0; i < output_count; ++i)
-      if (sum[i] > WEIGHT_FLOOR) out[i] /= sum[i];
+    for (size_t i = 0; i < output_count; ++i) out[i] /= sum[i] > WEIGHT_FLOOR ? sum[i] : 1.0f;
   }
   return StretchStatus::ok;
 }
