@@ -7,6 +7,14 @@ const DEFAULT_MAX_DRIFT = 0.12;
 // need more than this is not made (the caller plays the audio resampled, as for an empty result).
 export const STRETCH_MEMORY_BUDGET_BYTES = 1024 * 1024 * 1024;
 
+// Whether stretching `frameCount` frames of `channelCount` channels at `rate` stays within the
+// budget: input and output channels plus the mono mix and the weights, 4 bytes a sample.
+export function stretchFits(channelCount, frameCount, rate) {
+  if (!(rate > 0) || !Number.isFinite(rate)) return false;
+  const outputCount = Math.floor(frameCount / rate);
+  return 4 * (channelCount + 1) * (frameCount + outputCount) <= STRETCH_MEMORY_BUDGET_BYTES;
+}
+
 export function analysisFunctions({ exports }) {
   const f32 = () => new Float32Array(exports.memory.buffer);
   const u32 = () => new Uint32Array(exports.memory.buffer);
@@ -113,10 +121,8 @@ export function analysisFunctions({ exports }) {
   // and positive or the stretch would not fit the memory budget.
   function wsolaStretch(channels, rate, sampleRate) {
     const frameCount = frameCountOf(channels);
+    if (!stretchFits(channels.length, frameCount, rate)) return [];
     const outputCount = exports.dsp_wsola_output_frame_count(frameCount, rate) >>> 0;
-    if (!(rate > 0) || !Number.isFinite(rate)) return [];
-    const neededBytes = 4 * (channels.length + 1) * (frameCount + outputCount);
-    if (neededBytes > STRETCH_MEMORY_BUDGET_BYTES) return [];
     return withChannels(channels, (table, count) => {
       const output = allocateChannels(count, outputCount);
       try {
