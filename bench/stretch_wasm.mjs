@@ -7,7 +7,7 @@ import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { DSP } from '../build/page/dsp.js';
-import * as sig from '../tests/page/signals.js';
+import * as sig from '../tests/page/beat-signals.js';
 
 const RATE_HZ = 44100, SECONDS = 240, RATES = [0.9, 1.05, 1.25], RUNS = 3;
 

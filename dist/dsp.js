@@ -2,6 +2,7 @@
 // `DSP` holds the page-facing functions; `wasm` gives the modules beside it buffer helpers.
 
 import { analysisFunctions } from './dsp-analysis.js';
+import { loudnessFunctions } from './dsp-loudness.js';
 
 const WASM_URL = new URL('./dsp.wasm', import.meta.url);
 
@@ -55,7 +56,4 @@ function withOutputFloats(count, use) {
 
 export const wasm = { exports, withBuffer, withOutputFloats };
 
-export const DSP = {};
-
-// Tempo, beats, key, mono mix and the time-stretch.
-Object.assign(DSP, analysisFunctions(wasm));
+export const DSP = { ...loudnessFunctions(wasm), ...analysisFunctions(wasm) };

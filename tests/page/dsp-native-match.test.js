@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { DSP } from '../../build/page/dsp.js';
-import * as sig from './signals.js';
+import * as sig from './beat-signals.js';
 
 const PROBE = fileURLToPath(new URL('../../build/tests/dsp_probe', import.meta.url));
 

@@ -1,0 +1,126 @@
+// The page's door to the host: one method per host command, the path helpers and the window's
+// close guard. Null in a plain browser, where every feature takes its browser road.
+
+function createDesktop(shell) {
+  if (!shell || !shell.core) return null;
+  const invoke = shell.core.invoke;
+  const enc = encodeURIComponent;
+  const bytesOf = async (blob) => new Uint8Array(await blob.arrayBuffer());
+
+  // Keys whose value is undefined are left out, so the host sees them as missing.
+  const args = (record) =>
+    Object.fromEntries(Object.entries(record).filter(([, value]) => value !== undefined));
+  const call = (command, record) => (record ? invoke(command, args(record)) : invoke(command));
+  const send = async (command, blob, headers) => invoke(command, await bytesOf(blob), { headers });
+
+  return {
+    navigationRead: () => call('navigation_settings_read'),
+    navigationWrite: (data) => call('navigation_settings_write', { data }),
+    pickFolder: (title) => call('pick_folder', { title }),
+    pickSavePath: (suggested, filterName, extensions) =>
+      call('pick_save_path', { suggested, filterName, extensions }),
+    pickOpenFile: (filterName, extensions) => call('pick_open_file', { filterName, extensions }),
+    scanFolder: (path) => call('scan_folder', { path }),
+    readFile: (path) => call('read_file', { path }),
+    readText: (path) => call('read_text', { path }),
+    saveFile: (path, blob) => send('save_file', blob, { path: enc(path) }),
+    fileInfo: (path) => call('file_info', { path }),
+    startupFile: () => call('startup_file'),
+    revealInFolder: (path) => call('reveal_in_folder', { path }),
+    copyInto: (from, dir) => call('copy_into', { from, dir }),
+    resourceText: (name) => call('resource_text', { name }),
+    openLink: (which) => call('open_link', { which }),
+
+    addons: {
+      install: (kind) => call('addons_install', { kind }),
+      remove: () => call('addons_remove'),
+    },
+
+    stems: {
+      status: () => call('stems_status'),
+      separate: (blob, mode, name, format = 'wav', fresh = false) =>
+        send('stems_separate', blob, { mode, name: enc(name), format, fresh: fresh ? '1' : '0' }),
+      lookup: (digest, mode, name, format) => call('stems_lookup', { digest, mode, name, format }),
+      job: (id) => call('stems_job', { id }),
+      file: async (id, stem) => new Blob([await call('stems_file', { id, stem })]),
+      byPath: async (path) => {
+        try {
+          return new Blob([await call('stem_by_path', { path })]);
+        } catch {
+          return null;
+        }
+      },
+      saveMedia: async (kind, name, blob) => {
+        const path = await call('media_path', { kind, name });
+        await send('save_file', blob, { path: enc(path) });
+        return path;
+      },
+    },
+
+    voice: {
+      status: () => call('voice_status'),
+      models: () => call('voice_models'),
+      addModel: (pth, index, name) => call('voice_add_model', { pth, index, name }),
+      progress: () => call('voice_progress'),
+      convert: (blob, opts) =>
+        send('voice_convert', blob, {
+          model: enc(opts.model),
+          pitch: String(opts.pitch),
+          index_rate: String(opts.indexRate),
+          protect: String(opts.protect),
+          name: enc(opts.name),
+          folder: enc(opts.folder || ''),
+        }),
+      autotune: (blob, opts) =>
+        send('voice_autotune', blob, {
+          key: String(opts.key),
+          scale: opts.scale,
+          speed: String(opts.speed),
+          smooth: opts.smooth ? String(opts.smooth) : '0',
+          polish: opts.polish ? '1' : '0',
+          label: enc(opts.label),
+          name: enc(opts.name),
+          folder: enc(opts.folder || ''),
+        }),
+      harmony: (blob, opts) =>
+        send('voice_harmony', blob, {
+          key: String(opts.key),
+          scale: opts.scale,
+          voices: opts.voices.join(','),
+          looseness: String(opts.looseness),
+          name: enc(opts.name),
+          folder: enc(opts.folder || ''),
+        }),
+      tool: (blob, opts) =>
+        send('voice_tool', blob, {
+          tool: opts.tool,
+          args: JSON.stringify(opts.args || []),
+          mode: opts.mode || 'file',
+          name: enc(opts.name || 'vocal'),
+          suffix: enc(opts.suffix || 'clean'),
+          folder: enc(opts.folder || ''),
+        }),
+    },
+
+    dirname: (p) => {
+      const last = Math.max(p.lastIndexOf('/'), p.lastIndexOf('\\'));
+      return last < 0 ? p : p.slice(0, last);
+    },
+    join: (dir, name) => dir + (dir.includes('\\') ? '\\' : '/') + name,
+    basename: (p) => p.split(/[\\/]/).filter(Boolean).pop() ?? p,
+
+    // The guard cancels before it waits for anything: the window is destroyed after the
+    // listener unless the close was cancelled.
+    onClose: (hasChanges, okToClose) => {
+      const current = shell.window?.getCurrent?.();
+      if (!current) return;
+      current.onCloseRequested(async (event) => {
+        if (!hasChanges()) return;
+        event.preventDefault();
+        if (await okToClose()) await current.destroy();
+      });
+    },
+  };
+}
+
+export const desktop = createDesktop(globalThis.__SHELL__);

@@ -1,0 +1,50 @@
+#include "main/dispatcher.h"
+
+#include <algorithm>
+#include <exception>
+#include <future>
+#include <memory>
+
+#include "main/task_pool.h"
+#include "main/utf8.h"
+
+namespace host {
+namespace {
+
+Outcome run_row(const CommandRow& row, const Request& request) {
+  try {
+    Answer answer = row.run(request);
+    if (auto* bytes = std::get_if<Bytes>(&answer)) return std::move(*bytes);
+    return std::get<Json>(std::move(answer));
+  } catch (const std::exception& failure) {
+    return Failure{failure.what()};
+  } catch (...) {
+    return Failure{"command " + std::string(row.name) + " failed"};
+  }
+}
+
+}  // namespace
+
+bool dispatch(std::span<const CommandRow> table, Request request, Responder respond) {
+  const auto row = std::find_if(table.begin(), table.end(),
+                                [&](const CommandRow& r) { return r.name == request.name; });
+  if (row == table.end()) return false;
+  if (row->runs == Runs::sync) {
+    respond(run_row(*row, request));
+    return true;
+  }
+  auto moved = std::make_shared<Request>(std::move(request));
+  async_runtime().spawn(std::packaged_task<void()>(
+      [row = &*row, moved, respond = std::move(respond)] { respond(run_row(*row, *moved)); }));
+  return true;
+}
+
+bool dispatch_command(Request request, Responder respond) {
+  return dispatch(command_table(), std::move(request), std::move(respond));
+}
+
+std::string command_not_found(std::string_view name) {
+  return "Command " + lossy_utf8(name) + " not found";
+}
+
+}  // namespace host

@@ -1,0 +1,102 @@
+// The command table and the one command handler of the bridge.
+//
+// A command is a plain function with typed arguments; its row names it, says whether it runs in
+// the dispatcher (sync) or on the asynchronous runtime (async) and lists its JSON keys in the
+// order of its parameters:
+//   command("reveal_in_folder", Runs::sync, files::reveal_in_folder, {"path"})
+// A raw-body command takes the whole request instead and reads it with body_bytes and
+// header_arg:
+//   raw_command("save_file", Runs::async, files::save_file)
+#pragma once
+
+#include <array>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "main/arguments.h"
+#include "main/command.h"
+
+namespace host {
+
+enum class Runs { sync, async };
+
+// A command's failure as the page receives it: the message string itself.
+struct Failure {
+  std::string message;
+};
+using Outcome = std::variant<Json, Bytes, Failure>;
+
+// Takes the one answer to a request; called on the main thread for sync commands and on a
+// runtime worker for async ones.
+using Responder = std::function<void(Outcome)>;
+
+struct CommandRow {
+  std::string_view name;
+  Runs runs;
+  std::function<Answer(const Request&)> run;  // extracts the arguments, then runs the command
+};
+
+namespace detail {
+
+template <typename Result>
+Answer to_answer(Result&& result) {
+  if constexpr (std::is_same_v<std::decay_t<Result>, Bytes>) {
+    return Answer{std::forward<Result>(result)};
+  } else {
+    return Answer{Json(std::forward<Result>(result))};
+  }
+}
+
+template <typename Function, typename Arguments>
+Answer invoke_with(Function function, Arguments&& arguments) {
+  using Result = decltype(std::apply(function, std::forward<Arguments>(arguments)));
+  if constexpr (std::is_void_v<Result>) {
+    std::apply(function, std::forward<Arguments>(arguments));
+    return Answer{Json(nullptr)};
+  } else {
+    return to_answer(std::apply(function, std::forward<Arguments>(arguments)));
+  }
+}
+
+}  // namespace detail
+
+template <typename Result, typename... Parameters>
+CommandRow command(std::string_view name, Runs runs, Result (*function)(Parameters...),
+                   std::array<std::string_view, sizeof...(Parameters)> keys = {}) {
+  return {name, runs, [name, function, keys](const Request& request) {
+            return [&]<std::size_t... I>(std::index_sequence<I...>) {
+              // Braced initialisation reads the keys in table order; the first failure wins.
+              std::tuple<std::decay_t<Parameters>...> arguments{
+                  read_argument<std::decay_t<Parameters>>(request, name, keys[I])...};
+              return detail::invoke_with(function, std::move(arguments));
+            }(std::index_sequence_for<Parameters...>{});
+          }};
+}
+
+template <typename Result>
+CommandRow raw_command(std::string_view name, Runs runs, Result (*function)(const Request&)) {
+  return {name, runs, [function](const Request& request) {
+            return detail::invoke_with(function, std::forward_as_tuple(request));
+          }};
+}
+
+// The program's commands.
+std::span<const CommandRow> command_table();
+
+// Runs a request by the rows of `table`: sync rows before returning, async rows as a task of
+// the asynchronous runtime. False, without answering, when no row has the request's name.
+bool dispatch(std::span<const CommandRow> table, Request request, Responder respond);
+
+// The command handler of the bridge: dispatch over the program's commands.
+bool dispatch_command(Request request, Responder respond);
+
+// The failure for a name that no command has.
+std::string command_not_found(std::string_view name);
+
+}  // namespace host

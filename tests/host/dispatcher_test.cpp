@@ -1,0 +1,255 @@
+// The bridge's dispatcher: request readers, argument extraction and how commands are run.
+#include "main/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "main/task_pool.h"
+
+namespace host {
+namespace {
+
+Request with_header(std::string value) {
+  Request request{"voice_tool", Bytes{}, {}};
+  request.headers["Name"] = std::move(value);
+  return request;
+}
+
+struct HeaderCase {
+  std::string raw;
+  std::optional<std::string> decoded;
+};
+
+class HeaderArg : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderArg, DecodesPercentEscapesAndRefusesNonPrintableValues) {
+  EXPECT_EQ(header_arg(with_header(GetParam().raw), "name"), GetParam().decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeaderArg,
+    testing::Values(HeaderCase{"a%20b", "a b"}, HeaderCase{"50%2", "50%2"},
+                    HeaderCase{"end%", "end%"}, HeaderCase{"%e2%82%ac", "\xE2\x82\xAC"},
+                    HeaderCase{"%E2%82%AC", "\xE2\x82\xAC"}, HeaderCase{"%ff", "\xEF\xBF\xBD"},
+                    HeaderCase{"%+5", "%+5"}, HeaderCase{"a+b", "a+b"},
+                    HeaderCase{"%41%4a%7e", "AJ~"}, HeaderCase{"", ""},
+                    HeaderCase{"tab\there", "tab\there"}, HeaderCase{"caf\xC3\xA9", std::nullopt},
+                    HeaderCase{"\x7F", std::nullopt}, HeaderCase{"line\nbreak", std::nullopt},
+                    HeaderCase{"[\"--x\",1]", "[\"--x\",1]"}, HeaderCase{"%%41", "%A"}));
+
+TEST(HeaderArgLookup, IgnoresNameCaseAndAnswersNoneWhenAbsent) {
+  const Request request = with_header("v");
+  EXPECT_EQ(header_arg(request, "NAME"), "v");
+  EXPECT_EQ(header_arg(request, "folder"), std::nullopt);
+}
+
+TEST(BodyBytes, CopiesARawBodyAndRefusesJson) {
+  EXPECT_EQ(body_bytes(Request{"save_file", Bytes{1, 2, 3}, {}}), (Bytes{1, 2, 3}));
+  EXPECT_EQ(body_bytes(Request{"save_file", Bytes{}, {}}), Bytes{});
+  try {
+    body_bytes(Request{"save_file", Json::object(), {}});
+    FAIL() << "a JSON payload was taken as file data";
+  } catch (const CommandError& error) {
+    EXPECT_STREQ(error.what(), "expected file data");
+  }
+}
+
+// Commands of a test table that echo what they were given.
+Json echo_text(std::string path) { return path; }
+Json echo_optional(std::optional<std::string> title) { return title ? Json(*title) : Json("default"); }
+Json echo_pair(std::string suggested, std::vector<std::string> extensions) {
+  return Json::array({suggested, extensions});
+}
+Json echo_any(Json data) { return data; }
+Json no_keys() { return "ran"; }
+Bytes some_bytes() { return Bytes{7, 8}; }
+Json fails() { throw CommandError("Could not read /x: gone"); }
+Json raw_size(const Request& request) { return body_bytes(request).size(); }
+Json which_thread() {
+  std::ostringstream id;
+  id << std::this_thread::get_id();
+  return id.str();
+}
+
+const CommandRow TABLE[] = {
+    command("read_file", Runs::async, echo_text, {"path"}),
+    command("pick_folder", Runs::async, echo_optional, {"title"}),
+    command("pick_save_path", Runs::async, echo_pair, {"suggested", "extensions"}),
+    command("navigation_settings_write", Runs::async, echo_any, {"data"}),
+    command("addons_remove", Runs::sync, no_keys),
+    command("stems_file", Runs::async, some_bytes),
+    command("open_link", Runs::sync, fails),
+    raw_command("save_file", Runs::async, raw_size),
+    command("sync_thread", Runs::sync, which_thread),
+    command("async_thread", Runs::async, which_thread),
+};
+
+// Dispatches and waits for the answer, wherever it is given.
+Outcome call(const std::string& name, std::variant<Json, Bytes> payload) {
+  std::promise<Outcome> answered;
+  auto outcome = answered.get_future();
+  const bool handled = dispatch(TABLE, Request{name, std::move(payload), {}},
+                                [&](Outcome o) { answered.set_value(std::move(o)); });
+  if (!handled) return Failure{"<not handled>"};
+  return outcome.get();
+}
+
+std::string failure_of(const Outcome& outcome) {
+  const auto* failure = std::get_if<Failure>(&outcome);
+  return failure ? failure->message : "<no failure>";
+}
+
+struct ArgumentCase {
+  std::string command;
+  Json payload;
+  std::string failure;
+};
+
+class ArgumentFailures : public testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(ArgumentFailures, GiveTheBridgeMessage) {
+  EXPECT_EQ(failure_of(call(GetParam().command, GetParam().payload)), GetParam().failure);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArgumentFailures,
+    testing::Values(
+        ArgumentCase{"read_file", {{"path", 5}},
+                     "invalid args `path` for command `read_file`: invalid type: number, expected "
+                     "a string"},
+        ArgumentCase{"read_file", Json::object(),
+                     "invalid args `path` for command `read_file`: command read_file missing "
+                     "required key path"},
+        ArgumentCase{"read_file", Json::array({"/a"}),
+                     "invalid args `path` for command `read_file`: command read_file missing "
+                     "required key path"},
+        ArgumentCase{"read_file", {{"path", nullptr}},
+                     "invalid args `path` for command `read_file`: invalid type: null, expected a "
+                     "string"},
+        ArgumentCase{"pick_folder", {{"title", true}},
+                     "invalid args `title` for command `pick_folder`: invalid type: boolean, "
+                     "expected a string"},
+        // The first key's failure ends the command.
+        ArgumentCase{"pick_save_path", Json::object(),
+                     "invalid args `suggested` for command `pick_save_path`: command "
+                     "pick_save_path missing required key suggested"},
+        ArgumentCase{"pick_save_path", {{"suggested", "a"}, {"extensions", Json::array({"wav", 3})}},
+                     "invalid args `extensions` for command `pick_save_path`: invalid type: "
+                     "number, expected a string"},
+        ArgumentCase{"pick_save_path", {{"suggested", "a"}, {"extensions", "wav"}},
+                     "invalid args `extensions` for command `pick_save_path`: invalid type: "
+                     "string, expected a sequence"},
+        ArgumentCase{"navigation_settings_write", Json::object(),
+                     "invalid args `data` for command `navigation_settings_write`: command "
+                     "navigation_settings_write missing required key data"},
+        ArgumentCase{"open_link", Json::object(), "Could not read /x: gone"}));
+
+TEST(Arguments, ABytesPayloadFailsEveryKeyedCommand) {
+  EXPECT_EQ(failure_of(call("read_file", Bytes{1})),
+            "invalid args `path` for command `read_file`: command read_file expected a value for "
+            "key path but the IPC call used a bytes payload");
+  EXPECT_EQ(failure_of(call("pick_folder", Bytes{})),
+            "invalid args `title` for command `pick_folder`: command pick_folder expected a value "
+            "for key title but the IPC call used a bytes payload");
+}
+
+TEST(Arguments, TypedValuesReachTheCommand) {
+  EXPECT_EQ(std::get<Json>(call("read_file", Json{{"path", "/m/é.wav"}})), "/m/é.wav");
+  EXPECT_EQ(std::get<Json>(call("pick_save_path",
+                                Json{{"suggested", "a.wav"}, {"extensions", {"wav", "aiff"}}})),
+            Json::array({"a.wav", {"wav", "aiff"}}));
+  const Json data = {{"keys", {{"play", "Space"}}}, {"n", 1.5}};
+  EXPECT_EQ(std::get<Json>(call("navigation_settings_write", Json{{"data", data}})), data);
+}
+
+TEST(Arguments, AnOptionalKeyMissingNullOrOutsideAnObjectIsAbsent) {
+  for (const Json& payload : {Json::object(), Json{{"title", nullptr}}, Json("text"), Json()}) {
+    EXPECT_EQ(std::get<Json>(call("pick_folder", payload)), "default") << payload.dump();
+  }
+  EXPECT_EQ(std::get<Json>(call("pick_folder", Json{{"title", "Music"}})), "Music");
+}
+
+TEST(Arguments, CommandsWithoutKeysAcceptAnyPayload) {
+  for (const auto& payload : {std::variant<Json, Bytes>(Json()), std::variant<Json, Bytes>(Bytes{9}),
+                              std::variant<Json, Bytes>(Json{{"x", 1}})}) {
+    EXPECT_EQ(std::get<Json>(call("addons_remove", payload)), "ran");
+  }
+}
+
+TEST(Answers, BytesStayBytesAndRawBodiesReachTheirCommand) {
+  EXPECT_EQ(std::get<Bytes>(call("stems_file", Json())), (Bytes{7, 8}));
+  EXPECT_EQ(std::get<Json>(call("save_file", Bytes(1000, 1))), 1000);
+  EXPECT_EQ(failure_of(call("save_file", Json{{"path", "/a"}})), "expected file data");
+}
+
+TEST(Dispatch, UnknownAndWronglyCasedNamesAreNotHandled) {
+  for (const std::string name : {"Read_file", "READ_FILE", "read_file ", "readfile", ""}) {
+    bool answered = false;
+    EXPECT_FALSE(dispatch(TABLE, Request{name, Json::object(), {}}, [&](Outcome) { answered = true; }))
+        << name;
+    EXPECT_FALSE(answered);
+  }
+  EXPECT_EQ(command_not_found("Read_file"), "Command Read_file not found");
+  EXPECT_EQ(command_not_found("read\xFFfile"), "Command read\xEF\xBF\xBD" "file not found");
+}
+
+TEST(Dispatch, SyncCommandsAnswerBeforeReturningOnTheCallingThread) {
+  std::optional<Outcome> outcome;
+  ASSERT_TRUE(dispatch(TABLE, Request{"sync_thread", Json(), {}}, [&](Outcome o) { outcome = o; }));
+  ASSERT_TRUE(outcome.has_value());
+  std::ostringstream here;
+  here << std::this_thread::get_id();
+  EXPECT_EQ(std::get<Json>(*outcome), here.str());
+}
+
+TEST(Dispatch, AsyncCommandsReturnAtOnceAndAnswerFromAWorker) {
+  std::ostringstream here;
+  here << std::this_thread::get_id();
+  const Outcome outcome = call("async_thread", Json());
+  EXPECT_NE(std::get<Json>(outcome), here.str());
+}
+
+TEST(Dispatch, AsyncCommandsRunSeveralAtATime) {
+  // Both tasks must be running at once for either to finish.
+  std::promise<void> first_started, second_started;
+  auto first = first_started.get_future().share();
+  auto second = second_started.get_future().share();
+  auto a = std::async(std::launch::async, [&] {
+    std::promise<void> done;
+    async_runtime().spawn(std::packaged_task<void()>([&] {
+      first_started.set_value();
+      second.wait();
+      done.set_value();
+    }));
+    done.get_future().wait();
+  });
+  async_runtime().spawn(std::packaged_task<void()>([&] {
+    second_started.set_value();
+    first.wait();
+  }));
+  EXPECT_EQ(a.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+TEST(TaskPools, RunAndWaitHandsBackTheResultOrTheFailure) {
+  EXPECT_EQ(blocking_pool().run_and_wait([] { return 42; }), 42);
+  EXPECT_THROW(blocking_pool().run_and_wait([]() -> int { throw CommandError("no"); }), CommandError);
+}
+
+TEST(ProgramTable, HasTheCommandsOfThisHostWithTheirModes) {
+  const auto table = command_table();
+  const auto mode = [&](std::string_view name) -> std::optional<Runs> {
+    for (const CommandRow& row : table)
+      if (row.name == name) return row.runs;
+    return std::nullopt;
+  };
+  EXPECT_EQ(mode("startup_file"), Runs::sync);
+  EXPECT_EQ(mode("reveal_in_folder"), Runs::sync);
+  for (std::size_t i = 0; i < table.size(); ++i)
+    for (std::size_t j = i + 1; j < table.size(); ++j) EXPECT_NE(table[i].name, table[j].name);
+}
+
+}  // namespace
+}  // namespace host
