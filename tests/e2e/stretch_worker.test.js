@@ -32,3 +32,14 @@ test('the worker stretches a job sent at once after it starts', async () => {
   assert.deepEqual(reply, { id: 7, error: undefined, lengths: [22050, 22050], sentLength: 0 });
   await page.close();
 });
+
+test('the page starts the stretch worker when it loads', async () => {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  const started = page.waitForEvent('worker');
+  await page.goto(`${base}/index.html`);
+  assert.match((await started).url(), /\/stretch-worker\.js$/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
