@@ -1,8 +1,8 @@
 // WSOLA against SoundTouch (sequence, seek window and overlap set to ours) and Rubber Band on
 // 4 minutes of stereo; prints the time ratios of the run at the end.
-#include <rubberband/RubberBandStretcher.h>
 #include <SoundTouch.h>
 #include <benchmark/benchmark.h>
+#include <rubberband/RubberBandStretcher.h>
 
 #include <cstdio>
 #include <map>
@@ -50,7 +50,7 @@ void sound_touch(benchmark::State& state) {
     st.setSampleRate(static_cast<unsigned>(bench::RATE_HZ));
     st.setChannels(2);
     st.setTempo(rate);
-    st.setSetting(SETTING_SEQUENCE_MS, static_cast<int>(frame_ms + 0.5));       // frame N
+    st.setSetting(SETTING_SEQUENCE_MS, static_cast<int>(frame_ms + 0.5));        // frame N
     st.setSetting(SETTING_SEEKWINDOW_MS, static_cast<int>(frame_ms / 2 + 0.5));  // ±N/4
     st.setSetting(SETTING_OVERLAP_MS, static_cast<int>(frame_ms / 2 + 0.5));     // N/2
     st.setSetting(SETTING_USE_QUICKSEEK, 1);
@@ -101,7 +101,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   void print_ratios() const {
-    std::printf("\nrate   wsola s  soundtouch s  rubberband s  wsola/soundtouch  wsola/rubberband\n");
+    std::printf(
+        "\nrate   wsola s  soundtouch s  rubberband s  wsola/soundtouch  wsola/rubberband\n");
     for (const int rate : {90, 105, 125}) {
       const auto get = [&](const char* engine) {
         const auto found = seconds_.find(std::string(engine) + "/" + std::to_string(rate) +

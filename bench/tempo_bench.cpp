@@ -31,8 +31,8 @@ struct Item {
 };
 
 std::vector<Item> make_set() {
-  const double tempos[] = {62,  70,  75.5, 84,     90,  97.3, 100, 108, 115, 120,
-                           123.45, 128, 134, 140, 147.5, 156, 165, 174, 180, 192};
+  const double tempos[] = {62,     70,  75.5, 84,  90,    97.3, 100, 108, 115, 120,
+                           123.45, 128, 134,  140, 147.5, 156,  165, 174, 180, 192};
   std::vector<Item> set;
   for (const double bpm : tempos) {
     const double offset = std::fmod(bpm * 0.0137, 0.5);

@@ -93,7 +93,9 @@ export function analysisFunctions({ exports }) {
   }
 
   function followBeats(channels, sampleRate, t0, period, maxDrift = DEFAULT_MAX_DRIFT) {
-    return withChannels(channels, (table, count, frameCount) => {
+    // A beat length the module will not walk with returns at once: no audio is copied in.
+    const audio = period > 0 && Number.isFinite(period) ? channels : [];
+    return withChannels(audio, (table, count, frameCount) => {
       const path = exports.dsp_follow_beats(table, count, frameCount, sampleRate, t0, period,
         maxDrift);
       if (!path) throw new Error('DSP: out of memory');

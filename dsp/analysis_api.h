@@ -5,8 +5,8 @@
 #include "dsp_api.h"
 
 // Writes the average of the channels into `mono` (`frame_count` samples).
-DSP_EXPORT void dsp_mix_mono(const float* const* channels, size_t channel_count,
-                             size_t frame_count, float* mono);
+DSP_EXPORT void dsp_mix_mono(const float* const* channels, size_t channel_count, size_t frame_count,
+                             float* mono);
 
 // Tempo and first beat. Returns 1 and fills `bpm` and `first_beat_seconds`, or 0 when the
 // audio is too short to measure.

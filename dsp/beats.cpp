@@ -15,7 +15,7 @@ namespace {
 constexpr double QUIET_SHARE = 0.04;
 constexpr double EARLIEST_BEAT_SECONDS = 0.02;
 constexpr double END_MARGIN_SECONDS = 0.05;
-constexpr double SEARCH_SHARE = 0.12;    // of a beat, on each side of the prediction
+constexpr double SEARCH_SHARE = 0.12;     // of a beat, on each side of the prediction
 constexpr double CLOSENESS_SHARE = 0.05;  // width of the pull towards the prediction
 constexpr double PULL = 0.6;
 constexpr double LENGTH_MEMORY = 0.85;
@@ -53,8 +53,9 @@ struct Walk {
           winner = candidate;
         }
       }
-      const double beat =
-          strength_at(winner) > quiet_level ? prediction + PULL * (winner - prediction) : prediction;
+      const double beat = strength_at(winner) > quiet_level
+                              ? prediction + PULL * (winner - prediction)
+                              : prediction;
       const double observed = std::fabs(beat - last);
       length = std::clamp(LENGTH_MEMORY * length + (1.0 - LENGTH_MEMORY) * observed,
                           shortest_seconds, longest_seconds);
@@ -80,10 +81,9 @@ BeatPath follow_beats(const float* mono, size_t sample_count, double sample_rate
   if (!std::isfinite(max_drift) || max_drift < 0) max_drift = DEFAULT_MAX_DRIFT;
 
   const OnsetEnvelope envelope = onset_envelope(mono, sample_count, sample_rate_hz);
-  const double loudest =
-      envelope.strength.empty()
-          ? 0
-          : *std::max_element(envelope.strength.begin(), envelope.strength.end());
+  const double loudest = envelope.strength.empty() ? 0
+                                                   : *std::max_element(envelope.strength.begin(),
+                                                                       envelope.strength.end());
   const Walk walk{envelope,
                   QUIET_SHARE * loudest,
                   static_cast<double>(sample_count) / sample_rate_hz,
@@ -110,10 +110,12 @@ struct dsp_beat_path {
 dsp_beat_path* dsp_follow_beats(const float* const* channels, size_t channel_count,
                                 size_t frame_count, double sample_rate_hz, double t0_seconds,
                                 double period_seconds, double max_drift) {
+  // An unusable beat length walks nowhere; the audio is not even mixed.
+  if (!(period_seconds > 0) || !std::isfinite(period_seconds)) frame_count = 0;
   const std::vector<float> mono = dsp::mix_mono(channels, channel_count, frame_count);
-  return std::make_unique<dsp_beat_path>(dsp_beat_path{dsp::follow_beats(
-                                             mono.data(), mono.size(), sample_rate_hz,
-                                             t0_seconds, period_seconds, max_drift)})
+  return std::make_unique<dsp_beat_path>(
+             dsp_beat_path{dsp::follow_beats(mono.data(), mono.size(), sample_rate_hz, t0_seconds,
+                                             period_seconds, max_drift)})
       .release();
 }
 

@@ -15,7 +15,8 @@ Fft::Fft(size_t size) : size_(size), reversed_(size), cos_(size / 2), sin_(size 
     reversed_[i] = r;
   }
   for (size_t i = 0; i < size / 2; ++i) {
-    const double angle = -2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(size);
+    const double angle =
+        -2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(size);
     cos_[i] = std::cos(angle);
     sin_[i] = std::sin(angle);
   }

@@ -13,7 +13,6 @@ struct MusicalKey {
 
 // None with less than one analysis frame, or when the chroma is flat (silence): a flat chroma
 // correlates equally with every key and names none of them.
-std::optional<MusicalKey> detect_key(const float* mono, size_t sample_count,
-                                     double sample_rate_hz);
+std::optional<MusicalKey> detect_key(const float* mono, size_t sample_count, double sample_rate_hz);
 
 }  // namespace dsp

@@ -5,7 +5,7 @@
 namespace dsp {
 
 void mix_mono_into(const float* const* channels, size_t channel_count, size_t frame_count,
-              float* __restrict mono) {
+                   float* __restrict mono) {
   for (size_t i = 0; i < frame_count; ++i) mono[i] = 0.0f;
   for (size_t c = 0; c < channel_count; ++c) {
     const float* __restrict channel = channels[c];

@@ -10,7 +10,6 @@ namespace dsp {
 void mix_mono_into(const float* const* channels, size_t channel_count, size_t frame_count,
                    float* mono);
 
-std::vector<float> mix_mono(const float* const* channels, size_t channel_count,
-                            size_t frame_count);
+std::vector<float> mix_mono(const float* const* channels, size_t channel_count, size_t frame_count);
 
 }  // namespace dsp

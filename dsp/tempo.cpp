@@ -133,17 +133,17 @@ std::optional<TempoEstimate> analyze_tempo(const float* mono, size_t sample_coun
   const size_t frame_count = envelope.strength.size();
   if (static_cast<double>(frame_count) < MIN_SECONDS * fps) return std::nullopt;
 
-  const size_t length = std::min(
-      frame_count, static_cast<size_t>(std::floor(SEGMENT_SECONDS * fps + 0.5)));
+  const size_t length =
+      std::min(frame_count, static_cast<size_t>(std::floor(SEGMENT_SECONDS * fps + 0.5)));
   const size_t start = (frame_count - length) / 2;
-  const size_t largest_lag = std::min(
-      length - 2, static_cast<size_t>(std::ceil(LONGEST_LAG_BEATS_AT_60 * fps)) + 2);
+  const size_t largest_lag =
+      std::min(length - 2, static_cast<size_t>(std::ceil(LONGEST_LAG_BEATS_AT_60 * fps)) + 2);
   const Autocorrelation acf(envelope.strength.data() + start, length, largest_lag);
 
   const double bpm = snap_bpm(fine_bpm(acf, fps, coarse_bpm(acf, fps)));
   const double phase = best_phase_frames(envelope.strength, fps * 60.0 / bpm);
-  return TempoEstimate{bpm, phase * static_cast<double>(envelope.hop_sample_count) /
-                                sample_rate_hz};
+  return TempoEstimate{bpm,
+                       phase * static_cast<double>(envelope.hop_sample_count) / sample_rate_hz};
 }
 
 }  // namespace dsp

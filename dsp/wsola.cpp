@@ -47,7 +47,8 @@ double cross_product(const float* __restrict candidate, const float* __restrict 
   float sums[LANES] = {};
   const size_t whole = count - count % LANES;
   for (size_t i = 0; i < whole; i += LANES)
-    for (size_t lane = 0; lane < LANES; ++lane) sums[lane] += candidate[i + lane] * target[i + lane];
+    for (size_t lane = 0; lane < LANES; ++lane)
+      sums[lane] += candidate[i + lane] * target[i + lane];
   for (size_t i = whole; i < count; ++i) sums[0] += candidate[i] * target[i];
   return static_cast<double>((sums[0] + sums[1]) + (sums[2] + sums[3]));
 }
@@ -126,9 +127,8 @@ size_t wsola_frame_sample_count(double sample_rate_hz) {
   return n;
 }
 
-StretchStatus wsola_stretch(const float* const* channels, size_t channel_count,
-                            size_t frame_count, double rate, double sample_rate_hz,
-                            float* const* outputs) {
+StretchStatus wsola_stretch(const float* const* channels, size_t channel_count, size_t frame_count,
+                            double rate, double sample_rate_hz, float* const* outputs) {
   if (!std::isfinite(rate) || !(rate > 0)) return StretchStatus::bad_rate;
   if (std::fabs(rate - 1.0) <= UNITY_TOLERANCE) {
     for (size_t c = 0; c < channel_count; ++c)
@@ -146,8 +146,9 @@ StretchStatus wsola_stretch(const float* const* channels, size_t channel_count,
   Scratch<float> mono = allocate<float>(frame_count);
   if (!window || !weight || !mono) return StretchStatus::no_memory;
   for (size_t i = 0; i < n; ++i)
-    window[i] = static_cast<float>(
-        0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n)));
+    window[i] =
+        static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                                static_cast<double>(n)));
   for (size_t i = 0; i < output_count; ++i) weight[i] = 0.0f;
   for (size_t c = 0; c < channel_count; ++c)
     for (size_t i = 0; i < output_count; ++i) outputs[c][i] = 0.0f;
@@ -160,8 +161,10 @@ StretchStatus wsola_stretch(const float* const* channels, size_t channel_count,
     if (j > 0) {
       const auto nominal =
           static_cast<std::ptrdiff_t>(std::floor(static_cast<double>(j) * analysis_hop + 0.5));
-      const std::ptrdiff_t low = std::max<std::ptrdiff_t>(0, nominal - static_cast<std::ptrdiff_t>(delta));
-      const std::ptrdiff_t high = std::min(last_start, nominal + static_cast<std::ptrdiff_t>(delta));
+      const std::ptrdiff_t low =
+          std::max<std::ptrdiff_t>(0, nominal - static_cast<std::ptrdiff_t>(delta));
+      const std::ptrdiff_t high =
+          std::min(last_start, nominal + static_cast<std::ptrdiff_t>(delta));
       if (low > high) {
         position = static_cast<size_t>(std::max<std::ptrdiff_t>(0, std::min(nominal, last_start)));
       } else {
@@ -175,8 +178,8 @@ StretchStatus wsola_stretch(const float* const* channels, size_t channel_count,
       }
     }
     const size_t out_start = j * synthesis_hop;
-    const size_t span = std::min({n, output_count - out_start,
-                                  position < frame_count ? frame_count - position : size_t{0}});
+    const size_t span = std::min(
+        {n, output_count - out_start, position < frame_count ? frame_count - position : size_t{0}});
     const float* __restrict w = window.get();
     for (size_t c = 0; c < channel_count; ++c) {
       const float* __restrict in = channels[c] + position;
@@ -204,11 +207,13 @@ size_t dsp_wsola_output_frame_count(size_t frame_count, double rate) {
 
 int dsp_wsola_stretch(const float* const* channels, size_t channel_count, size_t frame_count,
                       double rate, double sample_rate_hz, float* const* outputs) {
-  switch (dsp::wsola_stretch(channels, channel_count, frame_count, rate, sample_rate_hz,
-                             outputs)) {
-    case dsp::StretchStatus::ok: return 0;
-    case dsp::StretchStatus::bad_rate: return DSP_WSOLA_BAD_RATE;
-    case dsp::StretchStatus::no_memory: return DSP_WSOLA_NO_MEMORY;
+  switch (dsp::wsola_stretch(channels, channel_count, frame_count, rate, sample_rate_hz, outputs)) {
+    case dsp::StretchStatus::ok:
+      return 0;
+    case dsp::StretchStatus::bad_rate:
+      return DSP_WSOLA_BAD_RATE;
+    case dsp::StretchStatus::no_memory:
+      return DSP_WSOLA_NO_MEMORY;
   }
   return DSP_WSOLA_NO_MEMORY;
 }

@@ -15,8 +15,7 @@ size_t wsola_frame_sample_count(double sample_rate_hz);
 enum class StretchStatus { ok, bad_rate, no_memory };
 
 // `outputs` hold wsola_output_frame_count(frame_count, rate) samples per channel.
-StretchStatus wsola_stretch(const float* const* channels, size_t channel_count,
-                            size_t frame_count, double rate, double sample_rate_hz,
-                            float* const* outputs);
+StretchStatus wsola_stretch(const float* const* channels, size_t channel_count, size_t frame_count,
+                            double rate, double sample_rate_hz, float* const* outputs);
 
 }  // namespace dsp

@@ -31,6 +31,8 @@ struct DriftCase {
   std::function<double(double)> bpm_at;
 };
 
+void PrintTo(const DriftCase& c, std::ostream* os) { *os << c.name; }
+
 class BeatFollower : public testing::TestWithParam<DriftCase> {};
 
 TEST_P(BeatFollower, StaysOnEveryBeatOfADriftingSong) {
@@ -50,12 +52,15 @@ TEST_P(BeatFollower, StaysOnEveryBeatOfADriftingSong) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tempos, BeatFollower,
-    testing::Values(
-        DriftCase{"steady_120", [](double) { return 120.0; }},
-        DriftCase{"ramp_120_to_126",
-                  [](double t) { return t < 10 ? 120.0 : t > 50 ? 126.0 : 120 + 6 * (t - 10) / 40; }},
-        DriftCase{"drift_3_percent",
-                  [](double t) { return 120 * (1 + 0.03 * std::sin(2 * std::numbers::pi * t / 20)); }}),
+    testing::Values(DriftCase{"steady_120", [](double) { return 120.0; }},
+                    DriftCase{"ramp_120_to_126",
+                              [](double t) {
+                                return t < 10 ? 120.0 : t > 50 ? 126.0 : 120 + 6 * (t - 10) / 40;
+                              }},
+                    DriftCase{"drift_3_percent",
+                              [](double t) {
+                                return 120 * (1 + 0.03 * std::sin(2 * std::numbers::pi * t / 20));
+                              }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BeatFollower, QuietPassagesKeepThePredictedBeat) {

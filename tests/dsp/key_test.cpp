@@ -23,6 +23,10 @@ struct KeyCase {
   double rate_hz;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << c.pitch_class << (c.minor ? " minor at " : " major at ") << c.rate_hz << " Hz";
+}
+
 class KeyDetection : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyDetection, NamesTheKeyOfACadence) {

@@ -73,8 +73,8 @@ inline Samples groove(double bpm, double offset_seconds, double seconds, double 
       const double t = static_cast<double>(i) / rate_hz;
       if (kick) {
         const double f = 50 + 90 * std::exp(-t / 0.03);
-        out[start + i] += 0.9f * static_cast<float>(std::exp(-t / 0.08) *
-                                                    std::sin(2 * std::numbers::pi * f * t));
+        out[start + i] +=
+            0.9f * static_cast<float>(std::exp(-t / 0.08) * std::sin(2 * std::numbers::pi * f * t));
       } else {
         out[start + i] += 0.5f * static_cast<float>(std::exp(-t / 0.05)) * next_noise();
       }
@@ -82,9 +82,9 @@ inline Samples groove(double bpm, double offset_seconds, double seconds, double 
     for (int half = 0; half < 2; ++half) {
       const auto hat = static_cast<size_t>(std::llround((t0 + half * beat / 2) * rate_hz));
       for (size_t i = 0; i < static_cast<size_t>(0.03 * rate_hz) && hat + i < out.size(); ++i)
-        out[hat + i] +=
-            0.15f * static_cast<float>(std::exp(-static_cast<double>(i) / rate_hz / 0.01)) *
-            next_noise();
+        out[hat + i] += 0.15f *
+                        static_cast<float>(std::exp(-static_cast<double>(i) / rate_hz / 0.01)) *
+                        next_noise();
     }
   }
   for (size_t i = 0; i < out.size(); ++i) {

@@ -19,6 +19,8 @@ struct TempoCase {
   double expected_bpm;
 };
 
+void PrintTo(const TempoCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<TempoCase> tempo_cases() {
   return {
       {"clicks_120", false, 120, 0.0, 44100, 120},

@@ -41,9 +41,8 @@ TEST(WsolaStretch, OutputLengthIsExact) {
     size_t input;
     double rate;
     size_t output;
-  } cases[] = {{44100, 2.0, 22050}, {44100, 0.5, 88200},  {1000, 1.5, 666},
-               {1000, 1.00005, 1000}, {100, 0.9, 111},    {0, 1.25, 0},
-               {44100, 1.05, 42000}};
+  } cases[] = {{44100, 2.0, 22050}, {44100, 0.5, 88200}, {1000, 1.5, 666},    {1000, 1.00005, 1000},
+               {100, 0.9, 111},     {0, 1.25, 0},        {44100, 1.05, 42000}};
   for (const auto& c : cases) {
     EXPECT_EQ(dsp::wsola_output_frame_count(c.input, c.rate), c.output) << c.rate;
     const auto input = signals::tone(440, static_cast<double>(c.input) / 44100, 44100);
@@ -124,8 +123,7 @@ TEST(WsolaStretch, RefusesRatesThatAreNotFiniteAndPositive) {
   const double inf = std::numeric_limits<double>::infinity();
   for (const double rate : {0.0, -1.0, std::nan(""), inf, -inf}) {
     EXPECT_EQ(dsp_wsola_output_frame_count(input.size(), rate), 0u) << rate;
-    EXPECT_EQ(dsp_wsola_stretch(in, 1, input.size(), rate, 44100, out), DSP_WSOLA_BAD_RATE)
-        << rate;
+    EXPECT_EQ(dsp_wsola_stretch(in, 1, input.size(), rate, 44100, out), DSP_WSOLA_BAD_RATE) << rate;
   }
 }
 

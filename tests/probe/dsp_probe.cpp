@@ -39,9 +39,9 @@ int main(int argc, char** argv) {
     else
       std::printf("null\n");
   } else if (op == "beats" && argc >= 7) {
-    dsp_beat_path* path = dsp_follow_beats(channels.data(), channel_count, frame_count, rate_hz,
-                                           std::atof(argv[4]), std::atof(argv[5]),
-                                           std::atof(argv[6]));
+    dsp_beat_path* path =
+        dsp_follow_beats(channels.data(), channel_count, frame_count, rate_hz, std::atof(argv[4]),
+                         std::atof(argv[5]), std::atof(argv[6]));
     std::printf("{\"first\":%d,\"times\":[", dsp_beat_path_first(path));
     for (size_t i = 0; i < dsp_beat_path_count(path); ++i)
       std::printf("%s%.17g", i ? "," : "", dsp_beat_path_times_seconds(path)[i]);
