@@ -115,3 +115,16 @@ test('reversed clips and unused files queue nothing; an unused file\'s queued jo
   assert.equal(src.stretchPending.size, 0);
   assert.equal(other.stretches.size, 1);
 });
+
+test('an empty result is not stored and leaves nothing pending', async () => {
+  // The file claims no duration and its buffer ends after 1 s, but the clip runs for 4.5 s of a
+  // drifting beat map: the pieces after the buffer's end stretch empty slices.
+  const src = addSource(1, { duration: null, bpm: 100,
+    beatMap: [{ t: 0, beat: 0 }, { t: 0.6, beat: 1 }, { t: 3, beat: 5 }, { t: 4.5, beat: 7 }] });
+  addClip(src, { length: 4.5 });
+  requestStretch(src);
+  assert.equal(stretchQueue.length + 1, 3, 'three pieces queued');
+  await idle();
+  assert.deepEqual([...src.stretches.keys()], ['1.2000@0.000', '1.2000@0.450']);
+  assert.equal(src.stretchPending.size, 0);
+});
