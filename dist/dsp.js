@@ -1,6 +1,8 @@
 // The DSP core (dsp.wasm): instantiated once, shared by the page, the workers and Node tests.
 // `DSP` holds the page-facing functions; `wasm` gives the modules beside it buffer helpers.
 
+import { loudnessFunctions } from './dsp-loudness.js';
+
 const WASM_URL = new URL('./dsp.wasm', import.meta.url);
 
 async function loadBytes() {
@@ -47,4 +49,4 @@ function withOutputFloats(count, use) {
 
 export const wasm = { exports, withBuffer, withOutputFloats };
 
-export const DSP = {};
+export const DSP = { ...loudnessFunctions(wasm) };

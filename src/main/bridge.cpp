@@ -35,8 +35,17 @@ Bridge::Bridge(std::string origin, std::string key, CommandHandler handler)
 bool Bridge::admits(const BridgeRequest& request) const {
   if (request.method != "POST" || request.sender != origin_) return false;
   if (request.path.rfind(BRIDGE_PATH, 0) != 0) return false;
+  // The web view names the origin only on cross-origin requests; a same-origin one shows it
+  // in its referrer.
   const auto origin = request.headers.find("Origin");
-  if (origin == request.headers.end() || origin->second != origin_) return false;
+  if (origin != request.headers.end()) {
+    if (origin->second != origin_) return false;
+  } else {
+    const auto referrer = request.headers.find("Referer");
+    if (referrer == request.headers.end() || referrer->second.rfind(origin_ + "/", 0) != 0) {
+      return false;
+    }
+  }
   const auto key = request.headers.find(std::string(BRIDGE_KEY_HEADER));
   return key != request.headers.end() && same_secret(key->second, key_);
 }

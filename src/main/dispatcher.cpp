@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "main/task_pool.h"
+#include "main/utf8.h"
 
 namespace host {
 namespace {
@@ -43,7 +44,7 @@ bool dispatch_command(Request request, Responder respond) {
 }
 
 std::string command_not_found(std::string_view name) {
-  return "Command " + std::string(name) + " not found";
+  return "Command " + lossy_utf8(name) + " not found";
 }
 
 }  // namespace host

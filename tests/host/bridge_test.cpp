@@ -60,7 +60,22 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"wrong key", [](BridgeRequest& r) { r.headers["Sonavell-Key"] = "k3z"; }},
         GateCase{"longer key", [](BridgeRequest& r) { r.headers["Sonavell-Key"] = "k3y0"; }},
         GateCase{"empty key", [](BridgeRequest& r) { r.headers["Sonavell-Key"] = ""; }},
-        GateCase{"no Origin", [](BridgeRequest& r) { r.headers.erase("Origin"); }},
+        GateCase{"neither Origin nor Referer", [](BridgeRequest& r) { r.headers.erase("Origin"); }},
+        GateCase{"foreign Referer",
+                 [](BridgeRequest& r) {
+                   r.headers.erase("Origin");
+                   r.headers["Referer"] = "https://example.com/sonavell://app/";
+                 }},
+        GateCase{"Referer on a look-alike origin",
+                 [](BridgeRequest& r) {
+                   r.headers.erase("Origin");
+                   r.headers["Referer"] = "sonavell://app.example/index.html";
+                 }},
+        GateCase{"foreign Origin with our Referer",
+                 [](BridgeRequest& r) {
+                   r.headers["Origin"] = "https://example.com";
+                   r.headers["Referer"] = "sonavell://app/index.html";
+                 }},
         GateCase{"foreign Origin",
                  [](BridgeRequest& r) { r.headers["Origin"] = "https://example.com"; }},
         GateCase{"opaque Origin", [](BridgeRequest& r) { r.headers["Origin"] = "null"; }},
@@ -74,6 +89,15 @@ INSTANTIATE_TEST_SUITE_P(
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;
     });
+
+TEST(Bridge, ASameOriginRequestIsKnownByItsReferrer) {
+  Reached reached;
+  BridgeRequest request = good();
+  request.headers.erase("Origin");
+  request.headers["Referer"] = "sonavell://app/index.html";
+  EXPECT_EQ(serve(reached, std::move(request)).status, 200);
+  EXPECT_EQ(reached.requests.size(), 1u);
+}
 
 TEST(Bridge, HandsOverNameArgumentsAndHeadersWithoutTheKey) {
   Reached reached;

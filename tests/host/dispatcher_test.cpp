@@ -193,6 +193,7 @@ TEST(Dispatch, UnknownAndWronglyCasedNamesAreNotHandled) {
     EXPECT_FALSE(answered);
   }
   EXPECT_EQ(command_not_found("Read_file"), "Command Read_file not found");
+  EXPECT_EQ(command_not_found("read\xFFfile"), "Command read\xEF\xBF\xBD" "file not found");
 }
 
 TEST(Dispatch, SyncCommandsAnswerBeforeReturningOnTheCallingThread) {

@@ -1,0 +1,104 @@
+// Launch, bridge and memory figures of the real program; run under a display:
+//   ./scripts/with-display node bench/shell_bench.mjs
+import { spawn } from 'node:child_process';
+import { mkdtempSync, writeFileSync, readFileSync, readdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { createInterface } from 'node:readline';
+
+const PROGRAM = join(dirname(fileURLToPath(import.meta.url)), '..', 'build', 'sonavell');
+const LAUNCHES = 5;
+
+const PAGE = `
+const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.stringify(m));
+const median = (xs) => xs.sort((a, b) => a - b)[xs.length >> 1];
+addEventListener('load', () => report({ loaded: true }));
+const runBridge = async () => {
+  const invoke = __SHELL__.core.invoke;
+  for (let i = 0; i < 50; i++) await invoke('startup_file');
+  // The page's clock is coarse, so the small call is timed over the whole series.
+  const began = performance.now();
+  for (let i = 0; i < 1000; i++) await invoke('startup_file');
+  const smallMs = (performance.now() - began) / 1000;
+  const body = new Uint8Array(50 * 1024 * 1024).map((_, i) => i);
+  const big = [];
+  for (let i = 0; i < 7; i++) {
+    const t = performance.now();
+    await invoke('startup_file', body);
+    big.push(performance.now() - t);
+  }
+  report({ bridge: { smallMs, bigMs: median(big) } });
+};
+if (@BRIDGE@) addEventListener('load', runBridge);
+`;
+
+// Resident and proportional set sizes in KiB (shared pages split among their users).
+function memoryKiB(pid) {
+  const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+  const field = (name) => Number(new RegExp(`${name}:\\s+(\\d+)`).exec(rollup)?.[1] ?? 0);
+  return { rss: field('Rss'), pss: field('Pss') };
+}
+
+function children(pid) {
+  return readdirSync('/proc').filter((d) => /^\d+$/.test(d)).filter((d) => {
+    try {
+      return readFileSync(`/proc/${d}/stat`, 'utf8').split(') ')[1].split(' ')[1] === String(pid);
+    } catch {
+      return false;
+    }
+  }).map(Number);
+}
+
+function start(home, bridge = false) {
+  const script = join(home, 'bench.js');
+  writeFileSync(script, PAGE.replace('@BRIDGE@', String(bridge)));
+  const began = process.hrtime.bigint();
+  const child = spawn(PROGRAM, [], {
+    env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'd'), XDG_CACHE_HOME: join(home, 'c'),
+      SONAVELL_TEST_SCRIPT: script },
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  const lines = createInterface({ input: child.stdout });
+  const next = (key) => new Promise((resolve) => {
+    const onLine = (line) => {
+      const message = JSON.parse(line);
+      if (key in message) {
+        lines.off('line', onLine);
+        resolve(message);
+      }
+    };
+    lines.on('line', onLine);
+  });
+  return { child, began, next };
+}
+
+const ms = (from) => Number(process.hrtime.bigint() - from) / 1e6;
+const median = (xs) => xs.sort((a, b) => a - b)[xs.length >> 1];
+
+const launches = [];
+for (let i = 0; i < LAUNCHES; i++) {
+  const run = start(mkdtempSync(join(tmpdir(), 'sonavell-bench-')));
+  await run.next('loaded');
+  launches.push(ms(run.began));
+  run.child.kill('SIGKILL');
+}
+console.log(`launch to page loaded: median ${median(launches).toFixed(0)} ms over ${LAUNCHES} (${launches.map((x) => x.toFixed(0)).join(', ')})`);
+
+const run = start(mkdtempSync(join(tmpdir(), 'sonavell-bench-')));
+await run.next('loaded');
+await new Promise((r) => setTimeout(r, 5000));
+const processes = [run.child.pid, ...children(run.child.pid)];
+const sizes = processes.map(memoryKiB);
+const names = processes.map((pid) => readFileSync(`/proc/${pid}/comm`, 'utf8').trim());
+const mib = (kib) => (kib / 1024).toFixed(0);
+console.log(`idle memory after 5 s: PSS ${mib(sizes.reduce((s, m) => s + m.pss, 0))} MiB in all; ` +
+  names.map((name, i) => `${name} PSS ${mib(sizes[i].pss)} / RSS ${mib(sizes[i].rss)} MiB`).join(', '));
+run.child.kill('SIGKILL');
+
+const bridged = start(mkdtempSync(join(tmpdir(), 'sonavell-bench-')), true);
+const { bridge } = await bridged.next('bridge');
+console.log(`bridge round trip, startup_file: mean ${(bridge.smallMs * 1000).toFixed(0)} µs over 1000`);
+console.log(`bridge round trip, 50 MiB raw body: median ${bridge.bigMs.toFixed(0)} ms over 7 ` +
+  `(${(50 / (bridge.bigMs / 1000)).toFixed(0)} MiB/s)`);
+bridged.child.kill('SIGKILL');

@@ -1,0 +1,124 @@
+// Mastering an export: measure, give it the style's tone and glue, then bring it to the
+// target loudness through the true-peak limiter, correcting over several passes.
+import { DSP } from '../../dsp.js';
+
+export const MASTER_TARGETS = {
+  off: { lufs: null, tp: null, label: null },
+  stream: { lufs: -14, tp: -1, label: 'Streaming (Spotify, YouTube) \u221214 LUFS' },
+  apple: { lufs: -16, tp: -1, label: 'Apple Music / quiet \u221216 LUFS' },
+  loud: { lufs: -11, tp: -1, label: 'Loud (CD, SoundCloud) \u221211 LUFS' },
+  club: { lufs: -9, tp: -0.5, label: 'Club / DJ set \u22129 LUFS' },
+};
+
+// EQ moves are [type, frequency Hz, gain dB, Q]; the compressor is [threshold relative to the
+// mix's loudness in dB, ratio, attack s, release s].
+export const MASTER_STYLES = {
+  clean: { label: 'Clean (loudness only)', eq: [], comp: null },
+  warm: {
+    label: 'Warm',
+    eq: [['hp', 25], ['lowshelf', 120, 1.5], ['peak', 3000, -0.8, 0.8], ['highshelf', 9000, -1]],
+    comp: [-3, 2, 0.03, 0.25],
+  },
+  bright: {
+    label: 'Bright',
+    eq: [['hp', 25], ['peak', 300, -1, 0.9], ['highshelf', 10000, 2]],
+    comp: [-3, 2, 0.03, 0.25],
+  },
+  punchy: {
+    label: 'Punchy',
+    eq: [['hp', 25], ['lowshelf', 80, 2], ['peak', 400, -1.5, 0.9], ['highshelf', 9000, 1]],
+    comp: [-2, 3, 0.02, 0.15],
+  },
+};
+
+const MAX_PASSES = 10;
+const LOUDNESS_TOLERANCE = 0.1;
+const PEAK_TOLERANCE = 0.05;
+const ENCODER_MARGIN_DB = 0.2;
+const MAX_GAIN_STEP_DB = 12;
+
+const silentResult = (before) => ({ before, after: before, silent: true });
+
+// Tone and glue on a copy, so a mix that the EQ pushes under the gate stays untouched.
+function applyStyle(channels, sampleRate, style) {
+  const copy = channels.map((channel) => channel.slice());
+  for (const [type, frequency, gainDb = 0, q = 0.707] of style.eq) {
+    const coefs = DSP.biquadCoefs(type, frequency, sampleRate, gainDb, q);
+    for (const channel of copy) DSP.biquadRun(channel, coefs);
+  }
+  let loudness = DSP.measureLufs(copy, sampleRate);
+  let compGr = 0;
+  if (style.comp && loudness !== -Infinity) {
+    const [threshold, ratio, attack, release] = style.comp;
+    compGr = DSP.glueCompress(copy, sampleRate, loudness + threshold, ratio, attack, release);
+    loudness = DSP.measureLufs(copy, sampleRate);
+  }
+  return { copy, loudness, compGr };
+}
+
+export async function masterBuffer(channels, sampleRate, targetKey, styleKey, onStep = () => {}) {
+  const target = MASTER_TARGETS[targetKey];
+  if (!target || target.lufs === null) return null;
+  const step = async (text) => {
+    onStep(text);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  };
+
+  await step('Mastering: measuring loudness\u2026');
+  const before = DSP.measureLufs(channels, sampleRate);
+  if (before === -Infinity) return silentResult(before);
+
+  const styleName = Object.hasOwn(MASTER_STYLES, styleKey) ? styleKey : 'clean';
+  const style = MASTER_STYLES[styleName];
+  let source = channels;
+  let now = before;
+  let compGr = 0;
+  if (style.eq.length > 0 || style.comp) {
+    await step('Mastering: tone and glue\u2026');
+    ({ copy: source, loudness: now, compGr } = applyStyle(channels, sampleRate, style));
+    if (now === -Infinity) return silentResult(before);
+  }
+
+  let gain = target.lufs - now;
+  let ceiling = target.tp - ENCODER_MARGIN_DB;
+  const passes = DSP.masteringPasses(source, sampleRate);
+  source = null;
+  let last = null;
+  let remembered = null;
+  try {
+    for (let number = 1; number <= MAX_PASSES; number++) {
+      await step(`Mastering: loudness pass ${number}\u2026`);
+      last = passes.pass(gain, ceiling);
+      const loudnessError = target.lufs - last.after;
+      const peakError = last.tp - target.tp;
+      if (Math.abs(loudnessError) < LOUDNESS_TOLERANCE && peakError <= PEAK_TOLERANCE) break;
+      if (peakError > PEAK_TOLERANCE) {
+        ceiling -= peakError + PEAK_TOLERANCE;
+        remembered = null;
+        continue;
+      }
+      // Under heavy limiting 1 dB more gain gives less than 1 dB more loudness.
+      let slope = 1;
+      if (remembered && Math.abs(gain - remembered.gain) > 0.01) {
+        slope = Math.min(1, Math.max(0.15, (last.after - remembered.after) / (gain - remembered.gain)));
+      }
+      remembered = { gain, after: last.after };
+      gain += Math.min(loudnessError / slope, MAX_GAIN_STEP_DB);
+    }
+    passes.finish(channels);
+  } catch (error) {
+    passes.finish(null);
+    throw error;
+  }
+  return { before, after: last.after, tp: last.tp, limGr: last.limGr, compGr, gain, style: styleName };
+}
+
+export function masterReport(result) {
+  if (!result) return '';
+  if (result.silent) return ' \u2014 nothing to master (silent)';
+  let text = ` \u2014 mastered from ${result.before.toFixed(1)} to ${result.after.toFixed(1)} LUFS,` +
+    ` peak ${result.tp.toFixed(1)} dBTP`;
+  if (result.limGr >= 0.5) text += `, limiter up to ${result.limGr.toFixed(1)} dB`;
+  if (result.limGr > 8) text += " (that's a lot \u2014 a quieter target will sound cleaner)";
+  return text;
+}

@@ -1,0 +1,37 @@
+// WAV writer: a 44-byte RIFF header and the little-endian sample data.
+import { FORMATS } from './formats.js';
+import { checkBits, checkFitsSizeFields, padByteCount, writeFourCC } from './chunks.js';
+import { pcmByteCount, pcmBytes } from './pcm.js';
+
+const HEADER_BYTES = 44;
+const FORMAT_PCM = 1;
+const FORMAT_IEEE_FLOAT = 3;
+
+// `random` is the 16-bit dither's uniform source in [0, 1).
+export function encodeWav(channels, sampleRate, bits, random) {
+  checkBits('WAV', bits, FORMATS.wav.bits);
+  const channelCount = channels.length;
+  const dataBytes = pcmByteCount(channels, bits);
+  // The RIFF size counts everything after its own field: 36 header bytes, data and pad.
+  checkFitsSizeFields('WAV', HEADER_BYTES - 8, dataBytes);
+  const pad = padByteCount(dataBytes);
+
+  const header = new DataView(new ArrayBuffer(HEADER_BYTES));
+  writeFourCC(header, 0, 'RIFF');
+  header.setUint32(4, 36 + dataBytes + pad, true);
+  writeFourCC(header, 8, 'WAVE');
+  writeFourCC(header, 12, 'fmt ');
+  header.setUint32(16, 16, true);
+  header.setUint16(20, bits === 32 ? FORMAT_IEEE_FLOAT : FORMAT_PCM, true);
+  header.setUint16(22, channelCount, true);
+  header.setUint32(24, sampleRate, true);
+  header.setUint32(28, (sampleRate * channelCount * bits) / 8, true);
+  header.setUint16(32, (channelCount * bits) / 8, true);
+  header.setUint16(34, bits, true);
+  writeFourCC(header, 36, 'data');
+  header.setUint32(40, dataBytes, true);
+
+  const parts = [header, pcmBytes(channels, bits, true, random)];
+  if (pad) parts.push(new Uint8Array(pad));
+  return new Blob(parts, { type: FORMATS.wav.mime });
+}

@@ -1,0 +1,50 @@
+// Calls from the editing core into DOM, audio and library code. main.js fills these with the
+// real functions; an entry nobody filled does nothing. The record is sealed so that a misspelt
+// name fails loudly instead of adding a hook nobody calls.
+
+const noop = () => {};
+
+export const hooks = Object.seal({
+  // edit protocol
+  setDirty: noop,
+  renderMasterControls: noop,
+  requestAllStretches: noop,
+  renderHeaders: noop,
+  renderFx: noop,
+  updateScrollExtent: noop,
+  renderProps: noop,
+  refreshLibRows: noop,
+  redraw: noop,
+  restartPlayback: noop,
+  showEmptyHint: noop,
+  showBpm: noop,
+  // load-time steps
+  readNavigationSettings: noop,
+  startStretchWorker: noop,
+  installCloseGuard: noop,
+  buildShortcuts: noop,
+  requestHostNavigationSettings: noop,
+  wireControls: noop,
+  restoreTextSize: noop,
+  scheduleUpdateCheck: noop,
+  buildMenuBar: noop,
+  installKeyRouting: noop,
+  restoreLayout: noop,
+  readRecordingOptions: noop,
+  connectStoredMidi: noop,
+  wireBeatmapper: noop,
+  // start sequence
+  updateReopenButton: noop,
+  frame: noop,
+  // With no recovery to offer there is nothing to answer, so the follow-up runs at once.
+  offerRecovery: (followUp) => followUp(),
+  okToLeave: async () => true,
+  openProjectPath: noop,
+});
+
+export function fillHooks(entries) {
+  for (const [name, fn] of Object.entries(entries)) {
+    if (!(name in hooks)) throw new Error(`unknown hook ${name}`);
+    hooks[name] = fn;
+  }
+}

@@ -1,0 +1,55 @@
+// Glue compressor: a 10 ms mean-square detector over the loudest channel, a 6 dB soft knee and
+// separate attack and release for the gain.
+#include <algorithm>
+#include <cmath>
+
+#include "loudness_api.h"
+#include "scratch.h"
+
+namespace {
+
+constexpr double kKneeDb = 6.0;
+
+double wanted_gain_db(double over_db, double ratio) {
+  const double slope = 1.0 / ratio - 1.0;
+  if (2.0 * over_db > kKneeDb) return slope * over_db;
+  if (2.0 * over_db > -kKneeDb) {
+    const double into_knee = over_db + kKneeDb / 2.0;
+    return slope * into_knee * into_knee / (2.0 * kKneeDb);
+  }
+  return 0.0;
+}
+
+}  // namespace
+
+double dsp_glue_compress(float* samples, size_t channel_count, size_t frame_count,
+                         double sample_rate_hz, double threshold_db, double ratio,
+                         double attack_seconds, double release_seconds) {
+  const double detector = 1.0 - std::exp(-1.0 / (0.01 * sample_rate_hz));
+  const double attack = 1.0 - std::exp(-1.0 / (attack_seconds * sample_rate_hz));
+  const double release = 1.0 - std::exp(-1.0 / (release_seconds * sample_rate_hz));
+  const double db_to_log = M_LN10 / 20.0;
+  const double counted_above = threshold_db - 10.0;
+
+  double mean_square = 0, reduction_db = 0, reduction_sum = 0;
+  size_t counted = 0;
+  for (size_t i = 0; i < frame_count; ++i) {
+    double loudest = 0;
+    for (size_t c = 0; c < channel_count; ++c) {
+      const double x = samples[c * frame_count + i];
+      loudest = std::max(loudest, x * x);
+    }
+    mean_square = dsp::flush_tiny(mean_square + (loudest - mean_square) * detector);
+    const double level_db = 10.0 * std::log10(mean_square + 1e-12);
+    const double wanted = wanted_gain_db(level_db - threshold_db, ratio);
+    reduction_db += (wanted - reduction_db) * (wanted < reduction_db ? attack : release);
+    reduction_db = dsp::flush_tiny(reduction_db);
+    const float gain = static_cast<float>(std::exp(reduction_db * db_to_log));
+    for (size_t c = 0; c < channel_count; ++c) samples[c * frame_count + i] *= gain;
+    if (level_db > counted_above) {
+      reduction_sum += reduction_db;
+      ++counted;
+    }
+  }
+  return counted > 0 ? -reduction_sum / static_cast<double>(counted) : 0.0;
+}

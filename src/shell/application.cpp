@@ -1,0 +1,307 @@
+// GtkApplication with the one window and its web view.
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "main/bridge.h"
+#include "main/platform.h"
+#include "shell/app.h"
+#include "shell/desktop_platform.h"
+#include "shell/gobject.h"
+#include "shell/main_thread.h"
+#include "shell/page_api.h"
+#include "shell/page_server.h"
+
+namespace shell {
+namespace {
+
+// Where the page's local storage and IndexedDB live between runs.
+std::filesystem::path website_data_folder() {
+  return std::filesystem::path(g_get_user_data_dir()) / "Sonavell" / "website-data";
+}
+std::filesystem::path website_cache_folder() {
+  return std::filesystem::path(g_get_user_cache_dir()) / "Sonavell";
+}
+
+bool is_page_uri(std::string_view uri) {
+  const std::string prefix = std::string(PAGE_ORIGIN) + "/";
+  return uri.substr(0, prefix.size()) == prefix;
+}
+
+bool is_web_link(std::string_view uri) {
+  for (const std::string_view scheme : {"http://", "https://", "mailto:"})
+    if (uri.substr(0, scheme.size()) == scheme) return true;
+  return false;
+}
+
+class MainWindow final : public Window {
+ public:
+  MainWindow(std::string label, GtkWindow* window, WebKitWebView* view)
+      : label_(std::move(label)), window_(window), view_(view) {}
+  const std::string& label() const override { return label_; }
+
+  void set_icon_png(std::span<const std::uint8_t> png) override {
+    ErrorSlot error;
+    Owned<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", error.out()));
+    if (!loader || !gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), error.out()) ||
+        !gdk_pixbuf_loader_close(loader.get(), error.out())) {
+      throw ShellError(std::string("the window icon cannot be decoded: ") + error.message());
+    }
+    GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader.get());
+    if (icon == nullptr) throw ShellError("the window icon cannot be decoded");
+    gtk_window_set_icon(window_, icon);
+  }
+
+  GtkWindow* gtk() const { return window_; }
+  WebKitWebView* view() const { return view_; }
+
+ private:
+  std::string label_;
+  GtkWindow* window_;  // owned by GTK until destroyed
+  WebKitWebView* view_;
+};
+
+class GtkShellApp final : public Application {
+ public:
+  GtkShellApp(host::AppContext context, SetupHook setup, WindowEventHandler window_event,
+              host::CommandHandler invoke, bool dialogs)
+      : context_(std::move(context)),
+        setup_(std::move(setup)),
+        window_event_(std::move(window_event)),
+        bridge_(PAGE_ORIGIN, host::random_key(), std::move(invoke)),
+        platform_([this] { return window_ ? window_->gtk() : nullptr; }),
+        app_(gtk_application_new(context_.identifier.c_str(), G_APPLICATION_HANDLES_OPEN)) {
+    if (dialogs) host::set_platform(platform_);
+  }
+
+  Window* window(std::string_view label) override {
+    return window_ && window_->label() == label ? window_.get() : nullptr;
+  }
+
+  void exit(int status) override {
+    status_ = status;
+    g_application_quit(G_APPLICATION(app_.get()));
+  }
+
+  int run(int argc, char** argv, std::function<void(const host::RunEvent&)> on_run_event) override {
+    adopt_main_thread();
+    on_run_event_ = std::move(on_run_event);
+    GApplication* app = G_APPLICATION(app_.get());
+    g_signal_connect(app, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
+                       guarded("activate", [&] { static_cast<GtkShellApp*>(self)->activate(); });
+                     }), this);
+    g_signal_connect(app, "open", G_CALLBACK(+[](GApplication*, GFile** files, int count,
+                                                  const char*, gpointer self) {
+                       guarded("open", [&] { static_cast<GtkShellApp*>(self)->open(files, count); });
+                     }), this);
+    g_signal_connect(app, "shutdown", G_CALLBACK(+[](GApplication*, gpointer self) {
+                       guarded("shutdown", [&] {
+                         static_cast<GtkShellApp*>(self)->report({host::RunEvent::Kind::exit, {}});
+                       });
+                     }), this);
+
+    ErrorSlot error;
+    if (!g_application_register(app, nullptr, error.out())) {
+      throw ShellError(std::string("cannot register the application: ") + error.message());
+    }
+    if (g_application_get_is_remote(app) && argc > 1) return forward_files(argc, argv);
+    // The program's arguments stay with the host; the run loop gets only the program's path.
+    char* own_path[] = {argv[0], nullptr};
+    const int loop_status = g_application_run(app, 1, own_path);
+    return status_ >= 0 ? status_ : loop_status;
+  }
+
+ private:
+  // A second start while the program runs hands its files to the running one.
+  int forward_files(int argc, char** argv) {
+    std::vector<GFile*> files;
+    for (int i = 1; i < argc; ++i) files.push_back(g_file_new_for_commandline_arg(argv[i]));
+    g_application_open(G_APPLICATION(app_.get()), files.data(), static_cast<int>(files.size()), "");
+    for (GFile* file : files) g_object_unref(file);
+    g_application_quit(G_APPLICATION(app_.get()));
+    return 0;
+  }
+
+  void report(const host::RunEvent& event) {
+    if (on_run_event_) on_run_event_(event);
+  }
+
+  void activate() {
+    if (window_) {
+      gtk_window_present(window_->gtk());
+      return;
+    }
+    create_window();
+    try {
+      if (setup_) setup_(*this);
+    } catch (const std::exception& failure) {
+      std::fprintf(stderr, "Failed to setup app: %s\n", failure.what());
+      exit(1);
+      return;
+    }
+    report({host::RunEvent::Kind::ready, {}});
+  }
+
+  void open(GFile** files, int count) {
+    host::RunEvent event{host::RunEvent::Kind::open_files, {}};
+    for (int i = 0; i < count; ++i) {
+      GText uri(g_file_get_uri(files[i]));
+      if (uri) event.urls.emplace_back(uri.get());
+    }
+    report(event);
+    activate();
+  }
+
+  WebKitWebContext* web_context() {
+    const std::string data = website_data_folder().string();
+    const std::string cache = website_cache_folder().string();
+    Owned<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager.get());
+    serve_page(context, bridge_);
+    return context;
+  }
+
+  void create_window() {
+    const host::WindowConfig& config = context_.window;
+    GtkWidget* widget = gtk_application_window_new(app_.get());
+    GtkWindow* window = GTK_WINDOW(widget);
+    gtk_window_set_title(window, config.title.c_str());
+    gtk_window_set_default_size(window, config.width, config.height);
+    GdkGeometry minimum{};
+    minimum.min_width = config.min_width;
+    minimum.min_height = config.min_height;
+    gtk_window_set_geometry_hints(window, nullptr, &minimum, GDK_HINT_MIN_SIZE);
+    if (config.maximized) gtk_window_maximize(window);
+
+    web_context_ = Owned<WebKitWebContext>(web_context());
+    Owned<WebKitUserContentManager> content(webkit_user_content_manager_new());
+    GtkWidget* view_widget = GTK_WIDGET(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "user-content-manager",
+        content.get(), nullptr));
+    auto* view = WEBKIT_WEB_VIEW(view_widget);
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_media_stream(settings, TRUE);
+    webkit_settings_set_enable_webaudio(settings, TRUE);
+    webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+    install_page_api(content.get(), bridge_.key(), context_.version, window, view);
+    install_test_seam(content.get());
+
+    g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+    g_signal_connect(view, "permission-request", G_CALLBACK(permission_request), nullptr);
+    g_signal_connect(widget, "delete-event", G_CALLBACK(delete_event), this);
+    g_signal_connect(widget, "destroy", G_CALLBACK(destroyed), this);
+    gtk_container_add(GTK_CONTAINER(window), view_widget);
+
+    window_ = std::make_unique<MainWindow>(config.label, window, view);
+    const std::string page = std::string(PAGE_ORIGIN) + "/" + config.page;
+    webkit_web_view_load_uri(view, page.c_str());
+    gtk_widget_show_all(widget);
+  }
+
+  static gboolean delete_event(GtkWidget*, GdkEvent*, gpointer self) {
+    guarded("a close request", [&] {
+      auto& app = *static_cast<GtkShellApp*>(self);
+      if (app.window_event_) app.window_event_(app, *app.window_, WindowEvent::close_requested);
+      request_close(app.window_->view(), app.window_->gtk());
+    });
+    return TRUE;  // the page decides
+  }
+
+  static void destroyed(GtkWidget*, gpointer self) {
+    guarded("window destroyed", [&] {
+      auto& app = *static_cast<GtkShellApp*>(self);
+      if (app.window_event_) app.window_event_(app, *app.window_, WindowEvent::destroyed);
+    });
+  }
+
+  // The page stays on its own origin; links leave for the system browser; no new windows.
+  static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                WebKitPolicyDecisionType type, gpointer) {
+    return guarded("a navigation", [&]() -> gboolean {
+      if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      const std::string uri = target ? target : "";
+      if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_page_uri(uri)) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+      }
+      webkit_policy_decision_ignore(decision);
+      if (is_web_link(uri) && webkit_navigation_action_is_user_gesture(action)) {
+        ErrorSlot error;
+        if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, error.out())) {
+          std::fprintf(stderr, "sonavell: cannot open %s: %s\n", uri.c_str(), error.message());
+        }
+      }
+      return TRUE;
+    });
+  }
+
+  // The microphone, and nothing else, is granted to the page.
+  static gboolean permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+      auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+      if (webkit_user_media_permission_is_for_audio_device(media) &&
+          !webkit_user_media_permission_is_for_video_device(media)) {
+        webkit_permission_request_allow(request);
+        return TRUE;
+      }
+    }
+    webkit_permission_request_deny(request);
+    return TRUE;
+  }
+
+  host::AppContext context_;
+  SetupHook setup_;
+  WindowEventHandler window_event_;
+  host::Bridge bridge_;
+  DesktopPlatform platform_;
+  Owned<GtkApplication> app_;
+  Owned<WebKitWebContext> web_context_;
+  std::unique_ptr<MainWindow> window_;
+  std::function<void(const host::RunEvent&)> on_run_event_;
+  int status_ = -1;
+};
+
+}  // namespace
+
+Builder& Builder::add_dialog_service() {
+  dialogs_ = true;
+  return *this;
+}
+
+Builder& Builder::setup(SetupHook hook) {
+  setup_ = std::move(hook);
+  return *this;
+}
+
+Builder& Builder::on_window_event(WindowEventHandler handler) {
+  window_event_ = std::move(handler);
+  return *this;
+}
+
+Builder& Builder::invoke_handler(host::CommandHandler handler) {
+  invoke_ = std::move(handler);
+  return *this;
+}
+
+std::unique_ptr<Application> Builder::build(host::AppContext context) {
+  if (!g_application_id_is_valid(context.identifier.c_str())) {
+    throw ShellError("invalid application identifier " + context.identifier);
+  }
+  if (!invoke_) throw ShellError("no command handler");
+  try {
+    return std::make_unique<GtkShellApp>(std::move(context), std::move(setup_),
+                                         std::move(window_event_), std::move(invoke_), dialogs_);
+  } catch (const std::runtime_error& failure) {
+    throw ShellError(failure.what());
+  }
+}
+
+}  // namespace shell

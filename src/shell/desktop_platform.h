@@ -1,0 +1,34 @@
+// host::Platform on the Linux desktop: GTK's native dialogs, the file manager over D-Bus, the
+// default handlers and the terminal emulator.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+
+#include "main/platform.h"
+
+namespace shell {
+
+class DesktopPlatform : public host::Platform {
+ public:
+  // Dialogs are made transient for the window that `parent` answers, when there is one.
+  explicit DesktopPlatform(std::function<GtkWindow*()> parent) : parent_(std::move(parent)) {}
+
+  std::optional<std::string> pick_folder(const std::string& title) override;
+  std::optional<std::string> pick_open_file(const host::FileFilter& filter) override;
+  std::optional<std::string> pick_save_path(const std::string& suggested,
+                                            const host::FileFilter& filter) override;
+  void reveal_in_file_manager(const std::filesystem::path& path) override;
+  void open_with_default_handler(const std::string& uri) override;
+  void open_in_terminal(const std::filesystem::path& script) override;
+  std::filesystem::path resource_folder() override;
+
+ private:
+  std::optional<std::string> choose(const char* title, GtkFileChooserAction action,
+                                    const host::FileFilter* filter, const std::string* suggested);
+
+  std::function<GtkWindow*()> parent_;
+};
+
+}  // namespace shell

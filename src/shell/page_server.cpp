@@ -1,0 +1,203 @@
+#include "shell/page_server.h"
+
+#include <gio/gio.h>
+#include <libsoup/soup.h>
+
+#include <array>
+#include <memory>
+#include <utility>
+
+#include "shell/app.h"
+#include "shell/gobject.h"
+#include "shell/main_thread.h"
+
+// Generated with the embedded files; referencing it also keeps them in the program.
+extern "C" GResource* sonavell_page_get_resource(void);
+
+namespace shell {
+namespace {
+
+GBytes* lookup_embedded(const std::string& path) {
+  return g_resource_lookup_data(sonavell_page_get_resource(), path.c_str(),
+                                G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+}
+
+constexpr std::string_view RESOURCE_PREFIX = "/page";
+
+struct MimeEntry {
+  std::string_view extension;
+  std::string_view type;
+};
+
+constexpr std::array<MimeEntry, 15> MIME_TYPES{{
+    {"html", "text/html; charset=utf-8"},
+    {"js", "text/javascript; charset=utf-8"},
+    {"mjs", "text/javascript; charset=utf-8"},
+    {"css", "text/css; charset=utf-8"},
+    {"json", "application/json"},
+    {"wasm", "application/wasm"},
+    {"svg", "image/svg+xml"},
+    {"png", "image/png"},
+    {"jpg", "image/jpeg"},
+    {"ico", "image/x-icon"},
+    {"woff2", "font/woff2"},
+    {"txt", "text/plain; charset=utf-8"},
+    {"wav", "audio/wav"},
+    {"mp3", "audio/mpeg"},
+    {"map", "application/json"},
+}};
+
+host::Bytes to_bytes(std::string_view text) { return host::Bytes(text.begin(), text.end()); }
+
+void finish(WebKitURISchemeRequest* request, host::BridgeReply reply) {
+  auto body = std::make_unique<host::Bytes>(std::move(reply.body));
+  const auto size = static_cast<gint64>(body->size());
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<host::Bytes*>(p); },
+      body.get());
+  body.release();
+  Owned<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
+  Owned<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
+  webkit_uri_scheme_response_set_status(response.get(), reply.status, nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), reply.content_type.c_str());
+  // The page's scripts read the type from the headers, so it goes there too.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", reply.content_type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void serve_file(WebKitURISchemeRequest* request, std::string path) {
+  if (path.empty() || path == "/") path = "/index.html";
+  GBytes* data = lookup_embedded(std::string(RESOURCE_PREFIX) + path);
+  if (data == nullptr) {
+    finish(request, {404, "text/plain; charset=utf-8", to_bytes("Not found: " + path)});
+    return;
+  }
+  gsize size = 0;
+  const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(data, &size));
+  finish(request, {200, std::string(mime_type_of(path)), host::Bytes(bytes, bytes + size)});
+  g_bytes_unref(data);
+}
+
+std::optional<std::string> origin_of(const char* uri) {
+  if (uri == nullptr) return std::nullopt;
+  const std::string_view text(uri);
+  const auto scheme_end = text.find("://");
+  if (scheme_end == std::string_view::npos) return std::nullopt;
+  const auto path_start = text.find('/', scheme_end + 3);
+  return std::string(text.substr(0, path_start));
+}
+
+// Reads the whole body, then hands the request to the bridge; the reply finishes it on the
+// main thread, wherever the command answered.
+struct PendingCall {
+  Owned<WebKitURISchemeRequest> request;
+  host::BridgeRequest call;
+  Owned<GOutputStream> sink;
+  const host::Bridge* bridge;
+};
+
+void dispatch_call(std::unique_ptr<PendingCall> pending) {
+  // Exactly one reply comes; it carries the one reference to the request back to the main thread.
+  WebKitURISchemeRequest* request = static_cast<WebKitURISchemeRequest*>(
+      g_object_ref(pending->request.get()));
+  pending->bridge->serve(std::move(pending->call), [request](host::BridgeReply reply) {
+    post([request, reply = std::move(reply)]() mutable {
+      finish(request, std::move(reply));
+      g_object_unref(request);
+    });
+  });
+}
+
+void body_read(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingCall> pending(static_cast<PendingCall*>(data));
+  guarded("reading a command body", [&] {
+    ErrorSlot error;
+    g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, error.out());
+    if (error) {
+      finish(pending->request.get(),
+             {400, "text/plain; charset=utf-8", to_bytes(error.message())});
+      return;
+    }
+    auto* memory = G_MEMORY_OUTPUT_STREAM(pending->sink.get());
+    const auto size = g_memory_output_stream_get_data_size(memory);
+    const auto* bytes = static_cast<const std::uint8_t*>(g_memory_output_stream_get_data(memory));
+    pending->call.body.assign(bytes, bytes + size);
+    pending->sink = Owned<GOutputStream>();
+    dispatch_call(std::move(pending));
+  });
+}
+
+void serve_bridge(WebKitURISchemeRequest* request, const host::Bridge& bridge) {
+  auto pending = std::make_unique<PendingCall>();
+  pending->request = Owned<WebKitURISchemeRequest>::ref(request);
+  pending->bridge = &bridge;
+  host::BridgeRequest& call = pending->call;
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  call.method = method ? method : "";
+  call.path = webkit_uri_scheme_request_get_path(request);
+  call.sender = origin_of(webkit_web_view_get_uri(webkit_uri_scheme_request_get_web_view(request)));
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    soup_message_headers_foreach(
+        headers,
+        [](const char* name, const char* value, gpointer out) {
+          (*static_cast<host::Headers*>(out))[name] = value;
+        },
+        &call.headers);
+  }
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (body == nullptr) return dispatch_call(std::move(pending));
+  pending->sink = Owned<GOutputStream>(g_memory_output_stream_new_resizable());
+  GOutputStream* sink = pending->sink.get();
+  g_output_stream_splice_async(
+      sink, body,
+      static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE |
+                                            G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
+      G_PRIORITY_DEFAULT, nullptr, body_read, pending.release());
+  g_object_unref(body);
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer data) {
+  guarded("serving the page", [&] {
+    const std::string path = webkit_uri_scheme_request_get_path(request);
+    if (path.rfind(host::BRIDGE_PATH, 0) == 0) {
+      serve_bridge(request, *static_cast<const host::Bridge*>(data));
+    } else {
+      serve_file(request, path);
+    }
+  });
+}
+
+}  // namespace
+
+std::string_view mime_type_of(std::string_view path) {
+  const auto dot = path.rfind('.');
+  if (dot != std::string_view::npos && path.find('/', dot) == std::string_view::npos) {
+    const std::string_view extension = path.substr(dot + 1);
+    for (const MimeEntry& entry : MIME_TYPES)
+      if (entry.extension == extension) return entry.type;
+  }
+  return "application/octet-stream";
+}
+
+void serve_page(WebKitWebContext* context, const host::Bridge& bridge) {
+  webkit_web_context_register_uri_scheme(context, PAGE_SCHEME, on_request,
+                                         const_cast<host::Bridge*>(&bridge), nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, PAGE_SCHEME);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, PAGE_SCHEME);
+}
+
+std::optional<host::Bytes> embedded_file(const std::string& path) {
+  GBytes* data = lookup_embedded(path);
+  if (data == nullptr) return std::nullopt;
+  gsize size = 0;
+  const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(data, &size));
+  host::Bytes copy(bytes, bytes + size);
+  g_bytes_unref(data);
+  return copy;
+}
+
+}  // namespace shell

@@ -1,0 +1,129 @@
+// The real program under a virtual display: start-up with a project argument, the command
+// bridge from the page, the key check, and the window's close road.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync, mkdirSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { createInterface } from 'node:readline';
+
+const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const PROGRAM = join(ROOT, 'build', 'sonavell');
+const CLOSE = join(ROOT, 'tests', 'app', 'close_window.py');
+
+// Runs in the page after load: reports what the page sees, and cancels the first close request.
+const PROBE = `
+const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.stringify(m));
+(async () => {
+  const call = (name, payload) => __SHELL__.core.invoke(name, payload).catch((e) => ({ failed: e }));
+  const post = (headers) => fetch('/__bridge__/startup_file',
+    { method: 'POST', body: '{}', headers: { 'Content-Type': 'application/json', ...headers } })
+    .then((r) => r.status);
+  let closes = 0;
+  __SHELL__.window.getCurrent().onCloseRequested(async (event) => {
+    closes += 1;
+    if (closes === 1) event.preventDefault();
+    report({ closeRequest: closes });
+  });
+  report({
+    ready: location.href,
+    frozen: Object.isFrozen(__SHELL__) && Object.isFrozen(__SHELL__.core),
+    startup: await call('startup_file'),
+    again: await call('startup_file'),
+    withoutKey: await post({}),
+    wrongKey: await post({ 'Sonavell-Key': 'guess' }),
+    unknown: await call('Startup_file'),
+    version: await __SHELL__.app.getVersion(),
+    stored: localStorage.getItem('corvessa:probe'),
+    missingFile: (await fetch('no-such-file.js')).status,
+  });
+  localStorage.setItem('corvessa:probe', 'kept');
+})();
+`;
+
+function launch(home, args) {
+  const probe = join(home, 'probe.js');
+  writeFileSync(probe, PROBE);
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    SONAVELL_TEST_SCRIPT: probe,
+  };
+  const child = spawn(PROGRAM, args, { cwd: home, env, stdio: ['ignore', 'pipe', 'inherit'] });
+  const reports = [];
+  const waiters = [];
+  createInterface({ input: child.stdout }).on('line', (line) => {
+    let message;
+    try {
+      message = JSON.parse(line);
+    } catch {
+      return;
+    }
+    reports.push(message);
+    for (const w of waiters.splice(0)) w();
+  });
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  const next = async (key, ms = 30000) => {
+    const deadline = Date.now() + ms;
+    for (;;) {
+      const found = reports.find((r) => key in r);
+      if (found) {
+        reports.splice(reports.indexOf(found), 1);
+        return found;
+      }
+      if (Date.now() > deadline) throw new Error(`no ${key} report`);
+      await new Promise((resolve) => {
+        waiters.push(resolve);
+        setTimeout(resolve, 200);
+      });
+    }
+  };
+  const close = () => spawnSync('python3', [CLOSE, 'Sonavell'], { env }).status;
+  return { child, next, exited, close };
+}
+
+test('the program serves the page, answers it, and ends with 0 when its window closes', { timeout: 120000 }, async (t) => {
+  const home = mkdtempSync(join(tmpdir(), 'sonavell-app-'));
+  mkdirSync(join(home, 'Set.corvessa'));
+  writeFileSync(join(home, 'notes.txt'), 'not a project');
+  writeFileSync(join(home, 'Live Set.CORVESSA'), 'CORVESSA');
+
+  const run = launch(home, ['notes.txt', 'Set.corvessa', 'Live Set.CORVESSA']);
+  t.after(() => run.child.kill('SIGKILL'));
+  const page = await run.next('ready');
+  assert.equal(page.ready, 'sonavell://app/index.html');
+  assert.equal(page.frozen, true);
+  assert.equal(page.startup, 'Live Set.CORVESSA', 'the first argument that is a project file, as given');
+  assert.equal(page.again, 'Live Set.CORVESSA');
+  assert.equal(page.withoutKey, 403);
+  assert.equal(page.wrongKey, 403);
+  assert.deepEqual(page.unknown, { failed: 'Command Startup_file not found' });
+  assert.equal(page.version, '1.1.5');
+  assert.equal(page.stored, null);
+  assert.equal(page.missingFile, 404);
+
+  assert.equal(run.close(), 0, 'the window is there to close');
+  assert.deepEqual(await run.next('closeRequest'), { closeRequest: 1 });
+  const early = await Promise.race([run.exited, new Promise((r) => setTimeout(() => r(null), 1500))]);
+  assert.equal(early, null, 'a cancelled close keeps the window open');
+
+  assert.equal(run.close(), 0);
+  assert.deepEqual(await run.next('closeRequest'), { closeRequest: 2 });
+  assert.deepEqual(await run.exited, { code: 0, signal: null });
+  assert.ok(existsSync(join(home, 'data', 'Sonavell', 'website-data')), 'website data under the XDG data home');
+
+  const again = launch(home, []);
+  t.after(() => again.child.kill('SIGKILL'));
+  const second = await again.next('ready');
+  assert.equal(second.startup, null, 'no argument, no open request: no project');
+  assert.equal(second.stored, 'kept', 'local storage survives a restart');
+  again.close();
+  await again.next('closeRequest');
+  again.close();
+  assert.deepEqual(await again.exited, { code: 0, signal: null });
+});

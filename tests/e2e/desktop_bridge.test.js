@@ -1,0 +1,75 @@
+// desktop.js in a real browser: null without the page API, wired to it when the desktop
+// program provides one.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createServer } from 'node:http';
+import { readFile } from 'node:fs/promises';
+import { join, dirname, extname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const DIST = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'dist');
+const TYPES = { '.js': 'text/javascript', '.html': 'text/html' };
+
+let server, browser, base;
+
+before(async () => {
+  server = createServer(async (request, response) => {
+    const path = new URL(request.url, 'http://x').pathname;
+    if (path === '/blank.html') {
+      response.writeHead(200, { 'Content-Type': 'text/html' }).end('<!doctype html><title>t</title>');
+      return;
+    }
+    try {
+      const body = await readFile(join(DIST, path));
+      response.writeHead(200, { 'Content-Type': TYPES[extname(path)] ?? 'application/octet-stream' }).end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  base = `http://127.0.0.1:${server.address().port}`;
+  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+test('in a plain browser desktop is null', async () => {
+  const page = await browser.newPage();
+  await page.goto(`${base}/blank.html`);
+  assert.equal(await page.evaluate(async () => (await import('/desktop.js')).desktop), null);
+  await page.close();
+});
+
+test('with the page API, commands go through its invoke with bytes and encoded headers', async () => {
+  const page = await browser.newPage();
+  await page.addInitScript(() => {
+    window.calls = [];
+    window.__SHELL__ = Object.freeze({
+      core: {
+        invoke: async (command, payload, options) => {
+          const bytes = payload instanceof Uint8Array ? Array.from(payload) : payload;
+          window.calls.push({ command, payload: bytes, options });
+          return command === 'stems_file' ? new Uint8Array([104, 105]).buffer : null;
+        },
+      },
+    });
+  });
+  await page.goto(`${base}/blank.html`);
+  const result = await page.evaluate(async () => {
+    const { desktop } = await import('/desktop.js');
+    await desktop.saveFile('/Music/Été & co.corvessa', new Blob([new Uint8Array([1, 2, 3])]));
+    const stem = await desktop.stems.file('j', 'vocals');
+    return { calls: window.calls, stem: await stem.text() };
+  });
+  assert.deepEqual(result.calls[0], {
+    command: 'save_file',
+    payload: [1, 2, 3],
+    options: { headers: { path: '%2FMusic%2F%C3%89t%C3%A9%20%26%20co.corvessa' } },
+  });
+  assert.equal(result.stem, 'hi');
+  await page.close();
+});
