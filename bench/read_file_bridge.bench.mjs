@@ -4,7 +4,7 @@
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launchProgram } from '../tests/app/support/program.js';
+import { launchProgram, pageModuleScript } from '../tests/app/support/program.js';
 
 const SIZE = 100 * 1000 * 1000;
 const RUNS = 7;
@@ -23,8 +23,7 @@ for (let i = 0; i < RUNS; i++) {
   plain.push(Number(process.hrtime.bigint() - began) / 1e6);
 }
 
-const body = `
-const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.stringify(m));
+const probe = pageModuleScript(`
 const { desktop, DesktopFile } = await import('/desktop.js');
 const file = new DesktopFile(${JSON.stringify(file)}, 'song.wav', ${SIZE}, 0);
 const times = [];
@@ -34,13 +33,7 @@ for (let i = 0; i < ${RUNS}; i++) {
   size = (await file.arrayBuffer()).byteLength;
   times.push(performance.now() - began);
 }
-report({ bridge: { times, size } });`;
-const probe = `addEventListener('load', () => {
-  const script = document.createElement('script');
-  script.type = 'module';
-  script.textContent = ${JSON.stringify(body)};
-  document.head.append(script);
-});`;
+report({ bridge: { times, size } });`);
 
 const run = launchProgram(home, [], probe);
 try {

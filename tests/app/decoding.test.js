@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launchProgram } from './support/program.js';
+import { launchProgram, pageModuleScript } from './support/program.js';
 
 const TONE = ['-f', 'lavfi', '-i', 'aevalsrc=0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t):s=44100:d=1'];
 const FORMATS = {
@@ -22,10 +22,7 @@ const FORMATS = {
   'tone.webm': ['-c:a', 'libopus', '-f', 'webm'],
 };
 
-// Runs as a module of the page: user scripts themselves cannot import modules.
-const probe = (folder) => {
-  const body = `
-const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.stringify(m));
+const probe = (folder) => pageModuleScript(`
 try {
   const { desktop, DesktopFile } = await import('/desktop.js');
   const { fillHooks } = await import('/app/hooks.js');
@@ -48,14 +45,7 @@ try {
   report({ decoded });
 } catch (error) {
   report({ decoded: null, failure: String(error) + ' ' + error?.stack });
-}`;
-  return `window.addEventListener('load', () => {
-  const script = document.createElement('script');
-  script.type = 'module';
-  script.textContent = ${JSON.stringify(body)};
-  document.head.append(script);
-});`;
-};
+}`);
 
 test('every listed format decodes in the desktop program', { timeout: 120000 }, async (t) => {
   const home = mkdtempSync(join(tmpdir(), 'sonavell-decoding-'));

@@ -6,7 +6,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launchProgram } from './support/program.js';
+import { launchProgram, pageModuleScript } from './support/program.js';
 
 const pause = (seconds) => execFileSync('sleep', [String(seconds)]);
 const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' });
@@ -44,18 +44,9 @@ const STEPS = [
   "desktop.pickSavePath('Mix.wav', 'WAV', ['wav'])",
   "desktop.pickSavePath('Take 3.wav', 'WAV', [])",
 ];
-const probe = () => {
-  const body = `
-const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.stringify(m));
+const probe = () => pageModuleScript(`
 const { desktop } = await import('/desktop.js');
-${STEPS.map((step, i) => `report({ asking: ${i} });\nreport({ answer: await ${step} });`).join('\n')}`;
-  return `addEventListener('load', () => {
-  const script = document.createElement('script');
-  script.type = 'module';
-  script.textContent = ${JSON.stringify(body)};
-  document.head.append(script);
-});`;
-};
+${STEPS.map((step, i) => `report({ asking: ${i} });\nreport({ answer: await ${step} });`).join('\n')}`);
 
 test('the dialogs show with their titles, answer null when cancelled and the typed path when chosen', { timeout: 120000 }, async (t) => {
   const home = mkdtempSync(join(tmpdir(), 'sonavell-dialogs-'));

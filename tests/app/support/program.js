@@ -55,3 +55,15 @@ export function launchProgram(home, args, probe) {
   const close = () => spawnSync('python3', [CLOSE, 'Sonavell'], { env }).status;
   return { child, next, exited, close };
 }
+
+// A test script that runs `body` as a module of the page once it has loaded (user scripts
+// themselves cannot import the page's modules). `report(message)` is defined for it.
+export function pageModuleScript(body) {
+  const module = `const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.stringify(m));\n${body}`;
+  return `addEventListener('load', () => {
+  const script = document.createElement('script');
+  script.type = 'module';
+  script.textContent = ${JSON.stringify(module)};
+  document.head.append(script);
+});`;
+}
