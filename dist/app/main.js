@@ -5,13 +5,13 @@ import { desktop } from '../desktop.js';
 import { fillHooks, hooks } from './hooks.js';
 import { showBpm, showEmptyHint } from './chrome/frame.js';
 import { runLoadTimeSteps, runStartSequence } from './chrome/startup.js';
-import { requestAllStretches } from './library/stretch-queue.js';
+import { requestAllStretches, requestStretch } from './library/stretch-queue.js';
 import { startStretchWorker } from './library/stretch-runner.js';
 
 fillHooks({ showEmptyHint, showBpm });
 // Beat matching: the stretch worker (started by the load-time steps) and the copies that
 // edits, undo and loading request.
-fillHooks({ requestAllStretches, startStretchWorker });
+fillHooks({ requestAllStretches, requestStretch, startStretchWorker });
 
 runLoadTimeSteps();
 runStartSequence(desktop, (fn) => requestAnimationFrame(fn));
