@@ -49,7 +49,7 @@ try {
 
 test('every listed format decodes in the desktop program', { timeout: 120000 }, async (t) => {
   const home = mkdtempSync(join(tmpdir(), 'sonavell-decoding-'));
-  t.after(() => rmSync(home, { recursive: true, force: true }));
+  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
   const music = join(home, 'Music');
   mkdirSync(join(music, 'sub'), { recursive: true });
   for (const [name, codec] of Object.entries(FORMATS)) {

@@ -50,7 +50,7 @@ ${STEPS.map((step, i) => `report({ asking: ${i} });\nreport({ answer: await ${st
 
 test('the dialogs show with their titles, answer null when cancelled and the typed path when chosen', { timeout: 120000 }, async (t) => {
   const home = mkdtempSync(join(tmpdir(), 'sonavell-dialogs-'));
-  t.after(() => rmSync(home, { recursive: true, force: true }));
+  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
   mkdirSync(join(home, 'models'));
   writeFileSync(join(home, 'models', 'voice.pth'), 'model');
   const run = launchProgram(home, [], probe());

@@ -21,6 +21,9 @@ export function launchProgram(home, args, probe) {
     XDG_DATA_HOME: join(home, 'data'),
     XDG_CACHE_HOME: join(home, 'cache'),
     XDG_CONFIG_HOME: join(home, 'config'),
+    // WebKit's helper processes outlive the program by a moment and would still be writing
+    // their shader cache while the test removes its home.
+    MESA_SHADER_CACHE_DISABLE: 'true',
     SONAVELL_TEST_SCRIPT: probeFile,
   };
   const child = spawn(PROGRAM, args, { cwd: home, env, stdio: ['ignore', 'pipe', 'inherit'] });
