@@ -9,6 +9,8 @@
 
 #include "main/bridge.h"
 #include "main/platform.h"
+#include "shell/answer_handoff.h"
+#include "shell/answer_handoff_names.h"
 #include "shell/app.h"
 #include "shell/desktop_platform.h"
 #include "shell/gobject.h"
@@ -157,7 +159,9 @@ class GtkShellApp final : public Application {
     Owned<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager.get());
-    serve_page(context, bridge_);
+    const std::string extensions = (program_folder() / WEB_EXTENSIONS_FOLDER).string();
+    webkit_web_context_set_web_extensions_directory(context, extensions.c_str());
+    serve_page(context, bridge_, handoff_);
     return context;
   }
 
@@ -184,6 +188,7 @@ class GtkShellApp final : public Application {
     webkit_settings_set_enable_webaudio(settings, TRUE);
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
     install_page_api(content.get(), bridge_.key(), context_.version, window, view);
+    handoff_.serve(view);
     install_test_seam(content.get());
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
@@ -257,6 +262,7 @@ class GtkShellApp final : public Application {
   SetupHook setup_;
   WindowEventHandler window_event_;
   host::Bridge bridge_;
+  AnswerHandoff handoff_;
   DesktopPlatform platform_;
   Owned<GtkApplication> app_;
   Owned<WebKitWebContext> web_context_;

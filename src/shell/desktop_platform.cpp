@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "main/command.h"
+#include "shell/app.h"
 #include "shell/gobject.h"
 #include "shell/main_thread.h"
 
@@ -129,11 +130,19 @@ void DesktopPlatform::open_in_terminal(const std::filesystem::path& script) {
   throw host::CommandError("No terminal emulator was found.");
 }
 
-std::filesystem::path DesktopPlatform::resource_folder() {
+std::filesystem::path program_folder() {
   std::error_code error;
   const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) throw host::CommandError("The program's folder is unknown: " + error.message());
-  return executable.parent_path() / "resources";
+  if (error) throw ShellError("The program's folder is unknown: " + error.message());
+  return executable.parent_path();
+}
+
+std::filesystem::path DesktopPlatform::resource_folder() {
+  try {
+    return program_folder() / "resources";
+  } catch (const ShellError& failure) {
+    throw host::CommandError(failure.what());
+  }
 }
 
 }  // namespace shell

@@ -10,6 +10,9 @@
 
 namespace shell {
 
+// The folder the running program's file is in; throws ShellError when it cannot be told.
+std::filesystem::path program_folder();
+
 class DesktopPlatform : public host::Platform {
  public:
   // Dialogs are made transient for the window that `parent` answers, when there is one.

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "main/bridge.h"
+#include "shell/answer_handoff_names.h"
 #include "shell/gobject.h"
 
 namespace shell {
@@ -18,6 +19,10 @@ constexpr const char* CLOSE_EVENT = "sonavell-close-requested";
 // The page API. Captured built-ins keep it working whatever page code later replaces.
 constexpr const char* PAGE_API_SCRIPT = R"JS((() => {
   const KEY = @KEY@, VERSION = @VERSION@, BRIDGE = @BRIDGE@, KEY_HEADER = @KEY_HEADER@;
+  const TICKET_TYPE = @TICKET_TYPE@;
+  // The program's web-process extension hands byte answers over; only this script keeps it.
+  const take = window[@TAKE@];
+  delete window[@TAKE@];
   const send = window.fetch.bind(window);
   const channel = window.webkit.messageHandlers.shell;
   const tell = (message) => channel.postMessage(JSON.stringify(message));
@@ -35,7 +40,11 @@ constexpr const char* PAGE_API_SCRIPT = R"JS((() => {
       throw String(error);
     }
     if (!response.ok) throw await response.text();
-    if (response.headers.get('Content-Type') === 'application/octet-stream') return response.arrayBuffer();
+    if (response.headers.get('Content-Type') === TICKET_TYPE) {
+      if (typeof take !== 'function') throw 'Byte answers cannot reach this page';
+      const ticket = await response.text();
+      return new Promise((resolve, reject) => take(ticket, resolve, reject));
+    }
     return response.json();
   }
 
@@ -154,6 +163,9 @@ void install_page_api(WebKitUserContentManager* content, const std::string& key,
   fill_in(source, "@BRIDGE@", js_string(host::BRIDGE_PATH));
   fill_in(source, "@KEY_HEADER@", js_string(host::BRIDGE_KEY_HEADER));
   fill_in(source, "@CLOSE_EVENT@", js_string(CLOSE_EVENT));
+  fill_in(source, "@TICKET_TYPE@", js_string(HANDOFF_TICKET_TYPE));
+  fill_in(source, "@TAKE@", js_string(HANDOFF_FUNCTION));
+  fill_in(source, "@TAKE@", js_string(HANDOFF_FUNCTION));
   add_script(content, source, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
 }
 

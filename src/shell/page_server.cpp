@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "shell/answer_handoff_names.h"
 #include "shell/app.h"
 #include "shell/gobject.h"
 #include "shell/main_thread.h"
@@ -95,22 +96,36 @@ std::optional<std::string> origin_of(const char* uri) {
   return std::string(text.substr(0, path_start));
 }
 
+struct Routes {
+  const host::Bridge* bridge;
+  AnswerHandoff* handoff;
+};
+
+// A byte answer goes to the handoff and the response carries its ticket; the rest as they are.
+void finish_call(WebKitURISchemeRequest* request, host::BridgeReply reply, AnswerHandoff& handoff) {
+  if (reply.status != 200 || reply.content_type != "application/octet-stream") {
+    return finish(request, std::move(reply));
+  }
+  finish(request, {200, HANDOFF_TICKET_TYPE, to_bytes(handoff.hold(std::move(reply.body)))});
+}
+
 // Reads the whole body, then hands the request to the bridge; the reply finishes it on the
 // main thread, wherever the command answered.
 struct PendingCall {
   Owned<WebKitURISchemeRequest> request;
   host::BridgeRequest call;
   Owned<GOutputStream> sink;
-  const host::Bridge* bridge;
+  Routes routes;
 };
 
 void dispatch_call(std::unique_ptr<PendingCall> pending) {
   // Exactly one reply comes; it carries the one reference to the request back to the main thread.
   WebKitURISchemeRequest* request =
       static_cast<WebKitURISchemeRequest*>(g_object_ref(pending->request.get()));
-  pending->bridge->serve(std::move(pending->call), [request](host::BridgeReply reply) {
-    post([request, reply = std::move(reply)]() mutable {
-      finish(request, std::move(reply));
+  AnswerHandoff* handoff = pending->routes.handoff;
+  pending->routes.bridge->serve(std::move(pending->call), [request, handoff](host::BridgeReply reply) {
+    post([request, handoff, reply = std::move(reply)]() mutable {
+      finish_call(request, std::move(reply), *handoff);
       g_object_unref(request);
     });
   });
@@ -134,10 +149,10 @@ void body_read(GObject* source, GAsyncResult* result, gpointer data) {
   });
 }
 
-void serve_bridge(WebKitURISchemeRequest* request, const host::Bridge& bridge) {
+void serve_bridge(WebKitURISchemeRequest* request, const Routes& routes) {
   auto pending = std::make_unique<PendingCall>();
   pending->request = Owned<WebKitURISchemeRequest>::ref(request);
-  pending->bridge = &bridge;
+  pending->routes = routes;
   host::BridgeRequest& call = pending->call;
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   call.method = method ? method : "";
@@ -166,7 +181,7 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
   guarded("serving the page", [&] {
     const std::string path = webkit_uri_scheme_request_get_path(request);
     if (path.rfind(host::BRIDGE_PATH, 0) == 0) {
-      serve_bridge(request, *static_cast<const host::Bridge*>(data));
+      serve_bridge(request, *static_cast<const Routes*>(data));
     } else {
       serve_file(request, path);
     }
@@ -185,9 +200,10 @@ std::string_view mime_type_of(std::string_view path) {
   return "application/octet-stream";
 }
 
-void serve_page(WebKitWebContext* context, const host::Bridge& bridge) {
-  webkit_web_context_register_uri_scheme(context, PAGE_SCHEME, on_request,
-                                         const_cast<host::Bridge*>(&bridge), nullptr);
+void serve_page(WebKitWebContext* context, const host::Bridge& bridge, AnswerHandoff& handoff) {
+  webkit_web_context_register_uri_scheme(
+      context, PAGE_SCHEME, on_request, new Routes{&bridge, &handoff},
+      [](gpointer routes) { delete static_cast<Routes*>(routes); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, PAGE_SCHEME);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, PAGE_SCHEME);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "main/bridge.h"
+#include "shell/answer_handoff.h"
 
 namespace shell {
 
@@ -17,7 +18,8 @@ inline constexpr const char* PAGE_ORIGIN = "sonavell://app";
 std::string_view mime_type_of(std::string_view path);
 
 // Registers the scheme on `context`: page files from the embedded resources, a 404 for every
-// other path, and bridge requests handed to `bridge` (which must outlive the context).
-void serve_page(WebKitWebContext* context, const host::Bridge& bridge);
+// other path, and bridge requests handed to `bridge`, their byte answers to `handoff` (both
+// must outlive the context).
+void serve_page(WebKitWebContext* context, const host::Bridge& bridge, AnswerHandoff& handoff);
 
 }  // namespace shell

@@ -1,0 +1,134 @@
+// Loaded into the web process: gives the page API `__sonavellTakeBytes(ticket, resolve, reject)`,
+// which takes the byte answer the host holds under `ticket` as one end of a socket and resolves
+// with an ArrayBuffer read from it. The custom-scheme response would carry the same bytes in
+// small pieces, one message each; the socket carries them in large reads.
+#include <unistd.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <gio/gunixfdlist.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "shell/answer_handoff_names.h"
+
+namespace {
+
+struct Pending {
+  JSCValue* resolve;
+  JSCValue* reject;
+  ~Pending() {
+    g_object_unref(resolve);
+    g_object_unref(reject);
+  }
+};
+
+void settle(JSCValue* callback, JSCValue* value) {
+  JSCValue* result = jsc_value_function_call(callback, JSC_TYPE_VALUE, value, G_TYPE_NONE);
+  if (result) g_object_unref(result);
+}
+
+void reject_with(const Pending& pending, const char* message) {
+  JSCValue* text = jsc_value_new_string(jsc_value_get_context(pending.reject), message);
+  settle(pending.reject, text);
+  g_object_unref(text);
+}
+
+// A new ArrayBuffer with the `size` bytes that `fd` carries, or nothing when fewer come. The
+// engine allocates the buffer itself (it refuses outside memory in the web process).
+JSCValue* buffer_of(JSCContext* context, int fd, gsize size) {
+  JSCValue* constructor = jsc_context_get_value(context, "ArrayBuffer");
+  JSCValue* buffer =
+      jsc_value_constructor_call(constructor, G_TYPE_DOUBLE, static_cast<double>(size), G_TYPE_NONE);
+  g_object_unref(constructor);
+  if (!buffer || !jsc_value_is_array_buffer(buffer)) {
+    jsc_context_clear_exception(context);
+    if (buffer) g_object_unref(buffer);
+    return nullptr;
+  }
+  auto* data = static_cast<char*>(jsc_value_array_buffer_get_data(buffer, nullptr));
+  gsize done = 0;
+  while (done < size) {
+    const ssize_t got = read(fd, data + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      g_object_unref(buffer);
+      return nullptr;
+    }
+    done += static_cast<gsize>(got);
+  }
+  return buffer;
+}
+
+void answered(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+  GError* error = nullptr;
+  WebKitUserMessage* reply =
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+  if (!reply) {
+    reject_with(*pending, error ? error->message : "The host did not answer");
+    g_clear_error(&error);
+    return;
+  }
+  GVariant* parameters = webkit_user_message_get_parameters(reply);
+  const char* name = webkit_user_message_get_name(reply);
+  if (g_strcmp0(name, shell::HANDOFF_BYTES) != 0 || !parameters ||
+      !g_variant_is_of_type(parameters, G_VARIANT_TYPE_UINT64)) {
+    const char* message = parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)
+                              ? g_variant_get_string(parameters, nullptr)
+                              : "The host's answer was not bytes";
+    reject_with(*pending, message);
+    g_object_unref(reply);
+    return;
+  }
+  const gsize size = g_variant_get_uint64(parameters);
+  GUnixFDList* fds = webkit_user_message_get_fd_list(reply);
+  const int fd = fds && g_unix_fd_list_get_length(fds) == 1 ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
+  JSCContext* context = jsc_value_get_context(pending->resolve);
+  JSCValue* buffer = fd >= 0 ? buffer_of(context, fd, size) : nullptr;
+  if (fd >= 0) close(fd);
+  if (buffer) {
+    settle(pending->resolve, buffer);
+    g_object_unref(buffer);
+  } else {
+    reject_with(*pending, "The answer did not reach the page in full");
+  }
+  g_object_unref(reply);
+}
+
+WebKitWebExtension* extension;
+
+void take(const char* ticket, JSCValue* resolve, JSCValue* reject, gpointer page_id) {
+  auto* pending = new Pending{JSC_VALUE(g_object_ref(resolve)), JSC_VALUE(g_object_ref(reject))};
+  WebKitWebPage* page = webkit_web_extension_get_page(extension, GPOINTER_TO_UINT(page_id));
+  if (!page) {
+    reject_with(*pending, "The page is gone");
+    delete pending;
+    return;
+  }
+  WebKitUserMessage* message =
+      webkit_user_message_new(shell::HANDOFF_TAKE, g_variant_new_string(ticket ? ticket : ""));
+  webkit_web_page_send_message_to_view(page, message, nullptr, answered, pending);
+}
+
+// Only the top frame gets the function: the page API lives there alone.
+void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                           gpointer) {
+  if (!webkit_frame_is_main_frame(frame)) return;
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  JSCValue* function = jsc_value_new_function(
+      context, shell::HANDOFF_FUNCTION, G_CALLBACK(take),
+      GUINT_TO_POINTER(webkit_web_page_get_id(page)), nullptr, G_TYPE_NONE, 3, G_TYPE_STRING,
+      JSC_TYPE_VALUE, JSC_TYPE_VALUE);
+  jsc_context_set_value(context, shell::HANDOFF_FUNCTION, function);
+  g_object_unref(function);
+  g_object_unref(context);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* loaded) {
+  extension = loaded;
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(window_object_cleared), nullptr);
+}
