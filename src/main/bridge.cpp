@@ -94,7 +94,7 @@ BridgeReply reply_of(Outcome outcome) {
     return {200, "application/json",
             bytes_of(json->dump(-1, ' ', false, Json::error_handler_t::replace))};
   }
-  if (const auto* bytes = std::get_if<Bytes>(&outcome)) {
+  if (auto* bytes = std::get_if<Bytes>(&outcome)) {
     return {200, "application/octet-stream", std::move(*bytes)};
   }
   return {500, "text/plain; charset=utf-8", bytes_of(std::get<Failure>(outcome).message)};
