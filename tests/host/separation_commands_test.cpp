@@ -161,12 +161,12 @@ TEST_F(SeparationCommands, SecondJobQueuesBehindTheFirst) {
   const fs::path gate = root / "gate";
   // The first job's launch returns only once its thread holds the tool, and the answer is still
   // the job as it was registered.
-  const host::Json first = stems::stems_separate(
-      separate_request(text_body(gate.string()), {{"name", "One"}}),
-      [](std::function<void()> body) {
-        stems::launch_detached(std::move(body));
-        EXPECT_TRUE(eventually(tool_busy));
-      });
+  const host::Json first =
+      stems::stems_separate(separate_request(text_body(gate.string()), {{"name", "One"}}),
+                            [](std::function<void()> body) {
+                              stems::launch_detached(std::move(body));
+                              EXPECT_TRUE(eventually(tool_busy));
+                            });
   EXPECT_EQ(first["state"], "queued");
   ASSERT_TRUE(eventually([&] { return stems::stems_job(first["id"]).contains("device"); }));
   EXPECT_EQ(stems::stems_job(first["id"])["state"], "running");
