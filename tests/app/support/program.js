@@ -60,7 +60,7 @@ export function launchProgram(home, args, probe) {
     }
   };
   const close = () => spawnSync('python3', [CLOSE, 'Sonavell'], { env }).status;
-  return { child, next, exited, close };
+  return { child, env, next, exited, close };
 }
 
 // A test script that runs `body` as a module of the page once it has loaded (user scripts
