@@ -30,7 +30,11 @@ const std::vector<float>& interleaved_mix() {
 
 void BM_MeasureLufs(benchmark::State& state) {
   const test_signals::Planar& p = mix();
-  for (auto _ : state) benchmark::DoNotOptimize(dsp_measure_lufs(p.samples.data(), 2, p.frame_count, kRate));
+  double lufs = 0;
+  for (auto _ : state) {
+    dsp_measure_lufs(p.samples.data(), 2, p.frame_count, kRate, &lufs);
+    benchmark::DoNotOptimize(lufs);
+  }
 }
 
 void BM_ReferenceLoudness(benchmark::State& state) {

@@ -5,7 +5,10 @@ const BIQUAD_TYPES = { hp: 0, peak: 1, lowshelf: 2, highshelf: 3 };
 
 export function loudnessFunctions({ exports }) {
   function allocate(byteCount, what) {
-    const pointer = exports.dsp_alloc(byteCount);
+    // Sizes travel as 32-bit values: a larger one would wrap to a small allocation.
+    if (byteCount > 0xffffffff) throw new Error(`Not enough memory for ${what}`);
+    // Addresses past 2 GB come back as negative i32 values.
+    const pointer = exports.dsp_alloc(byteCount) >>> 0;
     if (!pointer) throw new Error(`Not enough memory for ${what}`);
     return pointer;
   }
@@ -26,14 +29,16 @@ export function loudnessFunctions({ exports }) {
     });
   }
 
-  // Runs `use(pointer, channelCount, frameCount)` on a module copy of the channels; with
-  // `writeBack` the result is copied back into them.
+  // Runs `use(pointer, channelCount, frameCount, resultPointer)` on a module copy of the
+  // channels, with room for one double result behind them, and returns what `use` returns;
+  // with `writeBack` the channels get the processed audio back.
   function withChannels(channels, what, use, writeBack = false) {
     const frameCount = channels[0]?.length ?? 0;
-    const pointer = allocate(channels.length * frameCount * 4, what);
+    const channelBytes = Math.ceil((channels.length * frameCount) / 2) * 8;
+    const pointer = allocate(channelBytes + 8, what);
     try {
       copyIn(channels, pointer);
-      const result = use(pointer, channels.length, frameCount);
+      const result = use(pointer, channels.length, frameCount, pointer + channelBytes);
       if (writeBack) copyOut(pointer, channels);
       return result;
     } finally {
@@ -41,16 +46,15 @@ export function loudnessFunctions({ exports }) {
     }
   }
 
-  function checked(value, what) {
-    if (Number.isNaN(value)) throw new Error(`Not enough memory for ${what}`);
-    return value;
+  // The double a status-returning function wrote, once its status says it could.
+  function statusResult(status, resultPointer, what) {
+    if (status !== 0) throw new Error(`Not enough memory for ${what}`);
+    return new Float64Array(exports.memory.buffer, resultPointer, 1)[0];
   }
 
   function measureLufs(channels, sampleRate) {
-    return checked(
-      withChannels(channels, 'measuring loudness', (p, count, frames) =>
-        exports.dsp_measure_lufs(p, count, frames, sampleRate)),
-      'measuring loudness');
+    return withChannels(channels, 'measuring loudness', (p, count, frames, result) =>
+      statusResult(exports.dsp_measure_lufs(p, count, frames, sampleRate, result), result, 'measuring loudness'));
   }
 
   function truePeak(channels) {
@@ -83,10 +87,8 @@ export function loudnessFunctions({ exports }) {
   }
 
   function limitTo(channels, sampleRate, ceiling) {
-    return checked(
-      withChannels(channels, 'the limiter', (p, count, frames) =>
-        exports.dsp_limit_to(p, count, frames, sampleRate, ceiling), true),
-      'the limiter');
+    return withChannels(channels, 'the limiter', (p, count, frames, result) =>
+      statusResult(exports.dsp_limit_to(p, count, frames, sampleRate, ceiling, result), result, 'the limiter'), true);
   }
 
   function glueCompress(channels, sampleRate, thresholdDb, ratio, attack, release) {

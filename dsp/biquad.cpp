@@ -4,8 +4,8 @@
 #include "loudness_api.h"
 #include "scratch.h"
 
-int dsp_biquad_coefs(int type, double frequency_hz, double sample_rate_hz, double gain_db,
-                     double q, double* coefficients) {
+int dsp_biquad_coefs(int type, double frequency_hz, double sample_rate_hz, double gain_db, double q,
+                     double* coefficients) {
   const double a = std::pow(10.0, gain_db / 40.0);
   const double w = 2.0 * M_PI * frequency_hz / sample_rate_hz;
   const double cos_w = std::cos(w);
@@ -61,19 +61,15 @@ void dsp_biquad_run(const float* input, float* output, size_t sample_count,
   const double b0 = coefficients[0], b1 = coefficients[1], b2 = coefficients[2];
   const double a1 = coefficients[3], a2 = coefficients[4];
   double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-  constexpr size_t kFlushEvery = 4096;
-  for (size_t start = 0; start < sample_count; start += kFlushEvery) {
-    const size_t end = start + kFlushEvery < sample_count ? start + kFlushEvery : sample_count;
-    for (size_t i = start; i < end; ++i) {
-      const double x = input[i];
-      const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-      x2 = x1;
-      x1 = x;
-      y2 = y1;
-      y1 = y;
-      output[i] = static_cast<float>(y);
-    }
-    y1 = dsp::flush_tiny(y1);
-    y2 = dsp::flush_tiny(y2);
+  for (size_t i = 0; i < sample_count; ++i) {
+    const double x = input[i];
+    // Flushed every sample: a fast-decaying filter would otherwise pass through the
+    // denormal range (and write subnormal floats) within a few hundred samples of silence.
+    const double y = dsp::flush_tiny(b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2);
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    output[i] = static_cast<float>(y);
   }
 }

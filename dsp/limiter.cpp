@@ -26,7 +26,8 @@ void frame_peaks(const float* samples, size_t channel_count, size_t frame_count,
       if (!any) continue;
       dsp::peaks_between(x, frame_count, first, count, between);
       for (size_t i = first; i < first + count; ++i) {
-        const bool loud = std::fabs(x[i]) > near || (i + 1 < frame_count && std::fabs(x[i + 1]) > near);
+        const bool loud =
+            std::fabs(x[i]) > near || (i + 1 < frame_count && std::fabs(x[i + 1]) > near);
         if (loud) peak[i] = std::max(peak[i], between[i - first]);
       }
     }
@@ -56,16 +57,18 @@ bool forward_minimum(const float* __restrict need, size_t frame_count, size_t wi
 
 }  // namespace
 
-double dsp_limit_to(float* samples, size_t channel_count, size_t frame_count,
-                    double sample_rate_hz, double ceiling_linear) {
-  if (frame_count == 0 || channel_count == 0) return 0.0;
-  const size_t look_ahead = std::max<size_t>(1, static_cast<size_t>(std::floor(0.005 * sample_rate_hz + 0.5)));
+int dsp_limit_to(float* samples, size_t channel_count, size_t frame_count, double sample_rate_hz,
+                 double ceiling_linear, double* reduction_db) {
+  *reduction_db = 0.0;
+  if (frame_count == 0 || channel_count == 0) return 0;
+  const size_t look_ahead =
+      std::max<size_t>(1, static_cast<size_t>(std::floor(0.005 * sample_rate_hz + 0.5)));
   const float ceiling = static_cast<float>(ceiling_linear);
 
   auto need = dsp::make_scratch<float>(frame_count);
   auto gain = dsp::make_scratch<float>(frame_count);
   auto recent = dsp::make_scratch<float>(look_ahead);
-  if (!need || !gain || !recent) return NAN;
+  if (!need || !gain || !recent) return DSP_OUT_OF_MEMORY;
 
   frame_peaks(samples, channel_count, frame_count, 0.6f * ceiling, need.get());
   for (size_t i = 0; i < frame_count; ++i) {
@@ -75,7 +78,7 @@ double dsp_limit_to(float* samples, size_t channel_count, size_t frame_count,
   // every previous need before it changes.
   for (size_t i = frame_count - 1; i > 0; --i) need[i] = std::min(need[i], need[i - 1]);
 
-  if (!forward_minimum(need.get(), frame_count, look_ahead, gain.get())) return NAN;
+  if (!forward_minimum(need.get(), frame_count, look_ahead, gain.get())) return DSP_OUT_OF_MEMORY;
 
   // Instant attack, exponential release, then a moving average over the look-ahead; the
   // average never rises above the need, the final minimum only guards rounding.
@@ -101,5 +104,6 @@ double dsp_limit_to(float* samples, size_t channel_count, size_t frame_count,
     const float* __restrict g_applied = gain.get();
     for (size_t i = 0; i < frame_count; ++i) x[i] *= g_applied[i];
   }
-  return smallest < 1.0f ? -20.0 * std::log10(static_cast<double>(smallest)) : 0.0;
+  if (smallest < 1.0f) *reduction_db = -20.0 * std::log10(static_cast<double>(smallest));
+  return 0;
 }

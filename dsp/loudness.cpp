@@ -94,24 +94,24 @@ double loudness_of(double mean_square) { return -0.691 + 10.0 * std::log10(mean_
 
 }  // namespace
 
-double dsp_measure_lufs(const float* samples, size_t channel_count, size_t frame_count,
-                        double sample_rate_hz) {
+int dsp_measure_lufs(const float* samples, size_t channel_count, size_t frame_count,
+                     double sample_rate_hz, double* loudness_lufs) {
+  *loudness_lufs = -INFINITY;
   const size_t hop = static_cast<size_t>(std::floor(0.1 * sample_rate_hz + 0.5));
-  if (hop == 0 || channel_count == 0) return -INFINITY;
+  if (hop == 0 || channel_count == 0) return 0;
   const size_t segment_count = frame_count / hop;
-  if (segment_count < 4) return -INFINITY;
+  if (segment_count < 4) return 0;
 
   auto segment_energy = dsp::make_scratch<double>(segment_count);
-  if (!segment_energy) return NAN;
+  if (!segment_energy) return DSP_OUT_OF_MEMORY;
   for (size_t segment = 0; segment < segment_count; ++segment) segment_energy[segment] = 0;
 
   const Biquad shelf = k_shelf(sample_rate_hz);
   const Biquad high_pass = k_high_pass(sample_rate_hz);
   size_t channel = 0;
   for (; channel + 1 < channel_count; channel += 2) {
-    add_segment_energy_pair(samples + channel * frame_count,
-                            samples + (channel + 1) * frame_count, hop, segment_count, shelf,
-                            high_pass, segment_energy.get());
+    add_segment_energy_pair(samples + channel * frame_count, samples + (channel + 1) * frame_count,
+                            hop, segment_count, shelf, high_pass, segment_energy.get());
   }
   if (channel < channel_count) {
     add_segment_energy(samples + channel * frame_count, hop, segment_count, shelf, high_pass,
@@ -123,7 +123,7 @@ double dsp_measure_lufs(const float* samples, size_t channel_count, size_t frame
   const double block_samples = 4.0 * static_cast<double>(hop);
   const double absolute_gate = std::pow(10.0, (-70.0 + 0.691) / 10.0);
   auto block_mean_square = dsp::make_scratch<double>(block_count);
-  if (!block_mean_square) return NAN;
+  if (!block_mean_square) return DSP_OUT_OF_MEMORY;
   double gated_sum = 0;
   size_t gated_count = 0;
   for (size_t block = 0; block < block_count; ++block) {
@@ -136,7 +136,7 @@ double dsp_measure_lufs(const float* samples, size_t channel_count, size_t frame
       ++gated_count;
     }
   }
-  if (gated_count == 0) return -INFINITY;
+  if (gated_count == 0) return 0;
 
   const double relative_gate = gated_sum / static_cast<double>(gated_count) * 0.1;
   double sum = 0;
@@ -148,5 +148,6 @@ double dsp_measure_lufs(const float* samples, size_t channel_count, size_t frame
       ++count;
     }
   }
-  return loudness_of(sum / static_cast<double>(count));
+  *loudness_lufs = loudness_of(sum / static_cast<double>(count));
+  return 0;
 }

@@ -14,10 +14,12 @@ int dsp_master_pass(const float* source, float* work, size_t channel_count, size
     float* __restrict out = work;
     for (size_t i = 0; i < sample_count; ++i) out[i] = in[i] * gain;
   }
-  const double reduction_db = dsp_limit_to(work, channel_count, frame_count, sample_rate_hz,
-                                           std::pow(10.0, ceiling_dbtp / 20.0));
-  const double loudness_lufs = dsp_measure_lufs(work, channel_count, frame_count, sample_rate_hz);
-  if (std::isnan(reduction_db) || std::isnan(loudness_lufs)) return -1;
+  double reduction_db = 0, loudness_lufs = 0;
+  if (dsp_limit_to(work, channel_count, frame_count, sample_rate_hz,
+                   std::pow(10.0, ceiling_dbtp / 20.0), &reduction_db) != 0 ||
+      dsp_measure_lufs(work, channel_count, frame_count, sample_rate_hz, &loudness_lufs) != 0) {
+    return DSP_OUT_OF_MEMORY;
+  }
   const double peak = dsp_true_peak(work, channel_count, frame_count);
   measurements[0] = loudness_lufs;
   measurements[1] = 20.0 * std::log10(peak + 1e-12);

@@ -60,9 +60,17 @@ void peaks_between(const float* __restrict x, size_t frame_count, size_t first, 
 
 namespace {
 
+// Eight running maxima, so the loop vectorises without reordering a floating-point reduction.
 float sample_peak(const float* __restrict x, size_t frame_count) {
+  constexpr size_t kLanes = 8;
+  float lanes[kLanes] = {};
+  size_t i = 0;
+  for (; i + kLanes <= frame_count; i += kLanes) {
+    for (size_t k = 0; k < kLanes; ++k) lanes[k] = std::max(lanes[k], std::fabs(x[i + k]));
+  }
   float peak = 0.0f;
-  for (size_t i = 0; i < frame_count; ++i) peak = std::max(peak, std::fabs(x[i]));
+  for (; i < frame_count; ++i) peak = std::max(peak, std::fabs(x[i]));
+  for (float lane : lanes) peak = std::max(peak, lane);
   return peak;
 }
 

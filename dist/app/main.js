@@ -1,3 +1,18 @@
-// The editor's entry module: loads the parts in their order and runs the load-time steps.
-import './../dsp.js';
-import './../desktop.js';
+// The editor's entry: the page's parts in their load order (dsp, desktop, app, beatmapper),
+// then the load-time steps and the start sequence. Later parts plug in through `hooks`.
+import '../dsp.js';
+import { desktop } from '../desktop.js';
+import { fillHooks, hooks } from './hooks.js';
+import { showBpm, showEmptyHint } from './chrome/frame.js';
+import { runLoadTimeSteps, runStartSequence } from './chrome/startup.js';
+import { requestAllStretches } from './library/stretch-queue.js';
+import { startStretchWorker } from './library/stretch-runner.js';
+
+fillHooks({ showEmptyHint, showBpm });
+// Beat matching: the stretch worker (started by the load-time steps) and the copies that
+// edits, undo and loading request.
+fillHooks({ requestAllStretches, startStretchWorker });
+
+runLoadTimeSteps();
+runStartSequence(desktop, (fn) => requestAnimationFrame(fn));
+hooks.wireBeatmapper();

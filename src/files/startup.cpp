@@ -18,7 +18,8 @@ std::vector<std::string> PROGRAM_ARGUMENTS;
 
 bool has_project_extension(std::string_view path) {
   const auto slash = path.rfind('/');
-  const std::string_view component = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::string_view component =
+      slash == std::string_view::npos ? path : path.substr(slash + 1);
   const auto dot = component.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
   constexpr std::string_view extension = "corvessa";
@@ -52,7 +53,7 @@ void set_program_arguments(std::vector<std::string> arguments) {
 // A path that is not valid UTF-8 never qualifies: the page could not use it as text.
 bool is_project_file(const std::string& path) {
   if (path.empty() || !host::is_valid_utf8(path) || !has_project_extension(path)) return false;
-  struct stat info{};
+  struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
@@ -78,7 +79,7 @@ host::Json startup_file() {
 }
 
 void reveal_in_folder(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     throw host::CommandError("The file isn't there any more: " + path);
   }

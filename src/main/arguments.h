@@ -24,8 +24,7 @@ std::optional<std::string> read_argument<std::optional<std::string>>(const Reque
                                                                      std::string_view,
                                                                      std::string_view);
 template <>
-std::vector<std::string> read_argument<std::vector<std::string>>(const Request&,
-                                                                 std::string_view,
+std::vector<std::string> read_argument<std::vector<std::string>>(const Request&, std::string_view,
                                                                  std::string_view);
 template <>
 Json read_argument<Json>(const Request&, std::string_view, std::string_view);

@@ -1,11 +1,11 @@
 #include "main/bridge.h"
 
-#include "main/percent.h"
-
 #include <sys/random.h>
 
 #include <array>
 #include <stdexcept>
+
+#include "main/percent.h"
 
 namespace host {
 namespace {
@@ -66,7 +66,8 @@ void Bridge::serve(BridgeRequest request, BridgeResponder reply) const {
   request.headers.erase(std::string(BRIDGE_KEY_HEADER));
   command.headers = std::move(request.headers);
   const std::string name = command.name;
-  if (!handler_(std::move(command), [reply](Outcome outcome) { reply(reply_of(std::move(outcome))); })) {
+  if (!handler_(std::move(command),
+                [reply](Outcome outcome) { reply(reply_of(std::move(outcome))); })) {
     reply(reply_of(Failure{command_not_found(name)}));
   }
 }

@@ -11,7 +11,9 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -44,10 +46,18 @@ struct CommandRow {
 
 namespace detail {
 
+template <typename T>
+struct is_optional : std::false_type {};
+template <typename T>
+struct is_optional<std::optional<T>> : std::true_type {};
+
+// Bytes stay bytes; an empty optional answers null; everything else becomes JSON.
 template <typename Result>
 Answer to_answer(Result&& result) {
   if constexpr (std::is_same_v<std::decay_t<Result>, Bytes>) {
     return Answer{std::forward<Result>(result)};
+  } else if constexpr (is_optional<std::decay_t<Result>>::value) {
+    return result ? Answer{Json(*std::forward<Result>(result))} : Answer{Json(nullptr)};
   } else {
     return Answer{Json(std::forward<Result>(result))};
   }
@@ -69,13 +79,18 @@ Answer invoke_with(Function function, Arguments&& arguments) {
 template <typename Result, typename... Parameters>
 CommandRow command(std::string_view name, Runs runs, Result (*function)(Parameters...),
                    std::array<std::string_view, sizeof...(Parameters)> keys = {}) {
+  // A braced list shorter than the parameter list leaves empty keys behind.
+  for (const std::string_view key : keys) {
+    if (key.empty()) throw std::logic_error("command " + std::string(name) + " lacks a key name");
+  }
   return {name, runs, [name, function, keys](const Request& request) {
             return [&]<std::size_t... I>(std::index_sequence<I...>) {
               // Braced initialisation reads the keys in table order; the first failure wins.
               std::tuple<std::decay_t<Parameters>...> arguments{
                   read_argument<std::decay_t<Parameters>>(request, name, keys[I])...};
               return detail::invoke_with(function, std::move(arguments));
-            }(std::index_sequence_for<Parameters...>{});
+            }
+            (std::index_sequence_for<Parameters...>{});
           }};
 }
 

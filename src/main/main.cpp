@@ -28,19 +28,18 @@ host::AppContext build_context_on_its_thread() {
   } job;
   pthread_attr_t attributes;
   pthread_t thread;
-  const bool created =
-      pthread_attr_init(&attributes) == 0 &&
-      pthread_attr_setstacksize(&attributes, CONTEXT_STACK_BYTES) == 0 &&
-      pthread_create(
-          &thread, &attributes,
-          [](void* data) -> void* {
-            try {
-              static_cast<Job*>(data)->context = host::build_app_context();
-            } catch (...) {
-            }
-            return nullptr;
-          },
-          &job) == 0;
+  const bool created = pthread_attr_init(&attributes) == 0 &&
+                       pthread_attr_setstacksize(&attributes, CONTEXT_STACK_BYTES) == 0 &&
+                       pthread_create(
+                           &thread, &attributes,
+                           [](void* data) -> void* {
+                             try {
+                               static_cast<Job*>(data)->context = host::build_app_context();
+                             } catch (...) {
+                             }
+                             return nullptr;
+                           },
+                           &job) == 0;
   pthread_attr_destroy(&attributes);
   if (!created) {
     std::fprintf(stderr, "unable to create thread with 8MiB stack\n");

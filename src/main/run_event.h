@@ -7,7 +7,7 @@
 namespace host {
 
 struct RunEvent {
-  enum class Kind { ready, open_files, exit_requested, exit };
+  enum class Kind { ready, open_files, exit };
   Kind kind;
   std::vector<std::string> urls;  // open_files: what the system asked to open, in its order
 };

@@ -41,7 +41,8 @@ class Application {
   // Ends the run loop; run() then answers `status`.
   virtual void exit(int status) = 0;
   // Runs the event loop until exit; the arguments are kept for the host, not opened.
-  virtual int run(int argc, char** argv, std::function<void(const host::RunEvent&)> on_run_event) = 0;
+  virtual int run(int argc, char** argv,
+                  std::function<void(const host::RunEvent&)> on_run_event) = 0;
 };
 
 using SetupHook = std::function<void(Application&)>;  // throws to fail the start

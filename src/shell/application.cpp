@@ -93,22 +93,27 @@ class GtkShellApp final : public Application {
     GApplication* app = G_APPLICATION(app_.get());
     g_signal_connect(app, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
                        guarded("activate", [&] { static_cast<GtkShellApp*>(self)->activate(); });
-                     }), this);
-    g_signal_connect(app, "open", G_CALLBACK(+[](GApplication*, GFile** files, int count,
-                                                  const char*, gpointer self) {
-                       guarded("open", [&] { static_cast<GtkShellApp*>(self)->open(files, count); });
-                     }), this);
+                     }),
+                     this);
+    g_signal_connect(
+        app, "open",
+        G_CALLBACK(+[](GApplication*, GFile** files, int count, const char*, gpointer self) {
+          guarded("open", [&] { static_cast<GtkShellApp*>(self)->open(files, count); });
+        }),
+        this);
     g_signal_connect(app, "shutdown", G_CALLBACK(+[](GApplication*, gpointer self) {
                        guarded("shutdown", [&] {
                          static_cast<GtkShellApp*>(self)->report({host::RunEvent::Kind::exit, {}});
                        });
-                     }), this);
+                     }),
+                     this);
 
     ErrorSlot error;
     if (!g_application_register(app, nullptr, error.out())) {
       throw ShellError(std::string("cannot register the application: ") + error.message());
     }
-    if (g_application_get_is_remote(app) && argc > 1) return forward_files(argc, argv);
+    // A second start while the program runs hands its files to the running one and ends.
+    if (g_application_get_is_remote(app)) return g_application_run(app, argc, argv);
     // The program's arguments stay with the host; the run loop gets only the program's path.
     char* own_path[] = {argv[0], nullptr};
     const int loop_status = g_application_run(app, 1, own_path);
@@ -116,16 +121,6 @@ class GtkShellApp final : public Application {
   }
 
  private:
-  // A second start while the program runs hands its files to the running one.
-  int forward_files(int argc, char** argv) {
-    std::vector<GFile*> files;
-    for (int i = 1; i < argc; ++i) files.push_back(g_file_new_for_commandline_arg(argv[i]));
-    g_application_open(G_APPLICATION(app_.get()), files.data(), static_cast<int>(files.size()), "");
-    for (GFile* file : files) g_object_unref(file);
-    g_application_quit(G_APPLICATION(app_.get()));
-    return 0;
-  }
-
   void report(const host::RunEvent& event) {
     if (on_run_event_) on_run_event_(event);
   }
@@ -180,9 +175,9 @@ class GtkShellApp final : public Application {
 
     web_context_ = Owned<WebKitWebContext>(web_context());
     Owned<WebKitUserContentManager> content(webkit_user_content_manager_new());
-    GtkWidget* view_widget = GTK_WIDGET(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "user-content-manager",
-        content.get(), nullptr));
+    GtkWidget* view_widget =
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
+                                "user-content-manager", content.get(), nullptr));
     auto* view = WEBKIT_WEB_VIEW(view_widget);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_media_stream(settings, TRUE);
@@ -216,6 +211,7 @@ class GtkShellApp final : public Application {
     guarded("window destroyed", [&] {
       auto& app = *static_cast<GtkShellApp*>(self);
       if (app.window_event_) app.window_event_(app, *app.window_, WindowEvent::destroyed);
+      app.window_.reset();
     });
   }
 

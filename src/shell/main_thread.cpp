@@ -23,8 +23,7 @@ void free_posted(gpointer data) { delete static_cast<std::function<void()>*>(dat
 
 void post(std::function<void()> work) {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_posted,
-                  std::make_unique<std::function<void()>>(std::move(work)).release(),
-                  free_posted);
+                  std::make_unique<std::function<void()>>(std::move(work)).release(), free_posted);
 }
 
 void adopt_main_thread() { main_thread_id = std::this_thread::get_id(); }

@@ -1,11 +1,10 @@
 #include "shell/page_api.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "main/bridge.h"
@@ -144,10 +143,10 @@ void add_script(WebKitUserContentManager* content, const std::string& source,
 
 void install_page_api(WebKitUserContentManager* content, const std::string& key,
                       const std::string& version, GtkWindow* window, WebKitWebView* view) {
-  g_signal_connect_data(content, "script-message-received::shell", G_CALLBACK(on_service),
-                        std::make_unique<Services>(window, view).release(),
-                        [](gpointer data, GClosure*) { delete static_cast<Services*>(data); },
-                        GConnectFlags{});
+  g_signal_connect_data(
+      content, "script-message-received::shell", G_CALLBACK(on_service),
+      std::make_unique<Services>(window, view).release(),
+      [](gpointer data, GClosure*) { delete static_cast<Services*>(data); }, GConnectFlags{});
   webkit_user_content_manager_register_script_message_handler(content, "shell");
   std::string source = PAGE_API_SCRIPT;
   fill_in(source, "@KEY@", js_string(key));
@@ -166,8 +165,8 @@ void request_close(WebKitWebView* view, GtkWindow* window) {
         std::unique_ptr<Weak<GtkWindow>> weak(static_cast<Weak<GtkWindow>*>(data));
         guarded("a close request", [&] {
           ErrorSlot error;
-          Owned<JSCValue> value(webkit_web_view_evaluate_javascript_finish(
-              WEBKIT_WEB_VIEW(source), result, error.out()));
+          Owned<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source),
+                                                                           result, error.out()));
           const auto window = weak->get();
           if (error && window) gtk_widget_destroy(GTK_WIDGET(window.get()));
         });

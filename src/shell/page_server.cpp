@@ -17,9 +17,17 @@ extern "C" GResource* sonavell_page_get_resource(void);
 namespace shell {
 namespace {
 
-GBytes* lookup_embedded(const std::string& path) {
-  return g_resource_lookup_data(sonavell_page_get_resource(), path.c_str(),
-                                G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+using OwnedBytes = std::unique_ptr<GBytes, decltype(&g_bytes_unref)>;
+
+// The embedded file at `path`, or none.
+std::optional<host::Bytes> lookup_embedded(const std::string& path) {
+  OwnedBytes data(g_resource_lookup_data(sonavell_page_get_resource(), path.c_str(),
+                                         G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr),
+                  g_bytes_unref);
+  if (!data) return std::nullopt;
+  gsize size = 0;
+  const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(data.get(), &size));
+  return host::Bytes(bytes, bytes + size);
 }
 
 constexpr std::string_view RESOURCE_PREFIX = "/page";
@@ -52,12 +60,12 @@ host::Bytes to_bytes(std::string_view text) { return host::Bytes(text.begin(), t
 void finish(WebKitURISchemeRequest* request, host::BridgeReply reply) {
   auto body = std::make_unique<host::Bytes>(std::move(reply.body));
   const auto size = static_cast<gint64>(body->size());
-  GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer p) { delete static_cast<host::Bytes*>(p); },
-      body.get());
-  body.release();
-  Owned<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
+  OwnedBytes bytes(g_bytes_new_with_free_func(
+                       body->data(), body->size(),
+                       [](gpointer p) { delete static_cast<host::Bytes*>(p); }, body.get()),
+                   g_bytes_unref);
+  body.release();  // the GBytes owns it now
+  Owned<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   Owned<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_status(response.get(), reply.status, nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), reply.content_type.c_str());
@@ -70,15 +78,12 @@ void finish(WebKitURISchemeRequest* request, host::BridgeReply reply) {
 
 void serve_file(WebKitURISchemeRequest* request, std::string path) {
   if (path.empty() || path == "/") path = "/index.html";
-  GBytes* data = lookup_embedded(std::string(RESOURCE_PREFIX) + path);
-  if (data == nullptr) {
+  auto data = lookup_embedded(std::string(RESOURCE_PREFIX) + path);
+  if (!data) {
     finish(request, {404, "text/plain; charset=utf-8", to_bytes("Not found: " + path)});
     return;
   }
-  gsize size = 0;
-  const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(data, &size));
-  finish(request, {200, std::string(mime_type_of(path)), host::Bytes(bytes, bytes + size)});
-  g_bytes_unref(data);
+  finish(request, {200, std::string(mime_type_of(path)), std::move(*data)});
 }
 
 std::optional<std::string> origin_of(const char* uri) {
@@ -101,8 +106,8 @@ struct PendingCall {
 
 void dispatch_call(std::unique_ptr<PendingCall> pending) {
   // Exactly one reply comes; it carries the one reference to the request back to the main thread.
-  WebKitURISchemeRequest* request = static_cast<WebKitURISchemeRequest*>(
-      g_object_ref(pending->request.get()));
+  WebKitURISchemeRequest* request =
+      static_cast<WebKitURISchemeRequest*>(g_object_ref(pending->request.get()));
   pending->bridge->serve(std::move(pending->call), [request](host::BridgeReply reply) {
     post([request, reply = std::move(reply)]() mutable {
       finish(request, std::move(reply));
@@ -117,8 +122,7 @@ void body_read(GObject* source, GAsyncResult* result, gpointer data) {
     ErrorSlot error;
     g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, error.out());
     if (error) {
-      finish(pending->request.get(),
-             {400, "text/plain; charset=utf-8", to_bytes(error.message())});
+      finish(pending->request.get(), {400, "text/plain; charset=utf-8", to_bytes(error.message())});
       return;
     }
     auto* memory = G_MEMORY_OUTPUT_STREAM(pending->sink.get());
@@ -147,16 +151,15 @@ void serve_bridge(WebKitURISchemeRequest* request, const host::Bridge& bridge) {
         },
         &call.headers);
   }
-  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-  if (body == nullptr) return dispatch_call(std::move(pending));
+  Owned<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
+  if (!body) return dispatch_call(std::move(pending));
   pending->sink = Owned<GOutputStream>(g_memory_output_stream_new_resizable());
   GOutputStream* sink = pending->sink.get();
   g_output_stream_splice_async(
-      sink, body,
+      sink, body.get(),
       static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE |
                                             G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
       G_PRIORITY_DEFAULT, nullptr, body_read, pending.release());
-  g_object_unref(body);
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -190,14 +193,6 @@ void serve_page(WebKitWebContext* context, const host::Bridge& bridge) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, PAGE_SCHEME);
 }
 
-std::optional<host::Bytes> embedded_file(const std::string& path) {
-  GBytes* data = lookup_embedded(path);
-  if (data == nullptr) return std::nullopt;
-  gsize size = 0;
-  const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(data, &size));
-  host::Bytes copy(bytes, bytes + size);
-  g_bytes_unref(data);
-  return copy;
-}
+std::optional<host::Bytes> embedded_file(const std::string& path) { return lookup_embedded(path); }
 
 }  // namespace shell

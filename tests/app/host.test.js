@@ -25,7 +25,7 @@ const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.
   __SHELL__.window.getCurrent().onCloseRequested(async (event) => {
     closes += 1;
     if (closes === 1) event.preventDefault();
-    report({ closeRequest: closes });
+    report({ closeRequest: closes, startup: await call('startup_file') });
   });
   report({
     ready: location.href,
@@ -38,8 +38,15 @@ const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.
     version: await __SHELL__.app.getVersion(),
     stored: localStorage.getItem('corvessa:probe'),
     missingFile: (await fetch('no-such-file.js')).status,
+    types: await Promise.all(['index.html', 'dsp.wasm', 'desktop.js', 'style.css']
+      .map(async (f) => (await fetch(f)).headers.get('Content-Type'))),
   });
   localStorage.setItem('corvessa:probe', 'kept');
+  const opened = window.open('index.html');
+  location.assign('https://example.invalid/');
+  const width = innerWidth;
+  await __SHELL__.webview.getCurrent().setZoom(2);
+  setTimeout(() => report({ stayed: location.href, opened: opened === null, zoomed: innerWidth / width }), 1000);
 })();
 `;
 
@@ -106,14 +113,20 @@ test('the program serves the page, answers it, and ends with 0 when its window c
   assert.equal(page.version, '1.1.5');
   assert.equal(page.stored, null);
   assert.equal(page.missingFile, 404);
+  assert.deepEqual(page.types, ['text/html; charset=utf-8', 'application/wasm',
+    'text/javascript; charset=utf-8', 'text/css; charset=utf-8']);
+  const later = await run.next('stayed');
+  assert.equal(later.stayed, 'sonavell://app/index.html', 'navigation stays on the page');
+  assert.equal(later.opened, true, 'no new window');
+  assert.ok(Math.abs(later.zoomed - 0.5) < 0.01, 'page zoom 2 halves the layout width');
 
   assert.equal(run.close(), 0, 'the window is there to close');
-  assert.deepEqual(await run.next('closeRequest'), { closeRequest: 1 });
+  assert.equal((await run.next('closeRequest')).closeRequest, 1);
   const early = await Promise.race([run.exited, new Promise((r) => setTimeout(() => r(null), 1500))]);
   assert.equal(early, null, 'a cancelled close keeps the window open');
 
   assert.equal(run.close(), 0);
-  assert.deepEqual(await run.next('closeRequest'), { closeRequest: 2 });
+  assert.equal((await run.next('closeRequest')).closeRequest, 2);
   assert.deepEqual(await run.exited, { code: 0, signal: null });
   assert.ok(existsSync(join(home, 'data', 'Sonavell', 'website-data')), 'website data under the XDG data home');
 
@@ -122,8 +135,13 @@ test('the program serves the page, answers it, and ends with 0 when its window c
   const second = await again.next('ready');
   assert.equal(second.startup, null, 'no argument, no open request: no project');
   assert.equal(second.stored, 'kept', 'local storage survives a restart');
+
+  // A second start with a project file hands it to the running program and ends.
+  const forwarder = launch(home, ['Live Set.CORVESSA']);
+  assert.deepEqual(await forwarder.exited, { code: 0, signal: null });
   again.close();
-  await again.next('closeRequest');
+  const asked = await again.next('closeRequest');
+  assert.equal(asked.startup, join(home, 'Live Set.CORVESSA'), 'the open request is recorded');
   again.close();
   assert.deepEqual(await again.exited, { code: 0, signal: null });
 });

@@ -21,7 +21,11 @@ Planar constant(size_t channel_count, size_t frame_count, float value) {
 }
 
 double limit(Planar& s, double rate_hz, double ceiling) {
-  return dsp_limit_to(s.samples.data(), s.channel_count, s.frame_count, rate_hz, ceiling);
+  double reduction_db = -1;
+  EXPECT_EQ(dsp_limit_to(s.samples.data(), s.channel_count, s.frame_count, rate_hz, ceiling,
+                         &reduction_db),
+            0);
+  return reduction_db;
 }
 
 TEST(Limiter, KeepsSamplesAndPeaksBetweenThemUnderTheCeiling) {
@@ -65,15 +69,17 @@ TEST(Limiter, GainFallsAheadOfAStepWithoutJumpsAndRecovers) {
   EXPECT_LE(gain[step_at], 0.5 + 1e-6);
   EXPECT_LT(gain[step_at - 1], 0.46);
   double largest_move = 0;
-  for (size_t i = 1; i < s.frame_count; ++i) largest_move = std::max(largest_move, std::fabs(gain[i] - gain[i - 1]));
+  for (size_t i = 1; i < s.frame_count; ++i)
+    largest_move = std::max(largest_move, std::fabs(gain[i] - gain[i - 1]));
   EXPECT_LE(largest_move, (1 - lowest_gain) / look_ahead + 1e-6);
-  EXPECT_LT(gain[loud_end + 480], 0.6);           // 10 ms after: still recovering
-  EXPECT_GT(gain[loud_end + 24000], 0.99);        // 500 ms after: back
+  EXPECT_LT(gain[loud_end + 480], 0.6);     // 10 ms after: still recovering
+  EXPECT_GT(gain[loud_end + 24000], 0.99);  // 500 ms after: back
 }
 
 double compress_constant(float value, double threshold_db, double ratio, float* out_gain) {
   Planar s = constant(2, 48000, value);
-  const double average = dsp_glue_compress(s.samples.data(), 2, s.frame_count, 48000, threshold_db, ratio, 0.03, 0.25);
+  const double average =
+      dsp_glue_compress(s.samples.data(), 2, s.frame_count, 48000, threshold_db, ratio, 0.03, 0.25);
   *out_gain = s.samples.back() / value;
   return average;
 }
@@ -115,7 +121,8 @@ TEST(GlueCompressor, QuietAudioIsUntouchedAndReportsNoReduction) {
 
 double response_db(const double* k, double frequency_hz, double rate_hz) {
   const std::complex<double> z1 = std::polar(1.0, -2 * M_PI * frequency_hz / rate_hz);
-  const std::complex<double> h = (k[0] + k[1] * z1 + k[2] * z1 * z1) / (1.0 + k[3] * z1 + k[4] * z1 * z1);
+  const std::complex<double> h =
+      (k[0] + k[1] * z1 + k[2] * z1 * z1) / (1.0 + k[3] * z1 + k[4] * z1 * z1);
   return 20 * std::log10(std::abs(h));
 }
 
@@ -157,8 +164,25 @@ TEST(Biquad, RunMatchesTheResponseInPlaceAndOutOfPlace) {
   dsp_biquad_run(in_place.data(), in_place.data(), s.frame_count, k);
   EXPECT_EQ(in_place, out);
   float settled_peak = 0;
-  for (size_t i = s.frame_count / 2; i < s.frame_count; ++i) settled_peak = std::max(settled_peak, std::fabs(out[i]));
+  for (size_t i = s.frame_count / 2; i < s.frame_count; ++i)
+    settled_peak = std::max(settled_peak, std::fabs(out[i]));
   EXPECT_NEAR(20 * std::log10(settled_peak), -6, 0.01);
+}
+
+// A burst followed by silence: the decaying tail must reach exact zero without passing
+// through subnormal values, which are slow on every target.
+TEST(Biquad, TailsOfEveryTypeEndWithoutSubnormals) {
+  const int types[] = {DSP_BIQUAD_HIGH_PASS, DSP_BIQUAD_PEAK, DSP_BIQUAD_LOW_SHELF,
+                       DSP_BIQUAD_HIGH_SHELF};
+  for (int type : types) {
+    SCOPED_TRACE(type);
+    double k[5];
+    dsp_biquad_coefs(type, type == DSP_BIQUAD_HIGH_SHELF ? 15000 : 100, 48000, 6, 0.707, k);
+    Planar s = test_signals::sine_steps(48000, 1, 1000, {{0, 0.01}, {-INFINITY, 5}});
+    dsp_biquad_run(s.samples.data(), s.samples.data(), s.frame_count, k);
+    for (float v : s.samples) ASSERT_NE(std::fpclassify(v), FP_SUBNORMAL);
+    EXPECT_EQ(s.samples.back(), 0.0f);
+  }
 }
 
 }  // namespace

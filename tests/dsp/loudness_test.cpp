@@ -13,7 +13,9 @@ using test_signals::Planar;
 using test_signals::Step;
 
 double measure(const Planar& s, double rate_hz) {
-  return dsp_measure_lufs(s.samples.data(), s.channel_count, s.frame_count, rate_hz);
+  double lufs = 0;
+  EXPECT_EQ(dsp_measure_lufs(s.samples.data(), s.channel_count, s.frame_count, rate_hz, &lufs), 0);
+  return lufs;
 }
 
 struct ReferenceCase {
@@ -29,10 +31,12 @@ std::vector<ReferenceCase> reference_cases() {
   return {
       {"steady_minus_23", -23.0, sine_steps(48000, 2, 1000, {{-23, 20}}), 48000},
       {"steady_minus_33", -33.0, sine_steps(48000, 2, 1000, {{-33, 20}}), 48000},
-      {"relative_gate", -23.0, sine_steps(48000, 2, 1000, {{-36, 10}, {-23, 60}, {-36, 10}}), 48000},
+      {"relative_gate", -23.0, sine_steps(48000, 2, 1000, {{-36, 10}, {-23, 60}, {-36, 10}}),
+       48000},
       {"absolute_gate", -23.0,
        sine_steps(48000, 2, 1000, {{-72, 10}, {-36, 10}, {-23, 60}, {-36, 10}, {-72, 10}}), 48000},
-      {"level_steps", -23.0, sine_steps(48000, 2, 1000, {{-26, 20}, {-20, 20.1}, {-26, 20}}), 48000},
+      {"level_steps", -23.0, sine_steps(48000, 2, 1000, {{-26, 20}, {-20, 20.1}, {-26, 20}}),
+       48000},
       {"steady_44100", -23.0, sine_steps(44100, 2, 1000, {{-23, 20}}), 44100},
       {"program_stereo_44100", NAN, program(44100, 2, 40, 1), 44100},
       {"program_stereo_48000", NAN, program(48000, 2, 40, 2, -20), 48000},
@@ -74,7 +78,9 @@ TEST(MeasureLufs, NothingAboveTheAbsoluteGateIsMinusInfinity) {
     const double lufs = measure(c.signal, 48000);
     EXPECT_TRUE(std::isinf(lufs) && lufs < 0) << lufs;
   }
-  EXPECT_TRUE(std::isinf(dsp_measure_lufs(nullptr, 0, 48000, 48000)));
+  double no_channels = 0;
+  EXPECT_EQ(dsp_measure_lufs(nullptr, 0, 48000, 48000, &no_channels), 0);
+  EXPECT_TRUE(std::isinf(no_channels) && no_channels < 0);
 }
 
 TEST(MeasureLufs, LeavesTheInputUnchanged) {

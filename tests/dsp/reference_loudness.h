@@ -22,7 +22,8 @@ inline Measurement measure(const test_signals::Planar& signal, unsigned rate_hz)
                    EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK),
       [](ebur128_state* s) { ebur128_destroy(&s); });
   // Every channel weighted 1, as in a plain stereo or mono mix.
-  for (unsigned c = 0; c < signal.channel_count; ++c) ebur128_set_channel(state.get(), c, EBUR128_LEFT);
+  for (unsigned c = 0; c < signal.channel_count; ++c)
+    ebur128_set_channel(state.get(), c, EBUR128_LEFT);
   std::vector<float> interleaved(signal.samples.size());
   for (size_t i = 0; i < signal.frame_count; ++i)
     for (size_t c = 0; c < signal.channel_count; ++c)

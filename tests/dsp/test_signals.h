@@ -29,7 +29,8 @@ inline Planar sine_steps(double rate_hz, size_t channel_count, double frequency_
                          const std::vector<Step>& steps, double phase_radians = 0) {
   Planar out;
   out.channel_count = channel_count;
-  for (const Step& s : steps) out.frame_count += static_cast<size_t>(std::lround(s.seconds * rate_hz));
+  for (const Step& s : steps)
+    out.frame_count += static_cast<size_t>(std::lround(s.seconds * rate_hz));
   out.samples.assign(channel_count * out.frame_count, 0.0f);
   size_t i = 0;
   for (const Step& s : steps) {
@@ -37,7 +38,8 @@ inline Planar sine_steps(double rate_hz, size_t channel_count, double frequency_
     const double amplitude = from_db(s.amplitude_dbfs);
     for (; i < end; ++i) {
       const float v = static_cast<float>(
-          amplitude * std::sin(2 * M_PI * frequency_hz * static_cast<double>(i) / rate_hz + phase_radians));
+          amplitude *
+          std::sin(2 * M_PI * frequency_hz * static_cast<double>(i) / rate_hz + phase_radians));
       for (size_t c = 0; c < channel_count; ++c) out.channel(c)[i] = v;
     }
   }
@@ -54,8 +56,10 @@ inline Planar program(double rate_hz, size_t channel_count, double seconds, unsi
   out.samples.assign(channel_count * out.frame_count, 0.0f);
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  const double chords[4][3] = {{220.0, 277.18, 329.63}, {196.0, 246.94, 293.66},
-                               {174.61, 220.0, 261.63}, {164.81, 207.65, 246.94}};
+  const double chords[4][3] = {{220.0, 277.18, 329.63},
+                               {196.0, 246.94, 293.66},
+                               {174.61, 220.0, 261.63},
+                               {164.81, 207.65, 246.94}};
   const double beat_seconds = 0.5;
   const double section_db[4] = {-14, -4, 0, -9};
   for (size_t c = 0; c < channel_count; ++c) {
@@ -70,7 +74,8 @@ inline Planar program(double rate_hz, size_t channel_count, double seconds, unsi
       const double pluck = std::exp(-3.0 * beat_time);
       double v = 0;
       for (int k = 0; k < 3; ++k) v += 0.25 * pluck * std::sin(2 * M_PI * chord[k] * detune * t);
-      v += 0.6 * std::exp(-25.0 * beat_time) * std::sin(2 * M_PI * (50.0 + 80.0 * std::exp(-30.0 * beat_time)) * beat_time);
+      v += 0.6 * std::exp(-25.0 * beat_time) *
+           std::sin(2 * M_PI * (50.0 + 80.0 * std::exp(-30.0 * beat_time)) * beat_time);
       noise_state += 0.3 * (uniform(random) - noise_state);
       v += 0.08 * noise_state;
       const int section = static_cast<int>(t / 8.0) % 4;

@@ -39,18 +39,16 @@ TEST(TruePeak, KnownAmplitudesWithinTolerance) {
     double rate_fraction;
     double phase_degrees;
   } cases[] = {
-      {"quarter_rate_in_phase", -6.02, 0.25, 0},
-      {"quarter_rate_45", -6.02, 0.25, 45},
-      {"sixth_rate_60", -6.02, 1.0 / 6, 60},
-      {"eighth_rate_67_5", -6.02, 0.125, 67.5},
-      {"over_full_scale", 3.01, 0.25, 45},
-      {"low_tone", -1.0, 997.0 / 48000, 10},
+      {"quarter_rate_in_phase", -6.02, 0.25, 0}, {"quarter_rate_45", -6.02, 0.25, 45},
+      {"sixth_rate_60", -6.02, 1.0 / 6, 60},     {"eighth_rate_67_5", -6.02, 0.125, 67.5},
+      {"over_full_scale", 3.01, 0.25, 45},       {"low_tone", -1.0, 997.0 / 48000, 10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Planar s = faded(test_signals::sine_steps(48000, 2, 48000 * c.rate_fraction,
-                                                    {{c.amplitude_dbfs, 1}}, c.phase_degrees * M_PI / 180),
-                           480);
+    const Planar s =
+        faded(test_signals::sine_steps(48000, 2, 48000 * c.rate_fraction, {{c.amplitude_dbfs, 1}},
+                                       c.phase_degrees * M_PI / 180),
+              480);
     const double peak_db = to_db(true_peak(s));
     EXPECT_LE(peak_db, c.amplitude_dbfs + 0.2);
     EXPECT_GE(peak_db, c.amplitude_dbfs - 0.4);

@@ -2,40 +2,20 @@
 // program provides one.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
-import { join, dirname, extname } from 'node:path';
+import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { startPageServer } from './page-server.js';
 
-const DIST = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'dist');
-const TYPES = { '.js': 'text/javascript', '.html': 'text/html' };
+const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'dist');
 
-let server, browser, base;
+let served, browser, base;
 
 before(async () => {
-  server = createServer(async (request, response) => {
-    const path = new URL(request.url, 'http://x').pathname;
-    if (path === '/blank.html') {
-      response.writeHead(200, { 'Content-Type': 'text/html' }).end('<!doctype html><title>t</title>');
-      return;
-    }
-    try {
-      const body = await readFile(join(DIST, path));
-      response.writeHead(200, { 'Content-Type': TYPES[extname(path)] ?? 'application/octet-stream' }).end(body);
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  base = `http://127.0.0.1:${server.address().port}`;
-  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+  served = await startPageServer(ROOT);
+  ({ browser, base } = served);
 });
 
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+after(() => served?.close());
 
 test('in a plain browser desktop is null', async () => {
   const page = await browser.newPage();

@@ -59,7 +59,12 @@ TEST(BodyBytes, CopiesARawBodyAndRefusesJson) {
 
 // Commands of a test table that echo what they were given.
 Json echo_text(std::string path) { return path; }
-Json echo_optional(std::optional<std::string> title) { return title ? Json(*title) : Json("default"); }
+Json echo_optional(std::optional<std::string> title) {
+  return title ? Json(*title) : Json("default");
+}
+std::optional<std::string> maybe_text(std::string path) {
+  return path.empty() ? std::nullopt : std::optional<std::string>(path);
+}
 Json echo_pair(std::string suggested, std::vector<std::string> extensions) {
   return Json::array({suggested, extensions});
 }
@@ -76,6 +81,7 @@ Json which_thread() {
 
 const CommandRow TABLE[] = {
     command("read_file", Runs::async, echo_text, {"path"}),
+    command("file_info", Runs::async, maybe_text, {"path"}),
     command("pick_folder", Runs::async, echo_optional, {"title"}),
     command("pick_save_path", Runs::async, echo_pair, {"suggested", "extensions"}),
     command("navigation_settings_write", Runs::async, echo_any, {"data"}),
@@ -117,7 +123,8 @@ TEST_P(ArgumentFailures, GiveTheBridgeMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArgumentFailures,
     testing::Values(
-        ArgumentCase{"read_file", {{"path", 5}},
+        ArgumentCase{"read_file",
+                     {{"path", 5}},
                      "invalid args `path` for command `read_file`: invalid type: number, expected "
                      "a string"},
         ArgumentCase{"read_file", Json::object(),
@@ -126,20 +133,24 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"read_file", Json::array({"/a"}),
                      "invalid args `path` for command `read_file`: command read_file missing "
                      "required key path"},
-        ArgumentCase{"read_file", {{"path", nullptr}},
+        ArgumentCase{"read_file",
+                     {{"path", nullptr}},
                      "invalid args `path` for command `read_file`: invalid type: null, expected a "
                      "string"},
-        ArgumentCase{"pick_folder", {{"title", true}},
+        ArgumentCase{"pick_folder",
+                     {{"title", true}},
                      "invalid args `title` for command `pick_folder`: invalid type: boolean, "
                      "expected a string"},
         // The first key's failure ends the command.
         ArgumentCase{"pick_save_path", Json::object(),
                      "invalid args `suggested` for command `pick_save_path`: command "
                      "pick_save_path missing required key suggested"},
-        ArgumentCase{"pick_save_path", {{"suggested", "a"}, {"extensions", Json::array({"wav", 3})}},
+        ArgumentCase{"pick_save_path",
+                     {{"suggested", "a"}, {"extensions", Json::array({"wav", 3})}},
                      "invalid args `extensions` for command `pick_save_path`: invalid type: "
                      "number, expected a string"},
-        ArgumentCase{"pick_save_path", {{"suggested", "a"}, {"extensions", "wav"}},
+        ArgumentCase{"pick_save_path",
+                     {{"suggested", "a"}, {"extensions", "wav"}},
                      "invalid args `extensions` for command `pick_save_path`: invalid type: "
                      "string, expected a sequence"},
         ArgumentCase{"navigation_settings_write", Json::object(),
@@ -173,10 +184,16 @@ TEST(Arguments, AnOptionalKeyMissingNullOrOutsideAnObjectIsAbsent) {
 }
 
 TEST(Arguments, CommandsWithoutKeysAcceptAnyPayload) {
-  for (const auto& payload : {std::variant<Json, Bytes>(Json()), std::variant<Json, Bytes>(Bytes{9}),
-                              std::variant<Json, Bytes>(Json{{"x", 1}})}) {
+  for (const auto& payload :
+       {std::variant<Json, Bytes>(Json()), std::variant<Json, Bytes>(Bytes{9}),
+        std::variant<Json, Bytes>(Json{{"x", 1}})}) {
     EXPECT_EQ(std::get<Json>(call("addons_remove", payload)), "ran");
   }
+}
+
+TEST(Answers, AnOptionalAnswersItsValueOrNull) {
+  EXPECT_EQ(std::get<Json>(call("file_info", Json{{"path", "/a"}})), "/a");
+  EXPECT_EQ(std::get<Json>(call("file_info", Json{{"path", ""}})), nullptr);
 }
 
 TEST(Answers, BytesStayBytesAndRawBodiesReachTheirCommand) {
@@ -188,12 +205,16 @@ TEST(Answers, BytesStayBytesAndRawBodiesReachTheirCommand) {
 TEST(Dispatch, UnknownAndWronglyCasedNamesAreNotHandled) {
   for (const std::string name : {"Read_file", "READ_FILE", "read_file ", "readfile", ""}) {
     bool answered = false;
-    EXPECT_FALSE(dispatch(TABLE, Request{name, Json::object(), {}}, [&](Outcome) { answered = true; }))
-        << name;
+    EXPECT_FALSE(dispatch(TABLE, Request{name, Json::object(), {}}, [&](Outcome) {
+      answered = true;
+    })) << name;
     EXPECT_FALSE(answered);
   }
   EXPECT_EQ(command_not_found("Read_file"), "Command Read_file not found");
-  EXPECT_EQ(command_not_found("read\xFFfile"), "Command read\xEF\xBF\xBD" "file not found");
+  EXPECT_EQ(command_not_found("read\xFF"
+                              "file"),
+            "Command read\xEF\xBF\xBD"
+            "file not found");
 }
 
 TEST(Dispatch, SyncCommandsAnswerBeforeReturningOnTheCallingThread) {
@@ -235,7 +256,12 @@ TEST(Dispatch, AsyncCommandsRunSeveralAtATime) {
 
 TEST(TaskPools, RunAndWaitHandsBackTheResultOrTheFailure) {
   EXPECT_EQ(blocking_pool().run_and_wait([] { return 42; }), 42);
-  EXPECT_THROW(blocking_pool().run_and_wait([]() -> int { throw CommandError("no"); }), CommandError);
+  EXPECT_THROW(blocking_pool().run_and_wait([]() -> int { throw CommandError("no"); }),
+               CommandError);
+}
+
+TEST(Rows, AKeyListShorterThanTheParametersIsRefused) {
+  EXPECT_THROW(command("pick_save_path", Runs::async, echo_pair, {"suggested"}), std::logic_error);
 }
 
 TEST(ProgramTable, HasTheCommandsOfThisHostWithTheirModes) {

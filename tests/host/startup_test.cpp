@@ -31,13 +31,14 @@ class FakePlatform : public host::Platform {
 class ProjectTree : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("startup-test-" + std::to_string(::getpid()) + "-" +
-                                         testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ =
+        fs::temp_directory_path() / ("startup-test-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "Set.corvessa");
-    for (const char* name : {"song.corvessa", "LOUD.CORVESSA", "Mixed.Corvessa", ".corvessa",
-                             "notes.txt", "a.b.corvessa", "no_extension", "song.corvessa.bak",
-                             "Ünïcode.corvessa"}) {
+    for (const char* name :
+         {"song.corvessa", "LOUD.CORVESSA", "Mixed.Corvessa", ".corvessa", "notes.txt",
+          "a.b.corvessa", "no_extension", "song.corvessa.bak", "Ünïcode.corvessa"}) {
       std::ofstream(root_ / name) << "x";
     }
     fs::create_symlink(root_ / "song.corvessa", root_ / "link.corvessa");
@@ -84,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProjectTree, TheFirstQualifyingArgumentIsAnsweredAsGiven) {
   EXPECT_EQ(startup_file(), nullptr);
-  set_program_arguments({"notes.txt", "Set.corvessa", "latin\xE9.corvessa", "LOUD.CORVESSA",
-                         at("song.corvessa")});
+  set_program_arguments(
+      {"notes.txt", "Set.corvessa", "latin\xE9.corvessa", "LOUD.CORVESSA", at("song.corvessa")});
   EXPECT_EQ(startup_file(), "LOUD.CORVESSA");
   EXPECT_EQ(startup_file(), "LOUD.CORVESSA");
 }

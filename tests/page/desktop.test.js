@@ -46,8 +46,10 @@ describe('desktop in a plain browser', () => {
     }
   });
 
-  test('the module defines nothing but desktop', async () => {
-    assert.deepEqual(Object.keys(await import('../../dist/desktop.js')), ['desktop']);
+  test('loading it adds no global names', async () => {
+    const before = Object.getOwnPropertyNames(globalThis);
+    await import('../../dist/desktop.js?globals');
+    assert.deepEqual(Object.getOwnPropertyNames(globalThis), before);
   });
 });
 

@@ -65,3 +65,10 @@ test('the module leaves measured channels alone and works on them in place where
   assert.notDeepEqual(filtered, copy[0]);
   assert.throws(() => DSP.biquadCoefs('notch', 1000, 44100), /Unknown filter type notch/);
 });
+
+test('audio larger than module memory is refused, not wrapped to a small buffer', () => {
+  // Stand-ins with only a length: 8 GB of samples, refused before anything is copied.
+  const huge = [{ length: 2 ** 30 }, { length: 2 ** 30 }];
+  assert.throws(() => DSP.measureLufs(huge, 44100), /Not enough memory for measuring loudness/);
+  assert.throws(() => DSP.masteringPasses(huge, 44100), /Not enough memory for mastering/);
+});

@@ -6,16 +6,16 @@ import { state } from './model.js';
 
 const RAMP_EPS_BPM = 1e-6;
 
-const memo = { bpm: NaN, list: null, key: [], segs: [], rev: 0, pinned: false };
+const memo = { bpm: NaN, list: null, beats: [], bpms: [], ramps: [], segs: [], rev: 0, pinned: false };
 
 function memoCurrent() {
   if (memo.pinned) return true;
   const list = state.tempos;
-  if (state.bpm !== memo.bpm || list !== memo.list || list.length * 3 !== memo.key.length) return false;
-  const key = memo.key;
-  for (let i = 0, j = 0; i < list.length; i++, j += 3) {
+  if (state.bpm !== memo.bpm || list !== memo.list || list.length !== memo.beats.length) return false;
+  const { beats, bpms, ramps } = memo;
+  for (let i = 0; i < list.length; i++) {
     const t = list[i];
-    if (t.beat !== key[j] || t.bpm !== key[j + 1] || !!t.ramp !== key[j + 2]) return false;
+    if (t.beat !== beats[i] || t.bpm !== bpms[i] || t.ramp !== ramps[i]) return false;
   }
   return true;
 }
@@ -24,7 +24,9 @@ function rebuild() {
   const list = state.tempos;
   memo.bpm = state.bpm;
   memo.list = list;
-  memo.key = list.flatMap((t) => [t.beat, t.bpm, !!t.ramp]);
+  memo.beats = list.map((t) => t.beat);
+  memo.bpms = list.map((t) => t.bpm);
+  memo.ramps = list.map((t) => t.ramp);
   memo.segs = Object.freeze(buildSegments());
   memo.rev++;
 }

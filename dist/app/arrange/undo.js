@@ -8,7 +8,7 @@ export const UNDO_LIMIT = 300;
 export const undoStack = [];
 export const redoStack = [];
 
-export function snapshot() {
+function snapshot() {
   const src = [];
   for (const s of editor.sources.values()) {
     src.push([s.id, s.bpm, s.beatmatch, s.firstBeat, s.beatMap ?? null]);

@@ -1,0 +1,49 @@
+// The library's background analysis: every file without tempo or key is decoded and analysed,
+// one at a time on the main thread, 10 ms apart so that the page stays responsive. A newer run
+// makes every older one stop before its next file.
+import { editor } from '../arrange/model.js';
+import { setStatus } from '../chrome/feedback.js';
+import { hooks } from '../hooks.js';
+import { DSP } from '../../dsp.js';
+
+const PAUSE_MS = 10;
+
+export const libraryAnalysis = { analyzeGen: 0 };
+
+const needsAnalysis = (src) => (!src.analyzed || src.key === undefined) && !src.error && !!src.file;
+
+export function analysisWorkList() {
+  return editor.libOrder.map((id) => editor.sources.get(id)).filter((src) => src && needsAnalysis(src));
+}
+
+const channelsOf = (buffer) => Array.from({ length: buffer.numberOfChannels }, (_, c) => buffer.getChannelData(c));
+
+// Sets the key of a decoded source whose key is still absent (null when it has none); true when
+// it did, so that the caller writes the analysis cache.
+export function detectSourceKey(src) {
+  if (src.key !== undefined || !src.buffer) return false;
+  src.key = DSP.detectKey(channelsOf(src.buffer), src.buffer.sampleRate);
+  return true;
+}
+
+// One run of the queue over the sources' own steps: `ensureDecoded` and `ensureKey` (the
+// source's decoding and key), `isUsed` (some clip plays it) and `isPreviewed`.
+export async function runLibraryAnalysis({ ensureDecoded, ensureKey, isUsed, isPreviewed }) {
+  const gen = ++libraryAnalysis.analyzeGen;
+  const work = analysisWorkList();
+  for (let i = 0; i < work.length && gen === libraryAnalysis.analyzeGen; i++) {
+    const src = work[i];
+    if (!needsAnalysis(src)) continue; // finished meanwhile
+    setStatus('analyze', `Detecting tempo and key ${i + 1}/${work.length}…`);
+    try {
+      await ensureDecoded(src);
+      ensureKey(src);
+      if (!isUsed(src) && !isPreviewed(src)) src.buffer = null;
+    } catch {
+      // ensureDecoded has marked the source as failed; the queue goes on with the next file.
+    }
+    hooks.refreshLibRows();
+    await new Promise((resolve) => setTimeout(resolve, PAUSE_MS));
+  }
+  if (gen === libraryAnalysis.analyzeGen) setStatus('analyze', null);
+}

@@ -1,0 +1,135 @@
+#include "key.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "analysis_api.h"
+#include "fft.h"
+#include "mono.h"
+
+namespace dsp {
+
+namespace {
+
+constexpr double DECIMATED_RATE_HZ = 11025.0;
+constexpr size_t FRAME_SAMPLE_COUNT = 8192;
+constexpr size_t HOP_SAMPLE_COUNT = 4096;
+constexpr double SPAN_SECONDS = 120.0;
+constexpr double LOWEST_HZ = 55.0;
+constexpr double HIGHEST_HZ = 2000.0;
+
+using Profile = std::array<double, 12>;
+constexpr Profile MAJOR_PROFILE = {6.35, 2.23, 3.48, 2.33, 4.38, 4.09,
+                                   2.52, 5.19, 2.39, 3.66, 2.29, 2.88};
+constexpr Profile MINOR_PROFILE = {6.33, 2.68, 3.52, 5.38, 2.6,  3.53,
+                                   2.54, 4.75, 3.98, 2.69, 3.34, 3.17};
+
+std::vector<double> decimate(const float* __restrict mono, size_t sample_count, size_t factor) {
+  std::vector<double> result(sample_count / factor);
+  for (size_t i = 0; i < result.size(); ++i) {
+    double sum = 0;
+    for (size_t k = 0; k < factor; ++k) sum += mono[i * factor + k];
+    result[i] = sum / static_cast<double>(factor);
+  }
+  return result;
+}
+
+Profile chroma_of(const std::vector<double>& signal, size_t start, size_t span, double rate_hz) {
+  const size_t n = FRAME_SAMPLE_COUNT;
+  const Fft fft(n);
+  std::vector<double> window(n);
+  for (size_t i = 0; i < n; ++i)
+    window[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                     static_cast<double>(n));
+  const auto lowest_bin = static_cast<size_t>(std::ceil(LOWEST_HZ * n / rate_hz));
+  const size_t highest_bin =
+      std::min(n / 2 - 1, static_cast<size_t>(std::floor(HIGHEST_HZ * n / rate_hz)));
+  std::vector<int> pitch_class(highest_bin + 1, 0);
+  for (size_t k = lowest_bin; k <= highest_bin; ++k) {
+    const double note = 69.0 + 12.0 * std::log2(static_cast<double>(k) * rate_hz / n / 440.0);
+    pitch_class[k] = ((static_cast<int>(std::floor(note + 0.5)) % 12) + 12) % 12;
+  }
+
+  Profile chroma{};
+  std::vector<double> re(n), im(n);
+  for (size_t frame = start; frame + n <= start + span; frame += HOP_SAMPLE_COUNT) {
+    for (size_t i = 0; i < n; ++i) {
+      re[i] = signal[frame + i] * window[i];
+      im[i] = 0;
+    }
+    fft.transform(re.data(), im.data());
+    for (size_t k = lowest_bin; k <= highest_bin; ++k)
+      chroma[pitch_class[k]] += std::sqrt(std::sqrt(re[k] * re[k] + im[k] * im[k]));
+  }
+  return chroma;
+}
+
+double correlation(const Profile& chroma, const Profile& profile, int tonic) {
+  double chroma_mean = 0, profile_mean = 0;
+  for (int i = 0; i < 12; ++i) {
+    chroma_mean += chroma[i];
+    profile_mean += profile[i];
+  }
+  chroma_mean /= 12;
+  profile_mean /= 12;
+  double product = 0, chroma_square = 0, profile_square = 0;
+  for (int i = 0; i < 12; ++i) {
+    const double x = chroma[i] - chroma_mean;
+    const double y = profile[((i - tonic) % 12 + 12) % 12] - profile_mean;
+    product += x * y;
+    chroma_square += x * x;
+    profile_square += y * y;
+  }
+  const double denominator = std::sqrt(chroma_square * profile_square);
+  return product / (denominator == 0 ? 1.0 : denominator);
+}
+
+bool is_flat(const Profile& chroma) {
+  return std::all_of(chroma.begin(), chroma.end(), [&](double v) { return v == chroma[0]; });
+}
+
+}  // namespace
+
+std::optional<MusicalKey> detect_key(const float* mono, size_t sample_count,
+                                     double sample_rate_hz) {
+  if (!(sample_rate_hz > 0) || !std::isfinite(sample_rate_hz)) return std::nullopt;
+  const auto factor =
+      std::max<size_t>(1, static_cast<size_t>(std::floor(sample_rate_hz / DECIMATED_RATE_HZ)));
+  const double rate_hz = sample_rate_hz / static_cast<double>(factor);
+  const std::vector<double> signal = decimate(mono, sample_count, factor);
+  const size_t span =
+      std::min(signal.size(), static_cast<size_t>(std::floor(SPAN_SECONDS * rate_hz + 0.5)));
+  if (span < FRAME_SAMPLE_COUNT) return std::nullopt;
+  const Profile chroma = chroma_of(signal, (signal.size() - span) / 2, span, rate_hz);
+  if (is_flat(chroma)) return std::nullopt;
+
+  MusicalKey best;
+  double best_score = 0;
+  bool first = true;
+  for (int tonic = 0; tonic < 12; ++tonic) {
+    for (const bool minor : {false, true}) {
+      const double score = correlation(chroma, minor ? MINOR_PROFILE : MAJOR_PROFILE, tonic);
+      if (first || score > best_score) {
+        best = MusicalKey{tonic, minor};
+        best_score = score;
+        first = false;
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace dsp
+
+int dsp_detect_key(const float* const* channels, size_t channel_count, size_t frame_count,
+                   double sample_rate_hz, int* pitch_class, int* minor) {
+  const std::vector<float> mono = dsp::mix_mono(channels, channel_count, frame_count);
+  const auto key = dsp::detect_key(mono.data(), mono.size(), sample_rate_hz);
+  if (!key) return 0;
+  *pitch_class = key->pitch_class;
+  *minor = key->minor ? 1 : 0;
+  return 1;
+}

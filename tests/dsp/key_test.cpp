@@ -1,0 +1,96 @@
+#include "key.h"
+
+#include <gtest/gtest.h>
+
+#include "analysis_api.h"
+#include "signals.h"
+
+namespace {
+
+// I–IV–V–I in major, i–iv–V–i (raised leading note) in minor, from the tonic at `root`.
+std::vector<std::vector<int>> cadence(int root, bool minor) {
+  const int third = minor ? 3 : 4;
+  const int sub_third = minor ? 8 : 9;
+  return {{root, root + third, root + 7},
+          {root + 5, root + sub_third, root + 12},
+          {root + 7, root + 11, root + 14},
+          {root, root + third, root + 7, root + 12}};
+}
+
+struct KeyCase {
+  int pitch_class;
+  bool minor;
+  double rate_hz;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << c.pitch_class << (c.minor ? " minor at " : " major at ") << c.rate_hz << " Hz";
+}
+
+class KeyDetection : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyDetection, NamesTheKeyOfACadence) {
+  const KeyCase& c = GetParam();
+  const auto audio = signals::chords(cadence(48 + c.pitch_class, c.minor), 1.5, c.rate_hz);
+  const auto key = dsp::detect_key(audio.data(), audio.size(), c.rate_hz);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->pitch_class, c.pitch_class);
+  EXPECT_EQ(key->minor, c.minor);
+}
+
+std::vector<KeyCase> all_keys() {
+  std::vector<KeyCase> cases;
+  for (int pc = 0; pc < 12; ++pc)
+    for (bool minor : {false, true}) cases.push_back({pc, minor, 44100});
+  cases.push_back({9, true, 48000});   // decimated by 4 to 12000 Hz
+  cases.push_back({2, false, 22050});  // decimated by 2
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKeys, KeyDetection, testing::ValuesIn(all_keys()),
+                         [](const auto& info) {
+                           return std::to_string(info.param.pitch_class) +
+                                  (info.param.minor ? "_minor_" : "_major_") +
+                                  std::to_string(static_cast<int>(info.param.rate_hz));
+                         });
+
+TEST(KeyDetection, TranspositionMovesTheKey) {
+  for (int semitones = 1; semitones < 12; semitones += 2) {
+    const auto audio = signals::chords(cadence(57 + semitones, true), 1.5, 44100);
+    const auto key = dsp::detect_key(audio.data(), audio.size(), 44100);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->pitch_class, (9 + semitones) % 12) << semitones;
+    EXPECT_TRUE(key->minor);
+  }
+}
+
+TEST(KeyDetection, SilenceHasNoKey) {
+  const signals::Samples silence(10 * 44100, 0.0f);
+  EXPECT_FALSE(dsp::detect_key(silence.data(), silence.size(), 44100));
+}
+
+TEST(KeyDetection, NeedsOneWholeFrame) {
+  // 8192 decimated samples at 11025 Hz are 4 × 8192 samples at 44100 Hz.
+  auto audio = signals::chords({{60, 64, 67}}, 1.0, 44100);
+  audio.resize(4 * 8192 - 1);
+  EXPECT_FALSE(dsp::detect_key(audio.data(), audio.size(), 44100));
+  audio = signals::chords({{60, 64, 67}}, 1.0, 44100);
+  audio.resize(4 * 8192);
+  const auto key = dsp::detect_key(audio.data(), audio.size(), 44100);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->pitch_class, 0);
+}
+
+TEST(KeyDetection, CInterfaceReportsPitchClassAndMode) {
+  const auto audio = signals::chords(cadence(55, true), 1.5, 44100);
+  const float* channels[] = {audio.data(), audio.data()};
+  int pitch_class = -1, minor = -1;
+  ASSERT_EQ(dsp_detect_key(channels, 2, audio.size(), 44100, &pitch_class, &minor), 1);
+  EXPECT_EQ(pitch_class, 7);
+  EXPECT_EQ(minor, 1);
+  const signals::Samples silence(audio.size(), 0.0f);
+  const float* quiet[] = {silence.data()};
+  EXPECT_EQ(dsp_detect_key(quiet, 1, silence.size(), 44100, &pitch_class, &minor), 0);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// The real stretch worker in a browser: loads the DSP module in a module worker and answers a
+// job under its id with the stretched channels.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startPageServer } from './page-server.js';
+
+const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'build', 'page');
+
+let served, browser, base;
+
+before(async () => {
+  served = await startPageServer(ROOT);
+  ({ browser, base } = served);
+});
+
+after(() => served?.close());
+
+test('the worker stretches a job sent at once after it starts', async () => {
+  const page = await browser.newPage();
+  await page.goto(`${base}/blank.html`);
+  const reply = await page.evaluate(() => new Promise((resolve, reject) => {
+    const worker = new Worker('/stretch-worker.js', { type: 'module' });
+    worker.onerror = (event) => reject(new Error(event.message));
+    worker.onmessage = ({ data }) => resolve({ id: data.id, error: data.error,
+      lengths: data.channels?.map((channel) => channel.length), sentLength: sent.length });
+    const channels = [0, 1].map(() => Float32Array.from({ length: 44100 }, (_, i) => Math.sin(i / 10)));
+    const sent = channels[0];
+    worker.postMessage({ id: 7, channels, rate: 2, sampleRate: 44100 }, channels.map((c) => c.buffer));
+  }));
+  assert.deepEqual(reply, { id: 7, error: undefined, lengths: [22050, 22050], sentLength: 0 });
+  await page.close();
+});
+
+test('the page starts the stretch worker when it loads', async () => {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  const started = page.waitForEvent('worker');
+  await page.goto(`${base}/index.html`);
+  assert.match((await started).url(), /\/stretch-worker\.js$/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});

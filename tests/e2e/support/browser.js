@@ -1,0 +1,44 @@
+// Headless Chromium for the page tests, and the served page (build/page/, assembled by the build).
+import { existsSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { serveFolder } from './server.js';
+
+export const PAGE_DIR = fileURLToPath(new URL('../../../build/page/', import.meta.url));
+
+export function launchBrowser() {
+  const args = process.getuid?.() === 0 ? ['--no-sandbox'] : [];
+  return chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args });
+}
+
+// Serves the built page and opens one browser for a test file; `close` ends both.
+export async function startPageSession() {
+  if (!existsSync(PAGE_DIR + 'index.html')) throw new Error(`${PAGE_DIR} is missing: run ./scripts/build first`);
+  const server = await serveFolder(PAGE_DIR);
+  const browser = await launchBrowser();
+  return {
+    url: server.url,
+    browser,
+    close: async () => {
+      await browser.close();
+      await server.close();
+    },
+  };
+}
+
+// A new page that fails the test on any script error it reports.
+export async function openEditor(session, { initScript, viewport = { width: 1440, height: 900 } } = {}) {
+  const context = await session.browser.newContext({ viewport });
+  if (initScript) await context.addInitScript(initScript);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error' && !message.text().startsWith('Failed to load resource')) errors.push(message.text());
+  });
+  // The browser's own favicon probe is not the page's request.
+  page.on('response', (response) => {
+    if (response.status() >= 400 && !response.url().endsWith('/favicon.ico')) errors.push(`${response.status()} ${response.url()}`);
+  });
+  return { context, page, errors };
+}

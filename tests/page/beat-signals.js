@@ -1,0 +1,118 @@
+// Test signals made on the fly: click tracks, groove loops, chords and tones (Float32Array).
+
+export function addClick(out, rate, atSeconds, gain = 0.8, toneHz = 1800) {
+  const start = Math.round(atSeconds * rate);
+  const length = Math.floor(0.02 * rate);
+  for (let i = 0; i < length; i++) {
+    const at = start + i;
+    if (at < 0 || at >= out.length) continue;
+    const t = i / rate;
+    out[at] += gain * Math.exp(-t / 0.004) * Math.sin(2 * Math.PI * toneHz * t);
+  }
+}
+
+// Beat times of a tempo curve bpmAt(t), integrated from `firstSeconds`.
+export function beatTimes(firstSeconds, seconds, bpmAt) {
+  const times = [firstSeconds];
+  const dt = 1e-4;
+  let phase = 0;
+  for (let t = firstSeconds; t < seconds; t += dt) {
+    const next = phase + (bpmAt(t) / 60) * dt;
+    if (Math.floor(next) > Math.floor(phase))
+      times.push(t + (dt * (Math.floor(next) - phase)) / (next - phase));
+    phase = next;
+  }
+  return times;
+}
+
+export function clickTrackAt(times, seconds, rate) {
+  const out = new Float32Array(Math.floor(seconds * rate));
+  for (const t of times) addClick(out, rate, t);
+  return out;
+}
+
+export const clickTrack = (bpm, offset, seconds, rate) =>
+  clickTrackAt(beatTimes(offset, seconds, () => bpm), seconds, rate);
+
+// Kick on beats 1 and 3, noise snare on 2 and 4, hats on every eighth, a low drone.
+export function groove(bpm, offset, seconds, rate) {
+  const out = new Float32Array(Math.floor(seconds * rate));
+  const beat = 60 / bpm;
+  let seed = 12345;
+  const noise = () => {
+    seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+    return ((seed >>> 9) & 0x3fff) / 8192 - 1;
+  };
+  for (let b = 0; offset + b * beat < seconds; b++) {
+    const t0 = offset + b * beat;
+    const start = Math.round(t0 * rate);
+    for (let i = 0; i < Math.floor(0.15 * rate) && start + i < out.length; i++) {
+      const t = i / rate;
+      if (b % 2 === 0) {
+        const f = 50 + 90 * Math.exp(-t / 0.03);
+        out[start + i] += 0.9 * Math.exp(-t / 0.08) * Math.sin(2 * Math.PI * f * t);
+      } else {
+        out[start + i] += 0.5 * Math.exp(-t / 0.05) * noise();
+      }
+    }
+    for (let half = 0; half < 2; half++) {
+      const hat = Math.round((t0 + (half * beat) / 2) * rate);
+      for (let i = 0; i < Math.floor(0.03 * rate) && hat + i < out.length; i++)
+        out[hat + i] += 0.15 * Math.exp(-i / rate / 0.01) * noise();
+    }
+  }
+  for (let i = 0; i < out.length; i++) out[i] += 0.1 * Math.sin((2 * Math.PI * 55 * i) / rate);
+  return out;
+}
+
+const midiHz = (note) => 440 * 2 ** ((note - 69) / 12);
+
+export function chords(progression, chordSeconds, rate) {
+  const perChord = Math.floor(chordSeconds * rate);
+  const out = new Float32Array(perChord * progression.length);
+  progression.forEach((notes, c) => {
+    for (const note of notes) {
+      const hz = midiHz(note);
+      for (let i = 0; i < perChord; i++) {
+        const t = i / rate;
+        let v = 0;
+        for (let h = 1; h <= 3; h++) v += Math.sin(2 * Math.PI * hz * h * t) / h;
+        out[c * perChord + i] += 0.1 * v;
+      }
+    }
+  });
+  return out;
+}
+
+// I–IV–V–I in major, i–iv–V–i in minor.
+export function cadence(root, minor) {
+  const third = minor ? 3 : 4;
+  const subThird = minor ? 8 : 9;
+  return [
+    [root, root + third, root + 7],
+    [root + 5, root + subThird, root + 12],
+    [root + 7, root + 11, root + 14],
+    [root, root + third, root + 7, root + 12],
+  ];
+}
+
+export function tone(hz, seconds, rate, gain = 0.5) {
+  const out = new Float32Array(Math.floor(seconds * rate));
+  for (let i = 0; i < out.length; i++) out[i] = gain * Math.sin((2 * Math.PI * hz * i) / rate);
+  return out;
+}
+
+// Frequency from upward zero crossings over the middle 80 % of the signal.
+export function measuredHz(s, rate) {
+  const from = Math.floor(s.length / 10), to = s.length - Math.floor(s.length / 10);
+  let first = -1, last = -1, crossings = 0;
+  for (let i = from; i + 1 < to; i++) {
+    if (s[i] < 0 && s[i + 1] >= 0) {
+      const at = i + s[i] / (s[i] - s[i + 1]);
+      if (first < 0) first = at;
+      last = at;
+      crossings++;
+    }
+  }
+  return ((crossings - 1) * rate) / (last - first);
+}
