@@ -27,7 +27,6 @@ export const hooks = Object.seal({
   drawLiveTake: noop,
   drawAutomation: noop,
   hitTest: () => null,
-  keyInfo: () => null,
   stretchPendingFor: () => false,
   groupColor: () => null,
   isTextEntry: () => false,

@@ -224,17 +224,19 @@ describe('rows, lane edges and labels', () => {
     state.bpm = 124;
     editor.sources.set('s', { id: 's', name: 'song.mp3', bpm: 128, beatmatch: true, key: { pc: 9, mode: 'minor' } });
     const clip = { id: 'c', trackId: 't', sourceId: 's', startBeat: 0, offset: 0, length: 4, gain: 1, pitch: 3, reversed: true };
-    const keyInfo = hooks.keyInfo;
-    hooks.keyInfo = (key, semis) => ({ camelot: '8A', name: `pc${key.pc + semis}` });
+    assert.equal(clipLabel(clip, editor.sources.get('s')), 'song  ·  128→124 BPM (96.9%)  ·  5A Cm  ·  +3 st  ·  ◀ reversed');
+    editor.stretchMode = 'pitch';
+    const pending = hooks.stretchPendingFor;
+    hooks.stretchPendingFor = () => true;
     try {
-      assert.equal(clipLabel(clip, editor.sources.get('s')), 'song  ·  128→124 BPM (96.9%)  ·  8A pc12  ·  +3 st  ·  ◀ reversed');
+      assert.match(clipLabel(clip, editor.sources.get('s')), /\(96\.9%\) …  ·  5A/);
     } finally {
-      hooks.keyInfo = keyInfo;
+      hooks.stretchPendingFor = pending;
     }
     state.bpm = 128;
     clip.pitch = -2;
     clip.reversed = false;
-    assert.equal(clipLabel(clip, editor.sources.get('s')), 'song  ·  -2 st');
+    assert.equal(clipLabel(clip, editor.sources.get('s')), 'song  ·  6A Gm  ·  -2 st');
     assert.equal(clipLabel(clip, undefined), '(missing)  ·  -2 st');
   });
 

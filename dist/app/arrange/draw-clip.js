@@ -11,6 +11,7 @@ import { stripExt } from './format.js';
 import { fmtBpm } from './flags.js';
 import { hexA } from './canvas.js';
 import { forEachWaveColumn } from './wave-columns.js';
+import { keyInfo } from '../library/keys.js';
 
 const LABEL_SEP = '  ·  ';
 const FADE_POINTS = 32;
@@ -209,7 +210,7 @@ export function clipLabel(clip, src) {
       parts.push(`${fmtBpm(src.bpm)}→${fmtBpm(bpmAt(beat))} BPM (${(ratio * 100).toFixed(1)}%)${pending}`);
     }
   }
-  const key = src?.key ? hooks.keyInfo(src.key, clip.pitch || 0) : null;
+  const key = src?.key ? keyInfo(src.key, clip.pitch || 0) : null;
   if (key) parts.push(`${key.camelot} ${key.name}`);
   if (clip.pitch) parts.push(`${clip.pitch > 0 ? '+' : ''}${clip.pitch} st`);
   if (clip.reversed) parts.push('◀ reversed');
