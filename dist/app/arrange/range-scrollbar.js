@@ -6,7 +6,8 @@ import { xToBeat, gridSize } from './geometry.js';
 import { beatToSec } from './tempo-map.js';
 import { fmtTime } from './format.js';
 import { browseTimeline, fitWholeSong, setVisibleBeatRange } from './scroll-zoom.js';
-import { timelineWidth } from './scroll-extent.js';
+import { timelineWidth, updateScrollExtent } from './scroll-extent.js';
+import { redraw } from './frame.js';
 import { rememberView } from './view-history.js';
 import { stopFollowWhilePlaying } from './follow.js';
 import { visibleWidth } from './viewport.js';
@@ -61,7 +62,9 @@ function startRangeDrag(e) {
     if (part === 'rangePan') {
       const room = contentBeats - (b - a);
       const start = Math.min(Math.max(0, a + (dx / Math.max(1, barWidth - thumbBox.width)) * room), Math.max(0, room));
-      setVisibleBeatRange(start, start + (b - a));
+      view.scrollX = start * view.pxPerBeat;
+      updateScrollExtent();
+      redraw();
     } else if (part === 'rangeLeft') {
       setVisibleBeatRange(Math.max(0, Math.min(b - minRange(), a + (dx / barWidth) * contentBeats)), b);
     } else {
