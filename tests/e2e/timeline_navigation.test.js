@@ -263,13 +263,13 @@ describe('navigating the timeline', () => {
 });
 
 describe('the frame loop', () => {
-  // Counts whole timeline redraws: each starts by filling the canvas with the background.
+  // Counts whole timeline redraws: each starts by setting the canvas's pixel scale.
   const countDraws = () => {
     window.__draws = 0;
-    const fill = CanvasRenderingContext2D.prototype.fillRect;
-    CanvasRenderingContext2D.prototype.fillRect = function (...args) {
-      if (this.canvas.id === 'timeline' && this.fillStyle === '#16181d') window.__draws++;
-      return fill.apply(this, args);
+    const setTransform = CanvasRenderingContext2D.prototype.setTransform;
+    CanvasRenderingContext2D.prototype.setTransform = function (...args) {
+      if (this.canvas.id === 'timeline') window.__draws++;
+      return setTransform.apply(this, args);
     };
   };
 

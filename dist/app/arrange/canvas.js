@@ -14,9 +14,19 @@ export function sizeCanvas(canvas, ctx) {
   return [w, h];
 }
 
+// Asked for the same few colours thousands of times a frame, so the texts are kept.
+const rgbaTexts = new Map();
+
 export function hexA(color, opacity) {
-  const v = parseInt(color.slice(1, 7), 16);
-  return `rgba(${(v >> 16) & 255},${(v >> 8) & 255},${v & 255},${opacity})`;
+  const key = color + opacity;
+  let text = rgbaTexts.get(key);
+  if (text === undefined) {
+    const v = parseInt(color.slice(1, 7), 16);
+    text = `rgba(${(v >> 16) & 255},${(v >> 8) & 255},${v & 255},${opacity})`;
+    if (rgbaTexts.size > 1000) rgbaTexts.clear();
+    rgbaTexts.set(key, text);
+  }
+  return text;
 }
 
 // 1 px lines land on the pixel centre so they stay sharp.

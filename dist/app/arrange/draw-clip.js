@@ -45,14 +45,8 @@ export function drawClip(ctx, clip, track, x0, x1, y, W, env = clipEnvelope(clip
   const area = waveArea(y, laneH);
   const mid = area.top + area.h / 2;
   if (src?.peaks) {
-    const half = area.h / 2;
     ctx.fillStyle = hexA(color, 0.95);
-    ctx.beginPath();
-    forEachWaveColumn(clip, src, env, x0, x1, W, (x, level) => {
-      const tall = Math.max(1, 2 * level * half);
-      ctx.rect(x, mid - tall / 2, 1, tall);
-    });
-    ctx.fill();
+    drawWave(ctx, clip, src, env, x0, x1, W, mid, area.h / 2);
   } else {
     ctx.font = '11px Segoe UI';
     ctx.fillStyle = src?.missing ? '#ff9a9a' : '#ffffff88';
@@ -92,6 +86,38 @@ export function drawClip(ctx, clip, track, x0, x1, y, W, env = clipEnvelope(clip
       ctx.strokeRect(cx - 3.5, top + 1.5, 7, 7);
     }
   }
+}
+
+// The columns are contiguous, so their union is one outline: a step line along the tops and back
+// along the bottoms. It covers exactly the pixels of one 1 px rectangle per column and fills
+// several times faster than that many rectangles.
+let columnTall = new Float64Array(4096);
+
+function drawWave(ctx, clip, src, env, x0, x1, W, mid, half) {
+  let first = -1;
+  let count = 0;
+  forEachWaveColumn(clip, src, env, x0, x1, W, (x, level) => {
+    if (first < 0) first = x;
+    if (count === columnTall.length) {
+      const grown = new Float64Array(count * 2);
+      grown.set(columnTall);
+      columnTall = grown;
+    }
+    columnTall[count++] = Math.max(1, 2 * level * half) / 2;
+  });
+  if (!count) return;
+  ctx.beginPath();
+  ctx.moveTo(first, mid - columnTall[0]);
+  for (let i = 0; i < count; i++) {
+    ctx.lineTo(first + i, mid - columnTall[i]);
+    ctx.lineTo(first + i + 1, mid - columnTall[i]);
+  }
+  for (let i = count - 1; i >= 0; i--) {
+    ctx.lineTo(first + i + 1, mid + columnTall[i]);
+    ctx.lineTo(first + i, mid + columnTall[i]);
+  }
+  ctx.closePath();
+  ctx.fill();
 }
 
 function drawFileBeats(ctx, clip, src, x0, x1, W, y0, y1) {

@@ -117,9 +117,13 @@ function outlinedBox(ctx, x0, y0, x1, y1, fill, outline) {
 
 export function drawTimeline(canvas = timelineCanvas(), ctx = canvas.getContext('2d')) {
   const [W, H] = sizeCanvas(canvas, ctx);
-  ctx.fillStyle = '#16181d';
-  ctx.fillRect(0, 0, W, H);
   const rows = visibleRows(H);
+  // Lanes are opaque, so the background is only filled where no lane covers it.
+  const lanesEnd = Math.max(0, trackTop(state.tracks.length) - view.scrollY);
+  if (lanesEnd < H) {
+    ctx.fillStyle = '#16181d';
+    ctx.fillRect(0, lanesEnd, W, H - lanesEnd);
+  }
   for (const { track, index, y, h } of rows.values()) {
     ctx.fillStyle = track.id === editor.focusTrackId ? '#1d2129' : index % 2 ? '#191c22' : '#1b1e25';
     ctx.fillRect(0, y, W, h);

@@ -106,9 +106,5 @@ export function installRangeScrollbar() {
   const bar = $('#hRange');
   bar.addEventListener('mousedown', startRangeDrag);
   bar.addEventListener('dblclick', () => fitWholeSong());
-  for (const id of ['rangeLeft', 'rangePan', 'rangeRight']) {
-    const el = $('#' + id);
-    el.tabIndex = 0;
-    el.addEventListener('keydown', rangeKey);
-  }
+  for (const id of ['rangeLeft', 'rangePan', 'rangeRight']) $('#' + id).addEventListener('keydown', rangeKey);
 }
