@@ -85,12 +85,17 @@ export function drawFlagRows(ctx, W) {
 function drawBars(ctx, W, mid) {
   const bar = state.beatsPerBar;
   const { beats } = gridLines(W, 8);
+  const bars = new Path2D();
+  const others = new Path2D();
   for (const beat of beats) {
     const isBar = beat % bar === 0;
     const len = isBar ? 12 : beat % 1 === 0 ? 7 : 4;
-    ctx.fillStyle = isBar ? '#8b93a5' : '#4a5160';
-    ctx.fillRect(Math.round(beatToX(beat)), mid - len, 1, len);
+    (isBar ? bars : others).rect(Math.round(beatToX(beat)), mid - len, 1, len);
   }
+  ctx.fillStyle = '#8b93a5';
+  ctx.fill(bars);
+  ctx.fillStyle = '#4a5160';
+  ctx.fill(others);
   const step = barLabelStep();
   ctx.font = '11px Segoe UI';
   ctx.fillStyle = '#c5cbd8';

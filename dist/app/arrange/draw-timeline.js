@@ -10,6 +10,8 @@ import { trackEnvelopes } from './track-envelopes.js';
 import { projectCursorBeat } from './cursor.js';
 import { timelineCanvas } from './viewport.js';
 
+const GRID_SHADES = ['rgba(255,255,255,0.16)', 'rgba(255,255,255,0.13)', 'rgba(255,255,255,0.06)', 'rgba(255,255,255,0.03)'];
+
 // The rows on screen, by track id: index, top on the canvas, height.
 export function visibleRows(H) {
   const rows = new Map();
@@ -26,18 +28,25 @@ function fullLine(ctx, x, H) {
   ctx.fillRect(Math.round(x), 0, 1, H);
 }
 
+// One path per shade: the lines are white at different opacities and whole pixels apart, so the
+// order they are drawn in does not change a pixel, and a few fills replace hundreds.
 function drawGrid(ctx, W, H) {
   const bottom = Math.min(H, Math.max(0, trackTop(state.tracks.length) - view.scrollY));
   if (bottom <= 0) return;
   const { step, beats } = gridLines(W, 10);
   const bar = state.beatsPerBar;
+  const shades = [new Path2D(), new Path2D(), new Path2D(), new Path2D()];
   for (const beat of beats) {
-    if (step >= bar && Math.round(beat / step) % 4 === 0) ctx.fillStyle = 'rgba(255,255,255,0.16)';
-    else if (beat % bar === 0) ctx.fillStyle = 'rgba(255,255,255,0.13)';
-    else if (beat % 1 === 0) ctx.fillStyle = 'rgba(255,255,255,0.06)';
-    else ctx.fillStyle = 'rgba(255,255,255,0.03)';
-    ctx.fillRect(Math.round(beatToX(beat)), 0, 1, bottom);
+    let shade = 3;
+    if (step >= bar && Math.round(beat / step) % 4 === 0) shade = 0;
+    else if (beat % bar === 0) shade = 1;
+    else if (beat % 1 === 0) shade = 2;
+    shades[shade].rect(Math.round(beatToX(beat)), 0, 1, bottom);
   }
+  GRID_SHADES.forEach((color, i) => {
+    ctx.fillStyle = color;
+    ctx.fill(shades[i]);
+  });
 }
 
 function dashedLines(ctx, beats, W, H, color) {
