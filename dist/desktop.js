@@ -124,3 +124,18 @@ function createDesktop(shell) {
 }
 
 export const desktop = createDesktop(globalThis.__SHELL__);
+
+// A file on disk in the desktop program, read only when needed: a music folder can be huge.
+// It is not a blob; code that needs one reads the bytes first.
+export class DesktopFile {
+  constructor(path, name, size, lastModified) {
+    this.path = path;
+    this.name = name;
+    this.size = size;
+    this.lastModified = lastModified;
+  }
+
+  arrayBuffer() {
+    return desktop.readFile(this.path);
+  }
+}

@@ -18,6 +18,12 @@ export const hooks = Object.seal({
   restartPlayback: noop,
   showEmptyHint: noop,
   showBpm: noop,
+  // sources and decoding
+  audio: () => null,
+  requestStretch: noop,
+  updateLibRow: noop,
+  stemDir: () => null,
+  syncStemGroups: noop,
   // timeline drawing and navigation
   currentBeat: () => 0,
   playEndBeat: () => Infinity,

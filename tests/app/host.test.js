@@ -2,16 +2,10 @@
 // bridge from the page, the key check, and the window's close road.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync, mkdirSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { createInterface } from 'node:readline';
-
-const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
-const PROGRAM = join(ROOT, 'build', 'sonavell');
-const CLOSE = join(ROOT, 'tests', 'app', 'close_window.py');
+import { join } from 'node:path';
+import { launchProgram } from './support/program.js';
 
 // Runs in the page after load: reports what the page sees, and cancels the first close request.
 const PROBE = `
@@ -50,49 +44,7 @@ const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.
 })();
 `;
 
-function launch(home, args) {
-  const probe = join(home, 'probe.js');
-  writeFileSync(probe, PROBE);
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CACHE_HOME: join(home, 'cache'),
-    XDG_CONFIG_HOME: join(home, 'config'),
-    SONAVELL_TEST_SCRIPT: probe,
-  };
-  const child = spawn(PROGRAM, args, { cwd: home, env, stdio: ['ignore', 'pipe', 'inherit'] });
-  const reports = [];
-  const waiters = [];
-  createInterface({ input: child.stdout }).on('line', (line) => {
-    let message;
-    try {
-      message = JSON.parse(line);
-    } catch {
-      return;
-    }
-    reports.push(message);
-    for (const w of waiters.splice(0)) w();
-  });
-  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
-  const next = async (key, ms = 30000) => {
-    const deadline = Date.now() + ms;
-    for (;;) {
-      const found = reports.find((r) => key in r);
-      if (found) {
-        reports.splice(reports.indexOf(found), 1);
-        return found;
-      }
-      if (Date.now() > deadline) throw new Error(`no ${key} report`);
-      await new Promise((resolve) => {
-        waiters.push(resolve);
-        setTimeout(resolve, 200);
-      });
-    }
-  };
-  const close = () => spawnSync('python3', [CLOSE, 'Sonavell'], { env }).status;
-  return { child, next, exited, close };
-}
+const launch = (home, args) => launchProgram(home, args, PROBE);
 
 test('the program serves the page, answers it, and ends with 0 when its window closes', { timeout: 120000 }, async (t) => {
   const home = mkdtempSync(join(tmpdir(), 'sonavell-app-'));

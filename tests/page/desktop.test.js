@@ -23,7 +23,7 @@ globalThis.__SHELL__ = {
     }),
   },
 };
-const { desktop } = await import('../../dist/desktop.js');
+const { desktop, DesktopFile } = await import('../../dist/desktop.js');
 
 const blob = (text) => new Blob([new TextEncoder().encode(text)]);
 const decoded = (bytes) => new TextDecoder().decode(bytes);
@@ -260,5 +260,24 @@ describe('close guard', () => {
     } finally {
       globalThis.__SHELL__ = saved;
     }
+  });
+});
+
+describe('DesktopFile', () => {
+  test('holds what the scan gave and reads its bytes only when asked, through read_file', async () => {
+    const file = new DesktopFile('/Music/a b.wav', 'a b.wav', 3, 1700000000000);
+    assert.deepEqual({ ...file }, { path: '/Music/a b.wav', name: 'a b.wav', size: 3, lastModified: 1700000000000 });
+    assert.equal(calls.length, 0);
+    answer = () => new Uint8Array([7, 8, 9]).buffer;
+    assert.deepEqual(new Uint8Array(await file.arrayBuffer()), new Uint8Array([7, 8, 9]));
+    assert.deepEqual(calls.map((c) => [c.command, c.payload]), [['read_file', { path: '/Music/a b.wav' }]]);
+  });
+
+  test('a read failure is the host message', async () => {
+    answer = () => {
+      throw 'Could not read /gone.wav: No such file or directory';
+    };
+    await assert.rejects(new DesktopFile('/gone.wav', 'gone.wav', 1, 0).arrayBuffer(),
+      (e) => e === 'Could not read /gone.wav: No such file or directory');
   });
 });

@@ -10,7 +10,7 @@ const PAUSE_MS = 10;
 
 export const libraryAnalysis = { analyzeGen: 0 };
 
-const needsAnalysis = (src) => (!src.analyzed || src.key === undefined) && !src.error && !!src.file;
+const needsAnalysis = (src) => (!src.analyzed || !('key' in src)) && !src.error && !!src.file;
 
 export function analysisWorkList() {
   return editor.libOrder.map((id) => editor.sources.get(id)).filter((src) => src && needsAnalysis(src));
@@ -21,7 +21,7 @@ const channelsOf = (buffer) => Array.from({ length: buffer.numberOfChannels }, (
 // Sets the key of a decoded source whose key is still absent (null when it has none); true when
 // it did, so that the caller writes the analysis cache.
 export function detectSourceKey(src) {
-  if (src.key !== undefined || !src.buffer) return false;
+  if ('key' in src || !src.buffer) return false;
   src.key = DSP.detectKey(channelsOf(src.buffer), src.buffer.sampleRate);
   return true;
 }

@@ -1,0 +1,97 @@
+// The host's cost around the add-on tools: starting a tool run until its first PROGRESS line is
+// read, and polling a job in a table of finished jobs.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "stems/separation_commands.h"
+#include "stems/stem_job.h"
+#include "stems/tool_process.h"
+#include "stems/tool_protocol.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A tool that reports once and exits at once.
+const fs::path& instant_tool() {
+  static const fs::path path = [] {
+    fs::path p = fs::temp_directory_path() / ("corvessa-bench-" + std::to_string(getpid()) + ".sh");
+    std::ofstream(p) << "printf 'PROGRESS 1\\n'\n";
+    std::atexit([] { fs::remove(instant_tool()); });
+    return p;
+  }();
+  return path;
+}
+
+void time_to_first_progress(benchmark::State& state, const stems::ProcessCommand& command) {
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    stems::ToolProcess process(command, stems::ChildInput::inherit);
+    bool seen = false;
+    process.read_lines([&](std::string_view line) {
+      if (!seen && stems::parse_tool_line(line)) {
+        seen = true;
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      }
+    });
+    benchmark::DoNotOptimize(process.finish());
+    if (!seen) state.SkipWithError("no PROGRESS line");
+  }
+}
+
+// Fork, exec, pipes and the error reader thread, with the smallest program that speaks.
+void BM_StartToFirstProgress_Shell(benchmark::State& state) {
+  time_to_first_progress(state, {"/bin/sh", {instant_tool().string()}});
+}
+BENCHMARK(BM_StartToFirstProgress_Shell)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The same with Python, as the add-on's tools run (interpreter start-up included).
+void BM_StartToFirstProgress_Python(benchmark::State& state) {
+  time_to_first_progress(state, {"/usr/bin/python3", {"-u", "-c", "print('PROGRESS 1')"}});
+}
+BENCHMARK(BM_StartToFirstProgress_Python)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A whole run of the instant tool: start, read, wait, collect the error output.
+void BM_WholeRun_Shell(benchmark::State& state) {
+  const stems::ProcessCommand command{"/bin/sh", {instant_tool().string()}};
+  for (auto _ : state)
+    benchmark::DoNotOptimize(stems::run_tool_process(command, [](const stems::ToolLine&) {}));
+}
+BENCHMARK(BM_WholeRun_Shell)->Unit(benchmark::kMicrosecond);
+
+// One `stems_job` poll, JSON text included, with 1,000 finished jobs in the table.
+void BM_PollWithThousandFinishedJobs(benchmark::State& state) {
+  static const std::vector<std::string> ids = [] {
+    std::vector<std::string> made;
+    for (int i = 0; i < 1000; ++i) {
+      stems::StemJob job =
+          stems::new_stem_job("Song " + std::to_string(i), "4", "4 stems", "done", "wav");
+      job.progress = 1;
+      job.stems = {"drums", "bass", "other", "vocals"};
+      job.folder = "/home/u/Music/Corvessa Stems/Song (4 stems)";
+      job.files = std::map<std::string, std::string>{};
+      for (const auto& stem : job.stems) (*job.files)[stem] = *job.folder + "/" + stem + ".wav";
+      made.push_back(job.id);
+      stems::jobs().add(std::make_shared<stems::SharedJob>(std::move(job)));
+    }
+    return made;
+  }();
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const host::Json answer = stems::stems_job(ids[next]);
+    benchmark::DoNotOptimize(answer.dump());
+    next = (next + 389) % ids.size();
+  }
+}
+BENCHMARK(BM_PollWithThousandFinishedJobs)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,88 @@
+// Loop tempo from a file's own metadata (RIFF "acid", AIFF "basc") or from its name, read from
+// the raw bytes before decoding.
+import { readFourCC, viewOf, walkChunks } from './chunk-reading.js';
+
+const NAME_TEMPO = /(?<![\d.])(\d{2,3}(?:\.\d+)?) *-?_? *bpm/i;
+const MIN_TEMPO = 20;
+const MAX_TEMPO = 400;
+// A longer file with a tempo in its name is a song: it is still measured, for its beat positions.
+const NAME_ONLY_MAX_SECONDS = 60;
+
+const inTempoRange = (bpm) => bpm >= MIN_TEMPO && bpm <= MAX_TEMPO;
+
+function acidInfo(view, data, size) {
+  if (size < 24) return undefined;
+  const flags = view.getUint32(data, true);
+  const beats = view.getUint32(data + 12, true);
+  const tempo = view.getFloat32(data + 20, true);
+  if (flags & 1) return { kind: 'ACID one-shot', oneShot: true, nameOnly: false };
+  if (beats > 0 || inTempoRange(tempo)) {
+    return {
+      kind: 'ACID loop',
+      beats: beats > 0 ? beats : null,
+      bpm: inTempoRange(tempo) ? tempo : null,
+      oneShot: false,
+      nameOnly: false,
+    };
+  }
+  return undefined;
+}
+
+function bascInfo(view, data, size) {
+  if (size < 10) return undefined;
+  const beats = view.getUint32(data + 4, false);
+  return beats > 0 ? { kind: 'Apple Loop', beats, oneShot: false, nameOnly: false } : undefined;
+}
+
+function metadataInfo(view) {
+  if (view.byteLength <= 12) return null;
+  const form = readFourCC(view, 0);
+  const type = readFourCC(view, 8);
+  try {
+    if (form === 'RIFF' && type === 'WAVE') {
+      return walkChunks(view, true, (id, data, size) => (id === 'acid' ? acidInfo(view, data, size) : undefined));
+    }
+    if (form === 'FORM' && (type === 'AIFF' || type === 'AIFC')) {
+      return walkChunks(view, false, (id, data, size) => (id === 'basc' ? bascInfo(view, data, size) : undefined));
+    }
+  } catch (error) {
+    if (!(error instanceof RangeError)) throw error;
+  }
+  return null;
+}
+
+function nameInfo(name) {
+  const match = NAME_TEMPO.exec(name);
+  if (!match) return null;
+  const bpm = Number(match[1]);
+  if (bpm < 60 || bpm > 200) return null;
+  return { kind: 'loop (tempo from its name)', bpm, oneShot: false, nameOnly: true };
+}
+
+// `bytes`: ArrayBuffer or typed array of the whole file.
+export function readLoopInfo(bytes, name) {
+  return metadataInfo(viewOf(bytes)) ?? nameInfo(name);
+}
+
+// Applies loop information once the duration is known; false means: measure the tempo instead.
+export function applyLoopInfo(src, info, duration) {
+  if (!info) return false;
+  if (info.oneShot) {
+    src.loopKind = info.kind;
+    src.beatmatch = false;
+    src.detectedBpm = 0;
+    return true;
+  }
+  if (info.nameOnly && duration > NAME_ONLY_MAX_SECONDS) return false;
+  // A beat count makes the file a whole number of beats, whatever tempo the chunk states.
+  let tempo = info.bpm ?? null;
+  if (info.beats && duration) tempo = (info.beats * 60) / duration;
+  if (tempo === null || !inTempoRange(tempo)) return false;
+  tempo = Math.round(tempo * 1000) / 1000;
+  src.loopKind = info.kind;
+  src.detectedBpm = tempo;
+  src.detectedFirstBeat = 0;
+  src.firstBeat = 0;
+  if (src.bpm == null) src.bpm = tempo;
+  return true;
+}

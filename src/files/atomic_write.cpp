@@ -1,0 +1,119 @@
+#include "files/atomic_write.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+namespace files {
+namespace {
+
+[[noreturn]] void fail_with_errno() { throw std::system_error(errno, std::generic_category()); }
+
+// The file a chain of symbolic links ends at (which need not exist yet).
+std::filesystem::path resolve_links(std::filesystem::path path) {
+  for (int hops = 0;; ++hops) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    if (hops == 40) throw std::system_error(ELOOP, std::generic_category());
+    std::string link(static_cast<std::size_t>(info.st_size) + 256, '\0');
+    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+    if (length < 0) fail_with_errno();
+    link.resize(static_cast<std::size_t>(length));
+    const std::filesystem::path next(link);
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+}
+
+// Read from /proc rather than by setting umask, which would race with other threads creating
+// files meanwhile.
+mode_t creation_mask() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Umask:", 0) == 0)
+      return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  }
+  return 022;
+}
+
+// The temporary file: removed on destruction unless it was renamed away.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::filesystem::path& folder)
+      : path_((folder.empty() ? std::filesystem::path(".") : folder) / "corvessa-XXXXXX") {
+    std::string pattern = path_.string();
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) fail_with_errno();
+    path_ = pattern;
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!renamed_) ::unlink(path_.c_str());
+  }
+
+  int fd() const { return fd_; }
+
+  void close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) fail_with_errno();
+  }
+
+  void rename_to(const std::filesystem::path& target, Existing existing) {
+    const unsigned flags = existing == Existing::keep ? RENAME_NOREPLACE : 0;
+    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), flags) != 0) {
+      fail_with_errno();
+    }
+    renamed_ = true;
+  }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+  bool renamed_ = false;
+};
+
+}  // namespace
+
+void write_all(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      fail_with_errno();
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+}
+
+void write_atomically(const std::filesystem::path& target, const ContentWriter& write_contents,
+                      mode_t new_mode, Existing existing) {
+  const std::filesystem::path resolved = resolve_links(target);
+  struct stat current {};
+  const bool exists = ::stat(resolved.c_str(), &current) == 0;
+  if (exists && existing == Existing::keep)
+    throw std::system_error(EEXIST, std::generic_category());
+  if (exists && S_ISDIR(current.st_mode)) throw std::system_error(EISDIR, std::generic_category());
+  const mode_t mode = exists ? current.st_mode & 07777 : new_mode & 07777;
+
+  TemporaryFile temporary(resolved.parent_path());
+  if (::fchmod(temporary.fd(), mode) != 0) fail_with_errno();
+  write_contents(temporary.fd());
+  if (::fsync(temporary.fd()) != 0) fail_with_errno();
+  temporary.close();
+  temporary.rename_to(resolved, existing);
+}
+
+void write_atomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+  write_atomically(
+      target, [bytes](int fd) { write_all(fd, bytes); }, 0666 & ~creation_mask());
+}
+
+}  // namespace files

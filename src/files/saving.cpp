@@ -1,0 +1,123 @@
+#include "files/saving.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "files/atomic_write.h"
+#include "files/disk.h"
+#include "main/utf8.h"
+
+namespace files {
+namespace {
+
+// Makes the folder and every missing one above it.
+void make_folders(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    throw host::CommandError("Could not make the folder " + host::lossy_utf8(folder.string()) +
+                             ": " + error.message());
+  }
+}
+
+// The last part of a path, trailing slashes ignored; empty for "/", "." and "..".
+std::string file_name_of(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const auto slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name == "." || name == ".." || name == "/") return {};
+  return std::string(name);
+}
+
+class ReadDescriptor {
+ public:
+  explicit ReadDescriptor(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ < 0) throw std::system_error(errno, std::generic_category());
+  }
+  ReadDescriptor(const ReadDescriptor&) = delete;
+  ReadDescriptor& operator=(const ReadDescriptor&) = delete;
+  ~ReadDescriptor() { ::close(fd_); }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+void copy_contents(int from, int to) {
+  std::vector<std::uint8_t> buffer(1 << 20);
+  for (;;) {
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category());
+    }
+    if (got == 0) return;
+    write_all(to, std::span(buffer.data(), static_cast<std::size_t>(got)));
+  }
+}
+
+}  // namespace
+
+host::Json save_file(const host::Request& request) {
+  const std::optional<std::string> path = host::header_arg(request, "path");
+  if (!path || path->empty()) throw host::CommandError("no file name given");
+  const host::Bytes bytes = host::body_bytes(request);
+
+  const std::filesystem::path target(*path);
+  if (target.has_parent_path()) make_folders(target.parent_path());
+  try {
+    write_atomically(target, bytes);
+  } catch (const std::system_error& error) {
+    throw host::CommandError("Could not save " + *path + ": " + error.code().message());
+  }
+  return nullptr;
+}
+
+host::Json file_info(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+  return {{"size", static_cast<std::int64_t>(info.st_size)}, {"modified", modified_ms(info)}};
+}
+
+host::Json copy_into(const std::string& from, const std::string& dir) {
+  struct stat source {};
+  if (::stat(from.c_str(), &source) != 0) {
+    throw host::CommandError("Could not read " + from + ": " + error_text(errno));
+  }
+  const std::string raw_name = file_name_of(from);
+  if (raw_name.empty()) throw host::CommandError("no file name");
+  const std::string name = host::lossy_utf8(raw_name);
+  const std::string stem(stem_of(name));
+  const std::string extension =
+      extension_of(name).empty() ? std::string() : "." + std::string(extension_of(name));
+
+  make_folders(dir);
+  std::string candidate = name;
+  for (long n = 2;; ++n) {
+    const std::filesystem::path target = std::filesystem::path(dir) / candidate;
+    struct stat there {};
+    if (::stat(target.c_str(), &there) == 0) {
+      if (there.st_size == source.st_size) return candidate;
+      candidate = stem + " (" + std::to_string(n) + ")" + extension;
+      continue;
+    }
+    try {
+      const ReadDescriptor input(from);
+      // Never replaces: a file that turned up at the target meanwhile is left as it is.
+      write_atomically(
+          target, [&input](int fd) { copy_contents(input.get(), fd); }, source.st_mode & 07777,
+          Existing::keep);
+    } catch (const std::system_error& error) {
+      throw host::CommandError("Could not copy " + name + ": " + error.code().message());
+    }
+    return candidate;
+  }
+}
+
+}  // namespace files

@@ -1,0 +1,22 @@
+// Writing the page's bytes to disk, what is known about a file, and copying a song into a
+// folder without overwriting anything.
+#pragma once
+
+#include <string>
+
+#include "main/command.h"
+
+namespace files {
+
+// Raw body: the bytes; header `path`. Missing folders are made; the file is replaced whole
+// (old contents or new, never a mixture). Answers null.
+host::Json save_file(const host::Request& request);
+
+// {size, modified} of a regular file (links followed), else null.
+host::Json file_info(const std::string& path);
+
+// Copies `from` into `dir` under its own name, or "stem (n).ext" when another file of that name
+// is there; a file of the same name and size counts as the copy already made. Answers the name.
+host::Json copy_into(const std::string& from, const std::string& dir);
+
+}  // namespace files

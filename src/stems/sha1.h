@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+#include "main/command.h"
+
+namespace stems {
+
+// The SHA-1 digest of the bytes as 40 lower-case hexadecimal digits.
+std::string sha1_hex(const host::Bytes& bytes);
+
+}  // namespace stems

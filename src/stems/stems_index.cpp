@@ -1,0 +1,148 @@
+#include "stems/stems_index.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+#include "main/utf8.h"
+#include "stems/addon_home.h"
+#include "stems/safe_names.h"
+#include "stems/separation_modes.h"
+#include "stems/stem_job.h"
+
+namespace stems {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::mutex index_lock;
+
+// Replaces the file through a temporary file beside it, so a reader never sees half an index.
+void replace_file(const fs::path& target, const std::string& text) {
+  std::string temp = (target.parent_path() / "corvessa-XXXXXX").string();
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return;
+  std::size_t written = 0;
+  bool failed = false;
+  while (written < text.size() && !failed) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    failed = n < 0;
+    if (n > 0) written += static_cast<std::size_t>(n);
+  }
+  fchmod(fd, 0644);
+  failed = ::close(fd) != 0 || failed;
+  if (failed || std::rename(temp.c_str(), target.c_str()) != 0) ::unlink(temp.c_str());
+}
+
+void write_stems_index(const host::Json& index) {
+  std::error_code ignored;
+  fs::create_directories(addon_home(), ignored);
+  replace_file(stems_index_path(), index.dump(2, ' ', false, host::Json::error_handler_t::replace));
+}
+
+std::vector<std::string> string_elements(const host::Json& list) {
+  std::vector<std::string> strings;
+  if (!list.is_array()) return strings;
+  for (const auto& element : list)
+    if (element.is_string()) strings.push_back(element.get<std::string>());
+  return strings;
+}
+
+bool all_stems_exist(const std::string& folder, const std::vector<std::string>& stems,
+                     const std::string& ext) {
+  for (const auto& stem : stems)
+    if (!entry_exists(fs::path(folder) / (stem + "." + ext))) return false;
+  return true;
+}
+
+host::Json created_millis(const fs::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0 || info.st_mtim.tv_sec < 0) return nullptr;
+  return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+std::string separation_key(std::string_view digest, std::string_view mode,
+                           std::string_view format) {
+  std::string key = std::string(digest) + "-" + std::string(mode);
+  if (format != "wav") key += "-" + std::string(format);
+  return key;
+}
+
+fs::path stems_index_path() { return addon_home() / "stems-index.json"; }
+
+host::Json read_stems_index() {
+  std::ifstream file(stems_index_path(), std::ios::binary);
+  std::stringstream buffer;
+  buffer << file.rdbuf();
+  std::string text = buffer.str();
+  if (!file || !host::is_valid_utf8(text)) return host::Json::object();
+  while (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  host::Json index = host::Json::parse(text, nullptr, false);
+  return index.is_object() ? index : host::Json::object();
+}
+
+void record_separation(const std::string& key, const std::string& folder,
+                       const std::vector<std::string>& stems, const std::string& ext) {
+  std::lock_guard guard(index_lock);
+  host::Json index = read_stems_index();
+  index[key] = {{"folder", folder}, {"stems", stems}, {"ext", ext}};
+  write_stems_index(index);
+}
+
+std::map<std::string, std::string> stem_file_map(const std::string& folder,
+                                                 const std::vector<std::string>& stems,
+                                                 const std::string& ext) {
+  std::map<std::string, std::string> files;
+  for (const auto& stem : stems)
+    files[stem] = host::lossy_utf8((fs::path(folder) / (stem + "." + ext)).string());
+  return files;
+}
+
+std::optional<host::Json> find_cached_separation(const std::string& key, const std::string& name,
+                                                 const std::string& mode_key,
+                                                 const std::string& ext) {
+  const SeparationMode* mode = separation_mode(mode_key);
+  if (mode == nullptr) return std::nullopt;
+
+  std::string folder;
+  std::vector<std::string> stems;
+  const host::Json index = read_stems_index();
+  if (const auto entry = index.find(key); entry != index.end() && entry->is_object()) {
+    const auto entry_folder = entry->find("folder");
+    folder = entry_folder != entry->end() && entry_folder->is_string()
+                 ? entry_folder->get<std::string>()
+                 : std::string();
+    const auto entry_stems = entry->find("stems");
+    if (entry_stems != entry->end()) stems = string_elements(*entry_stems);
+  }
+  if (stems.empty() || !all_stems_exist(folder, stems, ext)) {
+    const fs::path fallback =
+        stems_root() / (safe_file_name(name) + " (" + folder_label(*mode, ext) + ")");
+    folder = host::lossy_utf8(fallback.string());
+    stems = mode->stems;
+    if (!all_stems_exist(folder, stems, ext)) return std::nullopt;
+    record_separation(key, folder, stems, ext);
+  }
+
+  StemJob job = new_stem_job(name, mode_key, std::string(mode->label), "done", ext);
+  job.progress = 1;
+  job.stems = stems;
+  job.folder = folder;
+  job.files = stem_file_map(folder, stems, ext);
+  job.cached = true;
+  host::Json json = job_to_json(job);
+  jobs().add(std::make_shared<SharedJob>(std::move(job)));
+  json["created"] = created_millis(fs::path(folder) / (stems.front() + "." + ext));
+  return json;
+}
+
+}  // namespace stems

@@ -1,0 +1,72 @@
+// Starting the real program with a test script injected into its page: every message the script
+// posts to "testReport" arrives as one JSON line, and `next(key)` waits for the first report
+// holding that key.
+import { spawn, spawnSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { createInterface } from 'node:readline';
+
+const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
+export const PROGRAM = join(ROOT, 'build', 'sonavell');
+const CLOSE = join(ROOT, 'tests', 'app', 'close_window.py');
+
+// `home` becomes HOME and holds the XDG folders; `probe` is the script's source.
+export function launchProgram(home, args, probe) {
+  const probeFile = join(home, 'probe.js');
+  writeFileSync(probeFile, probe);
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    // WebKit's helper processes outlive the program by a moment and would still be writing
+    // their shader cache while the test removes its home.
+    MESA_SHADER_CACHE_DISABLE: 'true',
+    SONAVELL_TEST_SCRIPT: probeFile,
+  };
+  const child = spawn(PROGRAM, args, { cwd: home, env, stdio: ['ignore', 'pipe', 'inherit'] });
+  const reports = [];
+  const waiters = [];
+  createInterface({ input: child.stdout }).on('line', (line) => {
+    let message;
+    try {
+      message = JSON.parse(line);
+    } catch {
+      return;
+    }
+    reports.push(message);
+    for (const w of waiters.splice(0)) w();
+  });
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  const next = async (key, ms = 30000) => {
+    const deadline = Date.now() + ms;
+    for (;;) {
+      const found = reports.find((r) => key in r);
+      if (found) {
+        reports.splice(reports.indexOf(found), 1);
+        return found;
+      }
+      if (Date.now() > deadline) throw new Error(`no ${key} report`);
+      await new Promise((resolve) => {
+        waiters.push(resolve);
+        setTimeout(resolve, 200);
+      });
+    }
+  };
+  const close = () => spawnSync('python3', [CLOSE, 'Sonavell'], { env }).status;
+  return { child, next, exited, close };
+}
+
+// A test script that runs `body` as a module of the page once it has loaded (user scripts
+// themselves cannot import the page's modules). `report(message)` is defined for it.
+export function pageModuleScript(body) {
+  const module = `const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.stringify(m));\n${body}`;
+  return `addEventListener('load', () => {
+  const script = document.createElement('script');
+  script.type = 'module';
+  script.textContent = ${JSON.stringify(module)};
+  document.head.append(script);
+});`;
+}

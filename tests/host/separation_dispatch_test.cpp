@@ -1,0 +1,61 @@
+// The separation and voice-progress commands as the page reaches them through the dispatcher.
+#include <future>
+
+#include "addon_test_support.h"
+#include "main/dispatcher.h"
+#include "stems/addon_status.h"
+#include "voice/voice_progress.h"
+
+namespace {
+
+using addon_test::AddonTest;
+using addon_test::eventually;
+
+host::Outcome call(host::Request request) {
+  std::promise<host::Outcome> answered;
+  auto future = answered.get_future();
+  EXPECT_TRUE(host::dispatch_command(std::move(request),
+                                     [&](host::Outcome o) { answered.set_value(std::move(o)); }));
+  return future.get();
+}
+
+std::string failure(const host::Outcome& outcome) {
+  const auto* f = std::get_if<host::Failure>(&outcome);
+  return f ? f->message : "answered";
+}
+
+host::Json json(const host::Outcome& outcome) {
+  const auto* j = std::get_if<host::Json>(&outcome);
+  return j ? *j : host::Json("not JSON");
+}
+
+using SeparationDispatch = AddonTest;
+
+TEST_F(SeparationDispatch, RowsTakeTheirArgumentsAndAnswer) {
+  stems::clear_stems_status_cache();
+  EXPECT_EQ(failure(call({"stems_job", host::Json{{"id", "none"}}, {}})), "no such job");
+  EXPECT_EQ(
+      failure(call({"stems_file", host::Json{{"id", "none"}}, {}})),
+      "invalid args `stem` for command `stems_file`: command stems_file missing required key stem");
+  voice::set_voice_progress(0.5);
+  EXPECT_EQ(json(call({"voice_progress", host::Json::object(), {}})), 0.5);
+
+  install_gated_separator();
+  const host::Bytes gate_open;  // an empty input: the gated tool does not wait
+  const host::Json queued =
+      json(call({"stems_separate", gate_open, {{"Name", "Song%2FOne"}, {"mode", "2"}}}));
+  ASSERT_EQ(queued["state"], "queued") << queued.dump();
+  EXPECT_EQ(queued["name"], "Song/One");
+  host::Json job;
+  ASSERT_TRUE(eventually([&] {
+    job = json(call({"stems_job", host::Json{{"id", queued["id"]}}, {}}));
+    return job["state"] == "done";
+  }));
+  EXPECT_EQ(job["folder"], (stems_root() / "Song_One (vocals + instrumental)").string());
+  const host::Outcome stem =
+      call({"stems_file", host::Json{{"id", queued["id"]}, {"stem", "vocals"}}, {}});
+  ASSERT_TRUE(std::holds_alternative<host::Bytes>(stem)) << failure(stem);
+  EXPECT_EQ(std::get<host::Bytes>(stem), (host::Bytes{'v', 'o', 'c', 'a', 'l', 's'}));
+}
+
+}  // namespace
