@@ -52,7 +52,9 @@ describe('navigating the timeline', () => {
       [['Alt'], 0, 100, { pxPerBeat: 24 / 1.15, scrollX: 0 }],
       [['Control'], 0, 100, { scrollY: 100, pxPerBeat: 24 }],
       [['Control', 'Shift'], 0, 100, { scrollX: 100, scrollY: 0 }],
-      [['Shift'], 0, -100, { heights: Array(12).fill(120), pxPerBeat: 24 }],
+      // The spot under the mouse (50 px into the first track, give or take the pixel the mouse
+      // lands on) stays under it.
+      [['Shift'], 0, -100, { heights: Array(12).fill(120), scrollY: [(50 / 104) * 120 - 50, 0.16], pxPerBeat: 24 }],
       [[], 150, 10, { scrollX: 150, pxPerBeat: 24 }],
     ];
     for (const [keys, dx, dy, expected] of cases) {
@@ -63,8 +65,10 @@ describe('navigating the timeline', () => {
       for (const key of keys) await page.keyboard.up(key);
       const got = await viewState(page);
       for (const [field, value] of Object.entries(expected)) {
-        if (Array.isArray(value)) assert.deepEqual(got[field], value, `${keys} ${field}`);
-        else close(got[field], value, `${keys.join('+') || 'plain'} wheel ${dx},${dy}: ${field}`, 1e-9);
+        const what = `${keys.join('+') || 'plain'} wheel ${dx},${dy}: ${field}`;
+        if (field === 'heights') assert.deepEqual(got[field], value, what);
+        else if (Array.isArray(value)) close(got[field], value[0], what, value[1]);
+        else close(got[field], value, what, 1e-9);
       }
     }
     assert.deepEqual(errors, []);
@@ -107,6 +111,25 @@ describe('navigating the timeline', () => {
     const t2 = await thumb();
     await page.mouse.click(t2.x + t2.width + 20, t2.y + 5);
     close((await viewState(page)).scrollX, zoomed.scrollX + 0.8 * size.width, 'page right', 1e-6);
+
+    const keyed = [];
+    await resetView(page, { scrollX: 240 });
+    for (const [part, key, modifiers] of [['rangePan', 'ArrowRight', ''], ['rangePan', 'ArrowRight', 'Control+'], ['rangeLeft', 'ArrowLeft', ''], ['rangeRight', 'ArrowRight', ''], ['rangePan', 'Home', '']]) {
+      await page.focus('#' + part);
+      await page.keyboard.press(modifiers + key);
+      const { scrollX, pxPerBeat } = await viewState(page);
+      keyed.push([part, key, +(scrollX / pxPerBeat).toFixed(6), +((scrollX + size.width) / pxPerBeat).toFixed(6)]);
+    }
+    const span = size.width / 24;
+    const round = (v) => +v.toFixed(6);
+    // Snap is one beat: a step is a beat, a bar with Ctrl.
+    assert.deepEqual(keyed, [
+      ['rangePan', 'ArrowRight', 11, round(11 + span)],
+      ['rangePan', 'ArrowRight', 15, round(15 + span)],
+      ['rangeLeft', 'ArrowLeft', 14, round(15 + span)],
+      ['rangeRight', 'ArrowRight', 14, round(16 + span)],
+      ['rangePan', 'Home', 0, round(2 + span)],
+    ]);
 
     const scrolled = await page.evaluate(async () => {
       const bar = document.getElementById('vscroll');
@@ -266,6 +289,7 @@ describe('the frame loop', () => {
   // Counts whole timeline redraws: each starts by setting the canvas's pixel scale.
   const countDraws = () => {
     window.__draws = 0;
+
     const setTransform = CanvasRenderingContext2D.prototype.setTransform;
     CanvasRenderingContext2D.prototype.setTransform = function (...args) {
       if (this.canvas.id === 'timeline') window.__draws++;
@@ -285,13 +309,26 @@ describe('the frame loop', () => {
     assert.equal(await draws(), settled, 'wheel events draw nothing themselves');
     await page.clock.runFor(20);
     assert.equal(await draws(), settled + 1, 'ten wheel events, one redraw');
-    await page.evaluate(async () => {
+    // Counts animation frames (wrapped only now: the fake clock replaced the function at load);
+    // one frame passes so that the frame already asked for is a counted one.
+    await page.evaluate(() => {
+      window.__frames = 0;
+      const request = window.requestAnimationFrame.bind(window);
+      window.requestAnimationFrame = (fn) => request((t) => {
+        window.__frames++;
+        fn(t);
+      });
+    });
+    await page.clock.runFor(20);
+    const before = await page.evaluate(async () => {
       const { editor } = await import('./app/arrange/model.js');
       editor.playing = true;
+      return [window.__draws, window.__frames];
     });
     await page.clock.runFor(1000);
-    const playing = (await draws()) - settled - 1;
-    assert.ok(playing >= 55 && playing <= 62, `one redraw a frame while playing: ${playing}`);
+    const after = await page.evaluate(() => [window.__draws, window.__frames]);
+    assert.ok(after[1] - before[1] > 30, 'frames ran');
+    assert.equal(after[0] - before[0], after[1] - before[1], 'one redraw a frame while playing');
     await context.close();
   });
 
