@@ -162,3 +162,67 @@ describe('the timeline drawn from a known arrangement', () => {
     await context.close();
   });
 });
+
+describe('the fast waveform', () => {
+  // The plain way: scan every bin a column covers and add one 1 px rectangle per column to a path.
+  test('paints exactly the pixels of plainly scanned 1 px rectangles, one per column', async () => {
+    const context = await session.browser.newContext({ viewport: { width: 1440, height: 900 }, deviceScaleFactor: 2 });
+    const page = await context.newPage();
+    await page.goto(session.url + 'index.html');
+    await page.waitForFunction(() => document.readyState === 'complete');
+    const differing = await page.evaluate(async () => {
+      const { editor, state, view, PEAK_RATE } = await import('./app/arrange/model.js');
+      const { drawWave } = await import('./app/arrange/draw-clip.js');
+      const { clipEnvelope, clipGainAt, envAt } = await import('./app/arrange/envelopes.js');
+      const { clipSrcAt } = await import('./app/arrange/source-timing.js');
+      const { xToBeat } = await import('./app/arrange/geometry.js');
+      let seed = 5;
+      const rand = () => ((seed = (Math.imul(seed, 1664525) + 1013904223) >>> 0) / 2 ** 32);
+      const peaks = Float32Array.from({ length: 200 * 600 }, () => rand() ** 2);
+      editor.sources.set('w', { id: 'w', name: 'w.wav', peaks });
+      const clip = { id: 'w1', trackId: 't', sourceId: 'w', startBeat: 3.3, offset: 7, length: 500, gain: 1.4, fadeIn: 40, fadeOut: 90, fadeOutCurve: 'smooth' };
+      state.clips = [clip];
+      const canvas = (draw) => {
+        const c = document.createElement('canvas');
+        c.width = 2400;
+        c.height = 200;
+        const ctx = c.getContext('2d');
+        ctx.setTransform(2, 0, 0, 2, 0, 0);
+        ctx.fillStyle = 'rgba(79,179,255,0.95)';
+        draw(ctx);
+        return ctx.getImageData(0, 0, c.width, c.height).data;
+      };
+      const env = clipEnvelope(clip);
+      const count = [];
+      for (const [ppb, reversed] of [[0.9, false], [0.9, true], [7.3, false], [0.05, false]]) {
+        view.pxPerBeat = ppb;
+        view.scrollX = 1.7;
+        clip.reversed = reversed;
+        const x0 = 3.3 * ppb - 1.7;
+        const x1 = x0 + 1000 * ppb;
+        const fast = canvas((ctx) => drawWave(ctx, clip, editor.sources.get('w'), env, x0, x1, 1200, 50.5, 38.5));
+        const plain = canvas((ctx) => {
+          ctx.beginPath();
+          for (let x = Math.max(Math.floor(x0), 0); x < Math.min(Math.ceil(x1), 1200); x++) {
+            const u = (px) => (reversed ? 2 * clip.offset + clip.length - clipSrcAt(clip, xToBeat(px)) : clipSrcAt(clip, xToBeat(px)));
+            const [a, b] = [u(x), u(x + 1)].sort((p, q) => p - q);
+            const i0 = Math.floor(a * PEAK_RATE);
+            const i1 = Math.max(i0 + 1, Math.floor(b * PEAK_RATE));
+            let max = 0;
+            for (let i = i0; i < i1; i++) max = Math.max(max, peaks[i] ?? 0);
+            const centre = xToBeat(x + 0.5);
+            const tall = Math.max(1, 2 * Math.min(1, max * clipGainAt(clip, centre) * envAt(clip, env, centre)) * 38.5);
+            ctx.rect(x, 50.5 - tall / 2, 1, tall);
+          }
+          ctx.fill();
+        });
+        let diff = 0;
+        for (let i = 0; i < fast.length; i++) if (fast[i] !== plain[i]) diff++;
+        count.push(diff);
+      }
+      return count;
+    });
+    assert.deepEqual(differing, [0, 0, 0, 0]);
+    await context.close();
+  });
+});

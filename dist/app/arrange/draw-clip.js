@@ -93,7 +93,7 @@ export function drawClip(ctx, clip, track, x0, x1, y, W, env = clipEnvelope(clip
 // several times faster than that many rectangles.
 let columnTall = new Float64Array(4096);
 
-function drawWave(ctx, clip, src, env, x0, x1, W, mid, half) {
+export function drawWave(ctx, clip, src, env, x0, x1, W, mid, half) {
   let first = -1;
   let count = 0;
   forEachWaveColumn(clip, src, env, x0, x1, W, (x, level) => {

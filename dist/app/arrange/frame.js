@@ -48,13 +48,17 @@ export function drawView() {
   updateClock();
 }
 
+// The next frame is asked for even when this one fails, so one bad draw cannot stop the loop.
 export function frame() {
-  if (editor.playing) followPlayback();
-  if (editor.playing || metersLive) metersLive = hooks.drawMeters();
-  hooks.drawLoudness();
-  if (view.dirty || editor.playing) {
-    drawView();
-    view.dirty = false;
+  try {
+    if (editor.playing) followPlayback();
+    if (editor.playing || metersLive) metersLive = hooks.drawMeters();
+    hooks.drawLoudness();
+    if (view.dirty || editor.playing) {
+      drawView();
+      view.dirty = false;
+    }
+  } finally {
+    requestAnimationFrame(frame);
   }
-  requestAnimationFrame(frame);
 }
