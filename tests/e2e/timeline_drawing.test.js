@@ -120,10 +120,8 @@ describe('the timeline drawn from a known arrangement', () => {
     const { context, page, pixel } = await drawn(FIXTURE);
     const { boxes, edges } = await page.evaluate(async () => {
       const { flagBoxes } = await import('./app/arrange/flags.js');
-      const { flagLabelMeasure } = await import('./app/arrange/draw-ruler.js');
       const { laneEdgeAt } = await import('./app/arrange/track-resize.js');
-      const measure = flagLabelMeasure(document.getElementById('ruler').getContext('2d'));
-      return { boxes: flagBoxes(measure).map(({ kind, label, x0, x1, y0, y1 }) => ({ kind, label, x0, x1, y0, y1 })), edges: [99, 101, 104, 206, 312, 330].map(laneEdgeAt) };
+      return { boxes: flagBoxes().map(({ kind, label, x0, x1, y0, y1 }) => ({ kind, label, x0, x1, y0, y1 })), edges: [99, 101, 104, 206, 312, 330].map(laneEdgeAt) };
     });
     assert.deepEqual(boxes.map((b) => [b.kind, b.label, b.x0, b.y0]), [['marker', '1 Chorus', 320, 0], ['tempo0', '♩ 120', 0, 16], ['region', 'Verse', 80, 32]]);
     assert.equal(boxes[2].x1, 240, 'a region box runs to its end');

@@ -9,25 +9,6 @@ import { projectCursorBeat } from './cursor.js';
 import { rulerCanvas } from './viewport.js';
 
 const KIND_COLORS = { marker: '#e8913a', tempo0: '#9b6cf0', tempo: '#9b6cf0', region: '#4fe0d0' };
-const WIDTH_CACHE_LIMIT = 2000;
-const labelWidths = new Map();
-
-// Label widths in the flag font; labels repeat every frame, so each is measured once.
-export function flagLabelMeasure(ctx) {
-  return (text) => {
-    let width = labelWidths.get(text);
-    if (width === undefined) {
-      if (labelWidths.size > WIDTH_CACHE_LIMIT) labelWidths.clear();
-      ctx.save();
-      ctx.font = FLAG_FONT;
-      width = ctx.measureText(text).width;
-      ctx.restore();
-      labelWidths.set(text, width);
-    }
-    return width;
-  };
-}
-
 function rowHint(ctx, text, row) {
   ctx.font = '9px Segoe UI';
   ctx.fillStyle = '#5c6474';
@@ -64,7 +45,7 @@ export function drawFlagRows(ctx, W) {
   drawRamps(ctx, W);
   ctx.font = FLAG_FONT;
   ctx.textBaseline = 'middle';
-  for (const box of flagBoxes(flagLabelMeasure(ctx))) {
+  for (const box of flagBoxes()) {
     if (box.x1 < 0 || box.x0 > W) continue;
     const color = KIND_COLORS[box.kind];
     ctx.fillStyle = color;

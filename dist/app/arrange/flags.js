@@ -2,6 +2,7 @@
 // and regions, with their labels and screen boxes.
 import { state } from './model.js';
 import { beatToX } from './geometry.js';
+import { rulerCanvas } from './viewport.js';
 
 export const ROW_H = 16;
 export const FLAGS_H = 3 * ROW_H;
@@ -24,8 +25,26 @@ function tempoIcon(change, previous) {
   return '♩';
 }
 
+const WIDTH_CACHE_LIMIT = 2000;
+const labelWidths = new Map();
+
+// Label widths in the flag font on the ruler; labels repeat every frame, so each is measured once.
+export function rulerLabelWidth(text) {
+  let width = labelWidths.get(text);
+  if (width === undefined) {
+    if (labelWidths.size > WIDTH_CACHE_LIMIT) labelWidths.clear();
+    const ctx = rulerCanvas().getContext('2d');
+    ctx.save();
+    ctx.font = FLAG_FONT;
+    width = ctx.measureText(text).width;
+    ctx.restore();
+    labelWidths.set(text, width);
+  }
+  return width;
+}
+
 // `measure` gives a label's width in FLAG_FONT.
-export function flagBoxes(measure) {
+export function flagBoxes(measure = rulerLabelWidth) {
   const boxes = [];
   const push = (kind, obj, label, x1) => {
     const x0 = beatToX(obj.beat);
