@@ -23,7 +23,7 @@ const FIXTURE = {
     { id: 'gone', name: 'vocal.wav', seconds: 8, missing: true, noPeaks: true },
   ],
   clips: [
-    { id: 'c1', trackId: 't1', sourceId: 'loud', startBeat: 2, offset: 0, length: 4, gain: 1 },
+    { id: 'c1', trackId: 't1', sourceId: 'loud', startBeat: 2, offset: 0, length: 4, gain: 1, group: 'g1' },
     { id: 'c2', trackId: 't1', sourceId: 'loud', startBeat: 12, offset: 0, length: 4, gain: 1 },
     { id: 'c3', trackId: 't2', sourceId: 'loud', startBeat: 2, offset: 0, length: 4, gain: 1 },
     { id: 'c4', trackId: 't3', sourceId: 'gone', startBeat: 2, offset: 0, length: 4, gain: 1 },
@@ -45,6 +45,8 @@ async function drawn(fixture, { deviceScaleFactor = 1, extra = {} } = {}) {
   await page.evaluate(async (fields) => {
     const { editor } = await import('./app/arrange/model.js');
     const { redraw } = await import('./app/arrange/frame.js');
+    const { fillHooks } = await import('./app/hooks.js');
+    fillHooks({ groupColor: (id) => (id === 'g1' ? '#ff0000' : null) });
     Object.assign(editor, { playhead: 30, loop: { on: true, start: 48, end: 56 }, timeSelection: { anchor: null, start: 40, end: 44 } }, fields);
     redraw();
     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
@@ -80,6 +82,8 @@ describe('the timeline drawn from a known arrangement', () => {
       ['the loud bin reaches far from the centre line', 84, 28, wave],
       ['a quiet column stays near the centre line', 155, 28, body],
       ['a quiet column at the centre line', 155, 62, wave],
+      ['group stripe along the bottom', 100, 96, [255, 0, 0]],
+      ['no stripe on an ungrouped clip', 305, 96, over(BLUE, LANE0, 0.36)],
       ['cursor', 600, 335, hex('#ff5f6d')],
       ['marker line (dash on)', 320, 330, over(hex('#e8913a'), BG, 0.55)],
       ['time selection outline', 800, 335, BLUE],

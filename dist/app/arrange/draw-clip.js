@@ -72,9 +72,11 @@ export function drawClip(ctx, clip, track, x0, x1, y, W, env = clipEnvelope(clip
     ctx.strokeRect(Math.max(x0, -3) + 0.5, top + 0.5, Math.min(x1, W + 3) - Math.max(x0, -3) - 1, h - 1);
   }
   const groupColor = clip.group ? hooks.groupColor(clip.group) : null;
-  if (groupColor) {
+  const stripeFrom = Math.max(x0 + 2, -2);
+  const stripeTo = Math.min(x1 - 2, W + 2);
+  if (groupColor && stripeTo > stripeFrom) {
     ctx.fillStyle = groupColor;
-    ctx.fillRect(x0 + 2, bottom - 5, x1 - x0 - 4, 3);
+    ctx.fillRect(stripeFrom, bottom - 5, stripeTo - stripeFrom, 3);
   }
   if ((selected || view.hoverClipId === clip.id) && x1 - x0 > 16) {
     const px = view.pxPerBeat;
