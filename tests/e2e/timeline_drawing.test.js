@@ -120,6 +120,38 @@ describe('the timeline drawn from a known arrangement', () => {
     await context.close();
   });
 
+  test('a clip from left of the view keeps its label; file beats show on a selected matched clip, not a reversed one; no fade handles at 16 px', async () => {
+    const matchedSong = { id: 'm', name: 'groove.wav', seconds: 8, levels: [[0, 8, 0.1]], bpm: 120, beatmatch: true, firstBeat: 0 };
+    const fixture = (reversed) => ({
+      tracks: [{ id: 't1', color: '#4fb3ff' }],
+      sources: [matchedSong],
+      clips: [
+        { id: 'a', trackId: 't1', sourceId: 'm', startBeat: 2, offset: 0, length: 8, gain: 1, reversed },
+        { id: 'b', trackId: 't1', sourceId: 'm', startBeat: 30, offset: 0, length: 0.4, gain: 1 },
+      ],
+      selected: ['a', 'b'],
+      view: { pxPerBeat: 20, scrollX: 100 },
+    });
+    // Both lines sit on whole-beat grid lines, which show through the clip's body.
+    const body = over(BLUE, over([255, 255, 255], LANE0, 0.06), 0.36);
+    for (const reversed of [false, true]) {
+      const { context, page, pixel } = await drawn(fixture(reversed));
+      const dark = await page.evaluate(() => {
+        const data = document.getElementById('timeline').getContext('2d').getImageData(4, 5, 40, 11).data;
+        let count = 0;
+        for (let i = 0; i < data.length; i += 4) if (data[i] < 60 && data[i + 1] < 60 && data[i + 2] < 60) count++;
+        return count;
+      });
+      assert.ok(dark > 15, `label text at the left edge: ${dark} dark pixels`);
+      // File beat 4 (a downbeat) of clip a is at beat 6, x 20; beat 5 at x 40.
+      const beatLine = reversed ? body : over(hex('#ffd84f'), body, 0.95);
+      near(await pixel('timeline', 20, 92), beatLine, `downbeat line, reversed ${reversed}`);
+      near(await pixel('timeline', 40, 92), reversed ? body : over(hex('#ffd84f'), body, 0.45), `beat line, reversed ${reversed}`);
+      near(await pixel('timeline', 500 + 8, 8), BLUE, 'no fade handle on a 16 px clip');
+      await context.close();
+    }
+  });
+
   test('ruler flags are drawn where their hit boxes are; lane edges hit at track bottoms', async () => {
     const { context, page, pixel } = await drawn(FIXTURE);
     const { boxes, edges } = await page.evaluate(async () => {
