@@ -7,11 +7,19 @@ import { showBpm, showEmptyHint } from './chrome/frame.js';
 import { runLoadTimeSteps, runStartSequence } from './chrome/startup.js';
 import { requestAllStretches, requestStretch } from './library/stretch-queue.js';
 import { startStretchWorker } from './library/stretch-runner.js';
+import { stretchPendingFor } from './library/stretch-plan.js';
+import { frame, redraw } from './arrange/frame.js';
+import { updateScrollExtent } from './arrange/scroll-extent.js';
+import { wireTimelineNavigation } from './arrange/timeline-wiring.js';
 
 fillHooks({ showEmptyHint, showBpm });
 // Beat matching: the stretch worker (started by the load-time steps) and the copies that
 // edits, undo and loading request.
 fillHooks({ requestAllStretches, requestStretch, startStretchWorker });
+
+// The timeline: drawn by the frame loop whenever an edit marks it dirty.
+fillHooks({ frame, redraw, updateScrollExtent, stretchPendingFor });
+wireTimelineNavigation();
 
 runLoadTimeSteps();
 runStartSequence(desktop, (fn) => requestAnimationFrame(fn));

@@ -4,6 +4,7 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <stdexcept>
 
 #include "main/task_pool.h"
 #include "main/utf8.h"
@@ -24,6 +25,12 @@ Outcome run_row(const CommandRow& row, const Request& request) {
 }
 
 }  // namespace
+
+CommandRow command_row(std::string_view name, std::function<Answer(const Request&)> run) {
+  const std::optional<Runs> runs = command_mode(name);
+  if (!runs) throw std::logic_error(std::string(name) + " is not a command name");
+  return {name, *runs, std::move(run)};
+}
 
 bool dispatch(std::span<const CommandRow> table, Request request, Responder respond) {
   const auto row = std::find_if(table.begin(), table.end(),

@@ -1,12 +1,12 @@
 // The command table and the one command handler of the bridge.
 //
-// A command is a plain function with typed arguments; its row names it, says whether it runs in
-// the dispatcher (sync) or on the asynchronous runtime (async) and lists its JSON keys in the
-// order of its parameters:
-//   command("reveal_in_folder", Runs::sync, files::reveal_in_folder, {"path"})
+// A command is a plain function with typed arguments; its row names it and lists its JSON keys
+// in the order of its parameters, and takes its mode from the command names:
+//   command("reveal_in_folder", files::reveal_in_folder, {"path"})
 // A raw-body command takes the whole request instead and reads it with body_bytes and
 // header_arg:
-//   raw_command("save_file", Runs::async, files::save_file)
+//   raw_command("save_file", files::save_file)
+// Building a row fails for a name that is not a command name.
 #pragma once
 
 #include <array>
@@ -23,10 +23,9 @@
 
 #include "main/arguments.h"
 #include "main/command.h"
+#include "main/command_names.h"
 
 namespace host {
-
-enum class Runs { sync, async };
 
 // A command's failure as the page receives it: the message string itself.
 struct Failure {
@@ -43,6 +42,9 @@ struct CommandRow {
   Runs runs;
   std::function<Answer(const Request&)> run;  // extracts the arguments, then runs the command
 };
+
+// The row of a command name with its mode; throws std::logic_error for any other name.
+CommandRow command_row(std::string_view name, std::function<Answer(const Request&)> run);
 
 namespace detail {
 
@@ -77,35 +79,36 @@ Answer invoke_with(Function function, Arguments&& arguments) {
 }  // namespace detail
 
 template <typename Result, typename... Parameters>
-CommandRow command(std::string_view name, Runs runs, Result (*function)(Parameters...),
+CommandRow command(std::string_view name, Result (*function)(Parameters...),
                    std::array<std::string_view, sizeof...(Parameters)> keys = {}) {
   // A braced list shorter than the parameter list leaves empty keys behind.
   for (const std::string_view key : keys) {
     if (key.empty()) throw std::logic_error("command " + std::string(name) + " lacks a key name");
   }
-  return {name, runs, [name, function, keys](const Request& request) {
-            return [&]<std::size_t... I>(std::index_sequence<I...>) {
-              // Braced initialisation reads the keys in table order; the first failure wins.
-              std::tuple<std::decay_t<Parameters>...> arguments{
-                  read_argument<std::decay_t<Parameters>>(request, name, keys[I])...};
-              return detail::invoke_with(function, std::move(arguments));
-            }
-            (std::index_sequence_for<Parameters...>{});
-          }};
+  return command_row(name, [name, function, keys](const Request& request) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+      // Braced initialisation reads the keys in table order; the first failure wins.
+      std::tuple<std::decay_t<Parameters>...> arguments{
+          read_argument<std::decay_t<Parameters>>(request, name, keys[I])...};
+      return detail::invoke_with(function, std::move(arguments));
+    }
+    (std::index_sequence_for<Parameters...>{});
+  });
 }
 
 template <typename Result>
-CommandRow raw_command(std::string_view name, Runs runs, Result (*function)(const Request&)) {
-  return {name, runs, [function](const Request& request) {
-            return detail::invoke_with(function, std::forward_as_tuple(request));
-          }};
+CommandRow raw_command(std::string_view name, Result (*function)(const Request&)) {
+  return command_row(name, [function](const Request& request) {
+    return detail::invoke_with(function, std::forward_as_tuple(request));
+  });
 }
 
 // The program's commands.
 std::span<const CommandRow> command_table();
 
 // Runs a request by the rows of `table`: sync rows before returning, async rows as a task of
-// the asynchronous runtime. False, without answering, when no row has the request's name.
+// the asynchronous runtime. False, without answering, when no row has the request's name (also
+// for a command name whose row is not in the table).
 bool dispatch(std::span<const CommandRow> table, Request request, Responder respond);
 
 // The command handler of the bridge: dispatch over the program's commands.

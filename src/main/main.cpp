@@ -2,24 +2,20 @@
 #include <pthread.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 #include "files/startup.h"
 #include "main/app_context.h"
 #include "main/dispatcher.h"
+#include "main/end_process.h"
 #include "main/main_window.h"
 #include "shell/app.h"
 
 namespace {
 
-constexpr std::size_t CONTEXT_STACK_BYTES = 8 * 1024 * 1024;
+using host::end_process;
 
-// Ends the process at once: asynchronous commands still running are dropped with their answers.
-[[noreturn]] void end_process(int status) {
-  std::fflush(nullptr);
-  std::_Exit(status);
-}
+constexpr std::size_t CONTEXT_STACK_BYTES = 8 * 1024 * 1024;
 
 // The context is built on a thread of its own with an 8 MiB stack.
 host::AppContext build_context_on_its_thread() {

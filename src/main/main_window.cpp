@@ -1,5 +1,7 @@
 #include "main/main_window.h"
 
+#include "main/end_process.h"
+
 namespace host {
 
 void setup_main_window(shell::Application& app) {
@@ -10,8 +12,10 @@ void setup_main_window(shell::Application& app) {
   window->set_icon_png(*icon);
 }
 
-void on_main_window_event(shell::Application& app, shell::Window&, shell::WindowEvent event) {
-  if (event == shell::WindowEvent::destroyed) app.exit(0);
+// Ends the process here rather than by leaving the event loop: a native dialog that a command
+// still waits for runs a loop of its own, which would keep the process alive until it closes.
+void on_main_window_event(shell::Application&, shell::Window&, shell::WindowEvent event) {
+  if (event == shell::WindowEvent::destroyed) end_process(0);
 }
 
 }  // namespace host

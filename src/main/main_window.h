@@ -8,7 +8,8 @@ namespace host {
 // Gives the window "main" the program's icon; throws when the icon cannot be decoded or set.
 void setup_main_window(shell::Application& app);
 
-// Ends the application with status 0 when the window is destroyed; ignores every other event.
+// Ends the process with status 0 when the window is destroyed, even while commands still run;
+// ignores every other event.
 void on_main_window_event(shell::Application& app, shell::Window& window, shell::WindowEvent event);
 
 }  // namespace host

@@ -86,6 +86,8 @@ host::Json stems_separate(const host::Request& request, const ThreadLauncher& la
   auto job = std::make_shared<SharedJob>(std::move(record));
   jobs().add(job);
   const std::filesystem::path script = separate_script();
+  // Taken before the thread starts: once it runs, the job may already be "running".
+  host::Json answer = job_to_json(job->snapshot());
   try {
     // The thread's body is the input's last owner, so the file goes when the thread ends, or at
     // once when it never starts.
@@ -94,8 +96,9 @@ host::Json stems_separate(const host::Request& request, const ThreadLauncher& la
     });
   } catch (const std::system_error& error) {
     fail_job(*job, std::string("Could not start the separation: ") + error.code().message());
+    answer = job_to_json(job->snapshot());
   }
-  return job_to_json(job->snapshot());
+  return answer;
 }
 
 host::Json stems_job(const std::string& id) {

@@ -1,15 +1,15 @@
 #include "stems/stems_index.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <sstream>
+#include <system_error>
 
+#include "files/atomic_write.h"
 #include "main/utf8.h"
 #include "stems/addon_home.h"
 #include "stems/safe_names.h"
@@ -23,28 +23,17 @@ namespace fs = std::filesystem;
 
 std::mutex index_lock;
 
-// Replaces the file through a temporary file beside it, so a reader never sees half an index.
-void replace_file(const fs::path& target, const std::string& text) {
-  std::string temp = (target.parent_path() / "corvessa-XXXXXX").string();
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return;
-  std::size_t written = 0;
-  bool failed = false;
-  while (written < text.size() && !failed) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    failed = n < 0;
-    if (n > 0) written += static_cast<std::size_t>(n);
-  }
-  fchmod(fd, 0644);
-  failed = ::close(fd) != 0 || failed;
-  if (failed || std::rename(temp.c_str(), target.c_str()) != 0) ::unlink(temp.c_str());
-}
-
 void write_stems_index(const host::Json& index) {
   std::error_code ignored;
   fs::create_directories(addon_home(), ignored);
-  replace_file(stems_index_path(), index.dump(2, ' ', false, host::Json::error_handler_t::replace));
+  const std::string text = index.dump(2, ' ', false, host::Json::error_handler_t::replace);
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  try {
+    files::write_atomically(
+        stems_index_path(), [bytes](int fd) { files::write_all(fd, bytes); }, 0644);
+  } catch (const std::system_error&) {
+    // A lost entry only means the stems are looked up in their default folder next time.
+  }
 }
 
 std::vector<std::string> string_elements(const host::Json& list) {

@@ -2,27 +2,14 @@
 // with xdotool: their titles, cancelling, and typed choices coming back to the page.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launchProgram, pageModuleScript } from './support/program.js';
-
-const pause = (seconds) => execFileSync('sleep', [String(seconds)]);
-const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' });
-
-// The visible window with this title, waited for up to 10 s; null when none shows.
-function dialogWindow(title) {
-  for (let i = 0; i < 50; i++) {
-    const found = xdotool('search', '--onlyvisible', '--name', `^${title}$`);
-    if (found.status === 0) return found.stdout.trim().split('\n')[0];
-    pause(0.2);
-  }
-  return null;
-}
+import { pause, visibleWindow, xdotool } from './support/windows.js';
 
 function focus(title) {
-  const window = dialogWindow(title);
+  const window = visibleWindow(title);
   assert.ok(window, `a dialog titled "${title}" shows`);
   xdotool('windowfocus', '--sync', window);
   pause(0.3);

@@ -1,11 +1,12 @@
 // The real program under a virtual display: start-up with a project argument, the command
-// bridge from the page, the key check, and the window's close road.
+// bridge from the page, the key check, and the window's close and destroy roads.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, writeFileSync, mkdirSync, existsSync } from 'node:fs';
+import { mkdtempSync, writeFileSync, mkdirSync, existsSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launchProgram } from './support/program.js';
+import { launchProgram, pageModuleScript } from './support/program.js';
+import { pause, visibleWindow, windowExists } from './support/windows.js';
 
 // Runs in the page after load: reports what the page sees, and cancels the first close request.
 const PROBE = `
@@ -96,4 +97,50 @@ test('the program serves the page, answers it, and ends with 0 when its window c
   assert.equal(asked.startup, join(home, 'Live Set.CORVESSA'), 'the open request is recorded');
   again.close();
   assert.deepEqual(await again.exited, { code: 0, signal: null });
+});
+
+// Starts a folder dialog, whose worker waits for it, and destroys the window once the test has
+// seen the dialog and created `go`.
+const destroyWhilePicking = (go) => pageModuleScript(`
+const invoke = __SHELL__.core.invoke;
+invoke('pick_folder', { title: 'Still choosing' });
+report({ asking: true });
+while (!(await invoke('file_info', { path: ${JSON.stringify(go)} }))) {
+  await new Promise((resolve) => setTimeout(resolve, 100));
+}
+report({ destroying: true });
+__SHELL__.window.getCurrent().destroy();
+`);
+
+// The processes of one run, the program's helpers among them: they inherit its environment.
+function processesOf(run) {
+  const marker = `SONAVELL_TEST_SCRIPT=${run.env.SONAVELL_TEST_SCRIPT}`;
+  return readdirSync('/proc').filter((pid) => {
+    try {
+      return /^\d+$/.test(pid) && readFileSync(`/proc/${pid}/environ`, 'latin1').split('\0').includes(marker);
+    } catch {
+      return false; // gone meanwhile, or not ours to read
+    }
+  });
+}
+
+test('destroying the window ends the program with 0 while a dialog command still runs', { timeout: 60000 }, async (t) => {
+  const home = mkdtempSync(join(tmpdir(), 'sonavell-destroy-'));
+  const go = join(home, 'go');
+  const run = launchProgram(home, [], destroyWhilePicking(go));
+  t.after(() => {
+    run.child.kill('SIGKILL');
+    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  });
+  await run.next('asking');
+  assert.ok(visibleWindow('Still choosing'), 'the folder dialog shows');
+  assert.ok(processesOf(run).length > 1, 'the program and its web helpers are running');
+
+  writeFileSync(go, '');
+  await run.next('destroying');
+  const hung = new Promise((resolve) => setTimeout(() => resolve('still running after 15 s'), 15000).unref());
+  assert.deepEqual(await Promise.race([run.exited, hung]), { code: 0, signal: null });
+  assert.equal(windowExists('Still choosing'), false, 'no dialog is left');
+  for (let i = 0; i < 50 && processesOf(run).length > 0; i++) pause(0.2);
+  assert.deepEqual(processesOf(run), [], 'no process of the run is left');
 });

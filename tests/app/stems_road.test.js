@@ -2,18 +2,16 @@
 // then the page separates a song through the bridge, polls the job and fetches a stem.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync, readdirSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { createInterface } from 'node:readline';
+import { join } from 'node:path';
+import { PROGRAM, launchProgram, pageModuleScript, programEnv } from './support/program.js';
 
-const BUILD = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'build');
+const INSTALLER = join(PROGRAM, '..', 'resources', 'Install Stem Separation.command');
 
-// Runs in the page: a one-second stereo 32-bit float WAV, separated with the default mode.
-const PAGE = `
-const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.stringify(m));
+// A one-second stereo 32-bit float WAV, separated with the default mode.
+const ROAD = pageModuleScript(`
 const floatWav = (samples) => {
   const wav = new Uint8Array(44 + samples.byteLength);
   const view = new DataView(wav.buffer);
@@ -26,61 +24,50 @@ const floatWav = (samples) => {
   wav.set(new Uint8Array(samples.buffer), 44);
   return wav;
 };
-addEventListener('load', async () => {
-  try {
-    const invoke = __SHELL__.core.invoke;
-    const samples = new Float32Array(44100 * 2);
-    for (let i = 0; i < samples.length; i++) samples[i] = 0.5 * Math.sin((2 * Math.PI * 220 * (i >> 1)) / 44100);
-    const status = await invoke('stems_separate', floatWav(samples), {
-      headers: { mode: '4', name: encodeURIComponent('Road: Song'), format: 'wav', fresh: '0' },
-    });
-    let job = status;
-    while (job.state === 'queued' || job.state === 'running') {
-      await new Promise((resolve) => setTimeout(resolve, 100));
-      job = await invoke('stems_job', { id: status.id });
-    }
-    const vocals = await invoke('stems_file', { id: job.id, stem: 'vocals' });
-    report({ road: { first: status, job, vocalsBytes: vocals.byteLength } });
-  } catch (error) {
-    report({ road: { error: String(error) } });
+try {
+  const invoke = __SHELL__.core.invoke;
+  const samples = new Float32Array(44100 * 2);
+  for (let i = 0; i < samples.length; i++) samples[i] = 0.5 * Math.sin((2 * Math.PI * 220 * (i >> 1)) / 44100);
+  const status = await invoke('stems_separate', floatWav(samples), {
+    headers: { mode: '4', name: encodeURIComponent('Road: Song'), format: 'wav', fresh: '0' },
+  });
+  let job = status;
+  while (job.state === 'queued' || job.state === 'running') {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    job = await invoke('stems_job', { id: status.id });
   }
-});`;
+  const vocals = await invoke('stems_file', { id: job.id, stem: 'vocals' });
+  report({ road: { first: status, job, vocalsBytes: vocals.byteLength } });
+} catch (error) {
+  report({ road: { error: String(error) } });
+}`);
 
-test('install, check, separate and fetch a stem through the bridge', { timeout: 90000 }, async () => {
+test('install, check, separate and fetch a stem through the bridge', { timeout: 90000 }, async (t) => {
   const home = mkdtempSync(join(tmpdir(), 'stems-road-'));
-  try {
-    const env = { ...process.env, HOME: home, XDG_DATA_HOME: '', XDG_CONFIG_HOME: '', XDG_CACHE_HOME: join(home, 'cache'),
-      MESA_SHADER_CACHE_DISABLE: 'true' };
-    execFileSync('bash', [join(BUILD, 'resources', 'Install Stem Separation.command')], { env, stdio: 'ignore' });
-    writeFileSync(join(home, 'road.js'), PAGE);
-    const program = spawn(join(BUILD, 'sonavell'), [], {
-      env: { ...env, SONAVELL_TEST_SCRIPT: join(home, 'road.js') },
-      stdio: ['ignore', 'pipe', 'ignore'],
-    });
-    const ended = new Promise((resolve) => program.on('exit', resolve));
-    const road = await Promise.race([
-      new Promise((resolve) => {
-        createInterface({ input: program.stdout }).on('line', (line) => {
-          const message = JSON.parse(line);
-          if ('road' in message) resolve(message.road);
-        });
-      }),
-      ended.then((code) => ({ error: `the program ended (${code})` })),
-    ]);
-    program.kill();
-    await ended;  // its web processes stop writing into the home before it is removed
-
-    assert.equal(road.error, undefined);
-    assert.equal(road.first.state, 'queued');
-    assert.equal(road.job.state, 'done', JSON.stringify(road.job));
-    assert.deepEqual(road.job.stems, ['drums', 'bass', 'other', 'vocals']);
-    assert.equal(road.job.device, 'cpu');
-    const folder = join(home, 'Music', 'Corvessa Stems', 'Road_ Song (4 stems)');
-    assert.equal(road.job.folder, folder);
-    assert.deepEqual(readdirSync(folder).sort(), ['bass.wav', 'drums.wav', 'other.wav', 'vocals.wav']);
-    assert.equal(road.vocalsBytes, 44100 * 2 * 4 + 56);  // float WAV with a fact chunk
-  } finally {
+  let run;
+  t.after(async () => {
+    if (run) {
+      run.child.kill();
+      await run.exited; // its web processes stop writing into the home before it is removed
+    }
     // The web view's helper processes may still be flushing their caches for a moment.
     rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
-  }
+  });
+  execFileSync('bash', [INSTALLER], { env: programEnv(home), stdio: 'ignore' });
+
+  run = launchProgram(home, [], ROAD);
+  const road = await Promise.race([
+    run.next('road', 60000).then((message) => message.road),
+    run.exited.then((status) => ({ error: `the program ended (${JSON.stringify(status)})` })),
+  ]);
+
+  assert.equal(road.error, undefined);
+  assert.equal(road.first.state, 'queued');
+  assert.equal(road.job.state, 'done', JSON.stringify(road.job));
+  assert.deepEqual(road.job.stems, ['drums', 'bass', 'other', 'vocals']);
+  assert.equal(road.job.device, 'cpu');
+  const folder = join(home, 'Music', 'Corvessa Stems', 'Road_ Song (4 stems)');
+  assert.equal(road.job.folder, folder);
+  assert.deepEqual(readdirSync(folder).sort(), ['bass.wav', 'drums.wav', 'other.wav', 'vocals.wav']);
+  assert.equal(road.vocalsBytes, 44100 * 2 * 4 + 56); // float WAV with a fact chunk
 });

@@ -2,22 +2,15 @@
 // environment whose Python is the system's, and a platform whose resource folder is chosen.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <thread>
-#include <utility>
-#include <vector>
 
 #include "main/command.h"
 #include "main/platform.h"
+#include "temp_home.h"
 
 namespace addon_test {
 
@@ -42,55 +35,21 @@ class ResourcePlatform : public host::Platform {
   fs::path resource_folder() override { return folder; }
 };
 
-inline void write_text(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using home_test::read_text;
+using home_test::write_text;
 
-inline std::string read_text(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-// A fresh HOME with XDG config, data and music folders and its own TMPDIR, for one test.
-class AddonTest : public ::testing::Test {
+// A fresh home (see temp_home.h) with a resource folder that the platform hands out.
+class AddonTest : public home_test::TempHome {
  protected:
-  fs::path root, home, data, music, temp, resources;
+  fs::path resources;
   ResourcePlatform platform;
 
   void SetUp() override {
-    for (const char* name : variables) {
-      const char* value = std::getenv(name);
-      saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
-    std::string pattern = (fs::temp_directory_path() / "addon-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root = pattern;
-    home = root / "home";
-    data = home / "data";
-    music = home / "Musik";
-    temp = root / "tmp";
+    TempHome::SetUp();
     resources = root / "resources";
-    for (const auto& folder : {home, data, music, temp, resources}) fs::create_directories(folder);
-    write_text(home / "config" / "user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Musik\"\n");
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-    setenv("TMPDIR", temp.c_str(), 1);
+    fs::create_directories(resources);
     platform.folder = resources;
     host::set_platform(platform);
-  }
-
-  void TearDown() override {
-    for (const auto& [name, value] : saved) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
   }
 
   fs::path addon_home() const { return data / "Corvessa"; }
@@ -113,14 +72,7 @@ class AddonTest : public ::testing::Test {
     use_script(fixtures / "tool_fixture.py", "tool_fixture.py");
   }
 
-  std::size_t files_in_temp() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(temp), {}));
-  }
-
  private:
-  static constexpr const char* variables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"};
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-
   static void link_python(const fs::path& at) {
     fs::create_directories(at.parent_path());
     fs::create_symlink("/usr/bin/python3", at);

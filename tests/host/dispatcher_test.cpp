@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -79,18 +80,19 @@ Json which_thread() {
   return id.str();
 }
 
+// Rows for some of the command names, each running a test function.
 const CommandRow TABLE[] = {
-    command("read_file", Runs::async, echo_text, {"path"}),
-    command("file_info", Runs::async, maybe_text, {"path"}),
-    command("pick_folder", Runs::async, echo_optional, {"title"}),
-    command("pick_save_path", Runs::async, echo_pair, {"suggested", "extensions"}),
-    command("navigation_settings_write", Runs::async, echo_any, {"data"}),
-    command("addons_remove", Runs::sync, no_keys),
-    command("stems_file", Runs::async, some_bytes),
-    command("open_link", Runs::sync, fails),
-    raw_command("save_file", Runs::async, raw_size),
-    command("sync_thread", Runs::sync, which_thread),
-    command("async_thread", Runs::async, which_thread),
+    command("read_file", echo_text, {"path"}),
+    command("file_info", maybe_text, {"path"}),
+    command("pick_folder", echo_optional, {"title"}),
+    command("pick_save_path", echo_pair, {"suggested", "extensions"}),
+    command("navigation_settings_write", echo_any, {"data"}),
+    command("addons_remove", no_keys),
+    command("stems_file", some_bytes),
+    command("open_link", fails),
+    raw_command("save_file", raw_size),
+    command("voice_models", which_thread),  // a sync command
+    command("voice_status", which_thread),  // an async one
 };
 
 // Dispatches and waits for the answer, wherever it is given.
@@ -202,8 +204,10 @@ TEST(Answers, BytesStayBytesAndRawBodiesReachTheirCommand) {
   EXPECT_EQ(failure_of(call("save_file", Json{{"path", "/a"}})), "expected file data");
 }
 
-TEST(Dispatch, UnknownAndWronglyCasedNamesAreNotHandled) {
-  for (const std::string name : {"Read_file", "READ_FILE", "read_file ", "readfile", ""}) {
+TEST(Dispatch, UnknownWronglyCasedAndRowlessNamesAreNotHandled) {
+  // stems_job is a command name without a row in the test table.
+  for (const std::string name :
+       {"Read_file", "READ_FILE", "read_file ", "readfile", "", "stems_job"}) {
     bool answered = false;
     EXPECT_FALSE(dispatch(TABLE, Request{name, Json::object(), {}}, [&](Outcome) {
       answered = true;
@@ -219,7 +223,8 @@ TEST(Dispatch, UnknownAndWronglyCasedNamesAreNotHandled) {
 
 TEST(Dispatch, SyncCommandsAnswerBeforeReturningOnTheCallingThread) {
   std::optional<Outcome> outcome;
-  ASSERT_TRUE(dispatch(TABLE, Request{"sync_thread", Json(), {}}, [&](Outcome o) { outcome = o; }));
+  ASSERT_TRUE(
+      dispatch(TABLE, Request{"voice_models", Json(), {}}, [&](Outcome o) { outcome = o; }));
   ASSERT_TRUE(outcome.has_value());
   std::ostringstream here;
   here << std::this_thread::get_id();
@@ -229,7 +234,7 @@ TEST(Dispatch, SyncCommandsAnswerBeforeReturningOnTheCallingThread) {
 TEST(Dispatch, AsyncCommandsReturnAtOnceAndAnswerFromAWorker) {
   std::ostringstream here;
   here << std::this_thread::get_id();
-  const Outcome outcome = call("async_thread", Json());
+  const Outcome outcome = call("voice_status", Json());
   EXPECT_NE(std::get<Json>(outcome), here.str());
 }
 
@@ -260,21 +265,71 @@ TEST(TaskPools, RunAndWaitHandsBackTheResultOrTheFailure) {
                CommandError);
 }
 
-TEST(Rows, AKeyListShorterThanTheParametersIsRefused) {
-  EXPECT_THROW(command("pick_save_path", Runs::async, echo_pair, {"suggested"}), std::logic_error);
+TEST(Rows, AreRefusedForAShortKeyListOrANameThatIsNoCommand) {
+  EXPECT_THROW(command("pick_save_path", echo_pair, {"suggested"}), std::logic_error);
+  for (const std::string_view name : {"sync_thread", "Read_file", "read_file ", ""}) {
+    EXPECT_THROW(command(name, echo_text, {"path"}), std::logic_error) << name;
+    EXPECT_THROW(raw_command(name, raw_size), std::logic_error) << name;
+  }
 }
 
-TEST(ProgramTable, HasTheCommandsOfThisHostWithTheirModes) {
-  const auto table = command_table();
-  const auto mode = [&](std::string_view name) -> std::optional<Runs> {
-    for (const CommandRow& row : table)
-      if (row.name == name) return row.runs;
-    return std::nullopt;
+TEST(CommandNames, AreThePagesCommandsWithTheirModes) {
+  constexpr Runs sync = Runs::sync, async = Runs::async;
+  const std::pair<std::string_view, Runs> expected[] = {
+      {"read_file", async},
+      {"read_text", async},
+      {"scan_folder", async},
+      {"pick_folder", async},
+      {"save_file", async},
+      {"file_info", async},
+      {"copy_into", async},
+      {"pick_open_file", async},
+      {"pick_save_path", async},
+      {"navigation_settings_read", async},
+      {"navigation_settings_write", async},
+      {"open_link", sync},
+      {"startup_file", sync},
+      {"reveal_in_folder", sync},
+      {"media_path", sync},
+      {"resource_text", sync},
+      {"stems_separate", async},
+      {"stems_job", sync},
+      {"stems_file", async},
+      {"stems_lookup", sync},
+      {"stem_by_path", async},
+      {"stems_status", async},
+      {"addons_install", sync},
+      {"addons_remove", sync},
+      {"voice_progress", sync},
+      {"voice_tool", async},
+      {"voice_harmony", async},
+      {"voice_autotune", async},
+      {"voice_convert", async},
+      {"voice_status", async},
+      {"voice_models", sync},
+      {"voice_add_model", async},
   };
-  EXPECT_EQ(mode("startup_file"), Runs::sync);
-  EXPECT_EQ(mode("reveal_in_folder"), Runs::sync);
-  for (std::size_t i = 0; i < table.size(); ++i)
-    for (std::size_t j = i + 1; j < table.size(); ++j) EXPECT_NE(table[i].name, table[j].name);
+  std::vector<std::pair<std::string_view, Runs>> listed;
+  for (const CommandName& known : command_names()) listed.emplace_back(known.name, known.runs);
+  std::sort(listed.begin(), listed.end());
+  std::vector<std::pair<std::string_view, Runs>> wanted(std::begin(expected), std::end(expected));
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(listed, wanted);
+
+  for (const auto& [name, runs] : expected) EXPECT_EQ(command_mode(name), runs) << name;
+  for (const std::string_view name : {"Stems_job", "VOICE_MODELS", "stems_job ", "stems", ""})
+    EXPECT_EQ(command_mode(name), std::nullopt) << name;
+}
+
+TEST(ProgramTable, IsBuiltWithOneRowPerCommandOfThisHost) {
+  std::span<const CommandRow> table;
+  ASSERT_NO_THROW(table = command_table());
+  std::vector<std::string_view> names;
+  for (const CommandRow& row : table) names.push_back(row.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+  for (const std::string_view name : {"startup_file", "reveal_in_folder"})
+    EXPECT_TRUE(std::binary_search(names.begin(), names.end(), name)) << name;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <numbers>
 #include <system_error>
 
@@ -84,6 +85,8 @@ host::Request separate_request(host::Bytes body, host::Headers headers) {
 
 host::Bytes text_body(const std::string& text) { return host::Bytes(text.begin(), text.end()); }
 
+bool tool_busy() { return !std::unique_lock(stems::tool_lock(), std::try_to_lock).owns_lock(); }
+
 class SeparationCommands : public AddonTest {
  protected:
   void SetUp() override {
@@ -98,6 +101,11 @@ class SeparationCommands : public AddonTest {
       return job["state"] == "done" || job["state"] == "error";
     }));
     return job;
+  }
+
+  // A job's input goes when its thread ends, just after the job is marked finished.
+  bool temp_emptied() const {
+    return eventually([&] { return files_in_temp() == 0; });
   }
 };
 
@@ -123,7 +131,7 @@ TEST_F(SeparationCommands, StandInSeparatesSongIntoStemsThatAddUp) {
   EXPECT_EQ(done["stems"], host::Json({"drums", "bass", "other", "vocals"}));
   EXPECT_EQ(done["device"], "cpu");
   EXPECT_EQ(done["progress"], 1);
-  EXPECT_EQ(files_in_temp(), 0u);
+  EXPECT_TRUE(temp_emptied());
 
   std::vector<double> sum(samples.size(), 0.0);
   for (const auto& stem : done["stems"]) {
@@ -151,23 +159,42 @@ TEST_F(SeparationCommands, StandInSeparatesSongIntoStemsThatAddUp) {
 TEST_F(SeparationCommands, SecondJobQueuesBehindTheFirst) {
   install_gated_separator();
   const fs::path gate = root / "gate";
+  // The first job's launch returns only once its thread holds the tool, and the answer is still
+  // the job as it was registered.
   const host::Json first =
-      stems::stems_separate(separate_request(text_body(gate.string()), {{"name", "One"}}));
-  const host::Json second = stems::stems_separate(
-      separate_request(text_body(gate.string()), {{"name", "Two"}, {"fresh", "1"}}));
+      stems::stems_separate(separate_request(text_body(gate.string()), {{"name", "One"}}),
+                            [](std::function<void()> body) {
+                              stems::launch_detached(std::move(body));
+                              EXPECT_TRUE(eventually(tool_busy));
+                            });
   EXPECT_EQ(first["state"], "queued");
-  EXPECT_EQ(second["state"], "queued");
-
   ASSERT_TRUE(eventually([&] { return stems::stems_job(first["id"]).contains("device"); }));
   EXPECT_EQ(stems::stems_job(first["id"])["state"], "running");
   EXPECT_EQ(stems::stems_job(first["id"])["device"], "0o600");  // the input is the user's alone
+
+  // Jobs take the tool in whatever order their threads reach it, so the second is asked for only
+  // once the first runs; its answer comes once its thread is on its way to the tool.
+  std::promise<void> second_started;
+  const host::Json second = stems::stems_separate(
+      separate_request(text_body(gate.string()), {{"name", "Two"}, {"fresh", "1"}}),
+      [&](std::function<void()> body) {
+        stems::launch_detached([&second_started, body = std::move(body)] {
+          second_started.set_value();
+          body();
+        });
+      });
+  EXPECT_EQ(second["state"], "queued");
+  second_started.get_future().wait();
   EXPECT_EQ(stems::stems_job(second["id"])["state"], "queued");
+  EXPECT_TRUE(tool_busy());
   EXPECT_EQ(files_in_temp(), 2u);
 
   write_text(gate, "");
   EXPECT_EQ(wait_until_finished(first["id"])["state"], "done");
-  EXPECT_EQ(wait_until_finished(second["id"])["state"], "done");
-  EXPECT_EQ(files_in_temp(), 0u);
+  const host::Json second_done = wait_until_finished(second["id"]);
+  EXPECT_EQ(second_done["state"], "done");
+  EXPECT_EQ(second_done["device"], "0o600");
+  EXPECT_TRUE(temp_emptied());
 }
 
 TEST_F(SeparationCommands, JobWhoseThreadCannotStartEndsInError) {

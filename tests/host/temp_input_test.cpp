@@ -2,15 +2,14 @@
 
 #include <sys/stat.h>
 
-#include "addon_test_support.h"
+#include "temp_home.h"
 
 namespace {
 
-using addon_test::AddonTest;
-using addon_test::read_text;
+using home_test::read_text;
 namespace fs = std::filesystem;
 
-using TempInputs = AddonTest;
+using TempInputs = home_test::TempHome;
 
 TEST_F(TempInputs, PrivateUniqueFilesGoneWithTheirOwner) {
   fs::path first_path;

@@ -2,15 +2,14 @@
 
 #include <cstdlib>
 
-#include "addon_test_support.h"
+#include "temp_home.h"
 
 namespace {
 
-using addon_test::AddonTest;
-using addon_test::write_text;
+using home_test::write_text;
 namespace fs = std::filesystem;
 
-using UserFolders = AddonTest;
+using UserFolders = home_test::TempHome;
 
 TEST_F(UserFolders, HomeIsHomeVariableElseTheAccountsHome) {
   EXPECT_EQ(host::home_folder(), home);

@@ -41,6 +41,12 @@ export function clipEnvelope(clip) {
     if (os < cs && oe > cs && oe <= ce) autoIn = Math.max(autoIn, oe - cs);
     if (os > cs && os < ce && oe >= ce) autoOut = Math.max(autoOut, ce - os);
   }
+  return envelopeFrom(clip, len, autoIn, autoOut);
+}
+
+// The envelope once the automatic cross-fade lengths are known (a batch over a whole track finds
+// them without comparing every pair of clips).
+export function envelopeFrom(clip, len, autoIn, autoOut) {
   const manualIn = clip.fadeIn || 0;
   const manualOut = clip.fadeOut || 0;
   const fi = clamp(Math.max(manualIn, autoIn), 0, len);

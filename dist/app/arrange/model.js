@@ -9,6 +9,8 @@ export const MAX_TRACK_H = 360;
 export const CLIP_HEAD = 16;
 export const PEAK_RATE = 200;
 export const EDGE_PX = 7;
+export const MIN_TIME_ZOOM = 0.02;
+export const MAX_TIME_ZOOM = 600;
 
 export const defaultMaster = () => ({ volume: 1, limiter: true });
 
@@ -50,6 +52,21 @@ export const view = {
   scrollX: 0,
   scrollY: 0,
   clipPanView: false,
+  // drawing: what the next frame must show beyond the arrangement itself
+  dirty: true,
+  dropGhost: null,
+  hover: null,
+  hoverClipId: null,
+  resizeHover: -1,
+  trackMoveLine: null,
+  drag: null,
+  // navigation
+  followPlayhead: true,
+  viewHistory: [],
+  lastViewRemembered: 0,
+  viewGroup: '',
+  syncing: false,
+  wheelHeightPending: 1,
 };
 
 // Chrome state owned by the page's panels and messages.

@@ -2,11 +2,29 @@
 // beats to the timeline's beats; any other file plays one second per real second. A file's own
 // beats come from a steady tempo and first beat, or from a beat map of anchors.
 import { editor } from './model.js';
-import { beatToSec, bpmAt, secToBeat } from './tempo-map.js';
+import { beatToSec, bpmAt, pinTempoMap, secToBeat } from './tempo-map.js';
 
 // A beat map needs two anchors and strictly increasing times and beats; anything else (from a
 // damaged project file, say) is treated as no map, so no interval of zero length is divided by.
 export function validBeatMap(map) {
+  if (pinnedMaps && typeof map === 'object' && map) {
+    let valid = pinnedMaps.get(map);
+    if (valid === undefined) pinnedMaps.set(map, (valid = checkBeatMap(map)));
+    return valid;
+  }
+  return checkBeatMap(map);
+}
+
+// While timing is pinned (one drawn frame, which edits nothing) each beat map is checked once
+// instead of on every conversion; the tempo map is pinned alongside.
+let pinnedMaps = null;
+
+export function pinTiming(on) {
+  pinnedMaps = on ? new WeakMap() : null;
+  pinTempoMap(on);
+}
+
+function checkBeatMap(map) {
   if (!Array.isArray(map) || map.length < 2) return null;
   let prev = null;
   for (const anchor of map) {

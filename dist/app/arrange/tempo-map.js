@@ -6,9 +6,10 @@ import { state } from './model.js';
 
 const RAMP_EPS_BPM = 1e-6;
 
-const memo = { bpm: NaN, list: null, beats: [], bpms: [], ramps: [], segs: [], rev: 0 };
+const memo = { bpm: NaN, list: null, beats: [], bpms: [], ramps: [], segs: [], rev: 0, pinned: false };
 
 function memoCurrent() {
+  if (memo.pinned) return true;
   const list = state.tempos;
   if (state.bpm !== memo.bpm || list !== memo.list || list.length !== memo.beats.length) return false;
   const { beats, bpms, ramps } = memo;
@@ -76,6 +77,14 @@ function lastAtOrBefore(segs, field, value) {
 export function tempoSegs() {
   if (!memoCurrent()) rebuild();
   return memo.segs;
+}
+
+// While pinned the map is checked once and then trusted: a frame draws thousands of conversions
+// and changes no tempo, so checking the list on each of them would only cost time.
+export function pinTempoMap(on) {
+  memo.pinned = false;
+  if (on) tempoSegs();
+  memo.pinned = on;
 }
 
 // Changes whenever the tempo map does; lets callers cache values derived from it.

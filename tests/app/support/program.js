@@ -11,11 +11,9 @@ const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
 export const PROGRAM = join(ROOT, 'build', 'sonavell');
 const CLOSE = join(ROOT, 'tests', 'app', 'close_window.py');
 
-// `home` becomes HOME and holds the XDG folders; `probe` is the script's source.
-export function launchProgram(home, args, probe) {
-  const probeFile = join(home, 'probe.js');
-  writeFileSync(probeFile, probe);
-  const env = {
+// The environment the program runs in: `home` becomes HOME and holds the XDG folders.
+export function programEnv(home) {
+  return {
     ...process.env,
     HOME: home,
     XDG_DATA_HOME: join(home, 'data'),
@@ -24,8 +22,14 @@ export function launchProgram(home, args, probe) {
     // WebKit's helper processes outlive the program by a moment and would still be writing
     // their shader cache while the test removes its home.
     MESA_SHADER_CACHE_DISABLE: 'true',
-    SONAVELL_TEST_SCRIPT: probeFile,
   };
+}
+
+// Starts the program in `programEnv(home)`; `probe` is the test script's source.
+export function launchProgram(home, args, probe) {
+  const probeFile = join(home, 'probe.js');
+  writeFileSync(probeFile, probe);
+  const env = { ...programEnv(home), SONAVELL_TEST_SCRIPT: probeFile };
   const child = spawn(PROGRAM, args, { cwd: home, env, stdio: ['ignore', 'pipe', 'inherit'] });
   const reports = [];
   const waiters = [];
@@ -56,7 +60,7 @@ export function launchProgram(home, args, probe) {
     }
   };
   const close = () => spawnSync('python3', [CLOSE, 'Sonavell'], { env }).status;
-  return { child, next, exited, close };
+  return { child, env, next, exited, close };
 }
 
 // A test script that runs `body` as a module of the page once it has loaded (user scripts

@@ -1,0 +1,86 @@
+// How far the timeline can scroll, and the native scrollbars that mirror the scroll position.
+import { editor, state, view } from './model.js';
+import { contentEnd, trackTop } from './geometry.js';
+import { $ } from '../chrome/dom.js';
+import { redraw } from './frame.js';
+import { updateNavigation } from './nav-toolbar.js';
+import { visibleHeight, visibleWidth } from './viewport.js';
+
+const MARGIN_BARS = 8;
+
+// In pixels at the current zoom: everything placed on the timeline plus room to work after it.
+export function timelineWidth() {
+  let end = Math.max(0, contentEnd(), editor.playhead);
+  if (editor.loop.on) end = Math.max(end, editor.loop.end);
+  for (const m of state.markers) end = Math.max(end, m.beat);
+  for (const t of state.tempos) end = Math.max(end, t.beat);
+  for (const r of state.regions) end = Math.max(end, r.endBeat);
+  return Math.max(visibleWidth(), (end + MARGIN_BARS * state.beatsPerBar) * view.pxPerBeat);
+}
+
+export function contentHeight() {
+  return trackTop(state.tracks.length) + 24;
+}
+
+export const maxScrollX = () => Math.max(0, timelineWidth() - visibleWidth());
+
+function shiftHeaders() {
+  const inner = $('#headersInner');
+  if (inner) inner.style.transform = `translateY(${-view.scrollY}px)`;
+}
+
+// Setting the position fires a scroll event later; `syncing` marks that event as ours. It is
+// only set when the position really moves, since otherwise no event comes. (The horizontal
+// native bar takes no input, so nobody listens to its events.)
+function setVScroll(bar, value) {
+  const before = bar.scrollTop;
+  bar.scrollTop = value;
+  if (bar.scrollTop !== before) view.syncing = true;
+}
+
+export function syncHScroll() {
+  const spacer = $('#hspacer');
+  const scroller = $('#hscroll');
+  if (spacer && scroller) {
+    const width = Math.max(timelineWidth(), view.scrollX + visibleWidth());
+    spacer.style.width = `${width}px`;
+    scroller.scrollLeft = view.scrollX;
+  }
+  redraw();
+  updateNavigation();
+}
+
+function vScale() {
+  const bar = $('#vscroll');
+  return bar && bar.clientHeight ? visibleHeight() / bar.clientHeight : 1;
+}
+
+export function syncVScroll() {
+  const bar = $('#vscroll');
+  const spacer = $('#vspacer');
+  if (!bar || !spacer) return;
+  const scale = vScale();
+  spacer.style.height = `${Math.max(contentHeight(), visibleHeight()) / scale}px`;
+  setVScroll(bar, view.scrollY / scale);
+}
+
+export function onVScroll() {
+  if (view.syncing) {
+    view.syncing = false;
+    return;
+  }
+  view.scrollY = $('#vscroll').scrollTop * vScale();
+  shiftHeaders();
+  redraw();
+}
+
+export function updateScrollExtent() {
+  const spacer = $('#hspacer');
+  if (spacer) spacer.style.width = `${timelineWidth()}px`;
+  view.scrollX = Math.min(Math.max(0, view.scrollX), maxScrollX());
+  view.scrollY = Math.min(Math.max(0, view.scrollY), Math.max(0, contentHeight() - visibleHeight()));
+  shiftHeaders();
+  syncHScroll();
+  syncVScroll();
+  updateNavigation();
+}

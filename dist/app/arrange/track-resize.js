@@ -1,0 +1,82 @@
+// Track heights set by dragging a lane's bottom edge (or a header's grip), and the headers that
+// follow them.
+import { hooks } from '../hooks.js';
+import { pushUndo } from './undo.js';
+import { editor, MAX_TRACK_H, MIN_TRACK_H, state, view } from './model.js';
+import { rowY, trackH } from './geometry.js';
+import { $ } from '../chrome/dom.js';
+import { redraw } from './frame.js';
+import { updateScrollExtent } from './scroll-extent.js';
+import { rememberView } from './view-history.js';
+
+const EDGE_PX = 3;
+const THRESHOLD_PX = 2;
+const SHORT_H = 84;
+const TINY_H = 74;
+
+export const clampTrackH = (h) => Math.min(MAX_TRACK_H, Math.max(MIN_TRACK_H, Math.round(h)));
+
+export function laneEdgeAt(y) {
+  for (let i = 0; i < state.tracks.length; i++) {
+    if (Math.abs(rowY(i) + trackH(i) - y) <= EDGE_PX) return i;
+  }
+  return -1;
+}
+
+// The track, or the whole track selection when the track is part of one.
+function resizeTargets(i) {
+  const track = state.tracks[i];
+  if (editor.trackSel.size > 1 && editor.trackSel.has(track.id)) return state.tracks.filter((t) => editor.trackSel.has(t.id));
+  return [track];
+}
+
+export function sizeHeaders() {
+  const inner = $('#headersInner');
+  if (!inner) return;
+  [...inner.children].forEach((el, i) => {
+    const track = state.tracks[i];
+    if (!track) return;
+    const h = trackH(i);
+    el.style.height = `${h}px`;
+    el.classList.toggle('short', h < SHORT_H);
+    el.classList.toggle('tiny', h < TINY_H);
+  });
+}
+
+export function startTrackResize(i, clientY) {
+  const targets = resizeTargets(i).map((track) => ({ track, from: track.height || trackH(state.tracks.indexOf(track)) }));
+  let moved = false;
+  document.body.style.cursor = 'row-resize';
+  const move = (e) => {
+    const dy = e.clientY - clientY;
+    if (!moved && Math.abs(dy) < THRESHOLD_PX) return;
+    if (!moved) {
+      moved = true;
+      rememberView();
+      pushUndo();
+    }
+    for (const { track, from } of targets) track.height = clampTrackH(from + dy);
+    sizeHeaders();
+    updateScrollExtent();
+    redraw();
+  };
+  const end = () => {
+    window.removeEventListener('mousemove', move);
+    window.removeEventListener('mouseup', end);
+    window.removeEventListener('blur', end);
+    document.body.style.cursor = '';
+    view.resizeHover = -1;
+    if (moved) hooks.renderHeaders();
+  };
+  window.addEventListener('mousemove', move);
+  window.addEventListener('mouseup', end);
+  window.addEventListener('blur', end);
+}
+
+export function resetTrackHeight(i) {
+  pushUndo();
+  for (const track of resizeTargets(i)) delete track.height;
+  hooks.renderHeaders();
+  updateScrollExtent();
+  redraw();
+}

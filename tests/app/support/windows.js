@@ -1,0 +1,18 @@
+// The virtual display's windows as a user sees them, through xdotool.
+import { execFileSync, spawnSync } from 'node:child_process';
+
+export const pause = (seconds) => execFileSync('sleep', [String(seconds)]);
+export const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' });
+
+// The visible window with this title, waited for up to 10 s; null when none shows.
+export function visibleWindow(title) {
+  for (let i = 0; i < 50; i++) {
+    const found = xdotool('search', '--onlyvisible', '--name', `^${title}$`);
+    if (found.status === 0) return found.stdout.trim().split('\n')[0];
+    pause(0.2);
+  }
+  return null;
+}
+
+// Whether any window, shown or not, has this title now.
+export const windowExists = (title) => xdotool('search', '--name', `^${title}$`).status === 0;

@@ -1,0 +1,26 @@
+// A known arrangement for the timeline tests, built inside the page from synthetic peaks so
+// that no audio has to be decoded.
+export async function loadArrangement(page, fixture) {
+  await page.evaluate(async (fx) => {
+    const { state, editor, view } = await import('./app/arrange/model.js');
+    const { afterEdit } = await import('./app/arrange/edit.js');
+    Object.assign(state, { bpm: fx.bpm ?? 120, tracks: fx.tracks, clips: fx.clips, tempos: fx.tempos ?? [], markers: fx.markers ?? [], regions: fx.regions ?? [] });
+    for (const src of fx.sources) {
+      const peaks = new Float32Array(Math.ceil(src.seconds * 200));
+      for (const [from, to, level] of src.levels ?? []) peaks.fill(level, Math.round(from * 200), Math.round(to * 200));
+      editor.sources.set(src.id, { ...src, peaks: src.noPeaks ? null : peaks });
+    }
+    for (const id of fx.selected ?? []) editor.selection.add(id);
+    Object.assign(view, fx.view ?? {});
+    afterEdit();
+  }, fixture);
+}
+
+// The page's own modules, for reading the view state in a test.
+export function viewState(page) {
+  return page.evaluate(async () => {
+    const { view, state } = await import('./app/arrange/model.js');
+    return { pxPerBeat: view.pxPerBeat, scrollX: view.scrollX, scrollY: view.scrollY, history: view.viewHistory.length,
+      heights: state.tracks.map((t) => t.height ?? null), follow: view.followPlayhead };
+  });
+}
