@@ -19,10 +19,10 @@ constexpr const char* CLOSE_EVENT = "sonavell-close-requested";
 // The page API. Captured built-ins keep it working whatever page code later replaces.
 constexpr const char* PAGE_API_SCRIPT = R"JS((() => {
   const KEY = @KEY@, VERSION = @VERSION@, BRIDGE = @BRIDGE@, KEY_HEADER = @KEY_HEADER@;
-  const TICKET_TYPE = @TICKET_TYPE@;
+  const TICKET_TYPE = @TICKET_TYPE@, TAKE = @TAKE@;
   // The program's web-process extension hands byte answers over; only this script keeps it.
-  const take = window[@TAKE@];
-  delete window[@TAKE@];
+  const take = window[TAKE];
+  delete window[TAKE];
   const send = window.fetch.bind(window);
   const channel = window.webkit.messageHandlers.shell;
   const tell = (message) => channel.postMessage(JSON.stringify(message));
@@ -164,7 +164,6 @@ void install_page_api(WebKitUserContentManager* content, const std::string& key,
   fill_in(source, "@KEY_HEADER@", js_string(host::BRIDGE_KEY_HEADER));
   fill_in(source, "@CLOSE_EVENT@", js_string(CLOSE_EVENT));
   fill_in(source, "@TICKET_TYPE@", js_string(HANDOFF_TICKET_TYPE));
-  fill_in(source, "@TAKE@", js_string(HANDOFF_FUNCTION));
   fill_in(source, "@TAKE@", js_string(HANDOFF_FUNCTION));
   add_script(content, source, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
 }
