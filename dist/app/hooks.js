@@ -24,6 +24,8 @@ export const hooks = Object.seal({
   updateLibRow: noop,
   stemDir: () => null,
   syncStemGroups: noop,
+  // library analysis: the source the library preview is playing keeps its buffer
+  isPreviewed: () => false,
   // load-time steps
   readNavigationSettings: noop,
   startStretchWorker: noop,
