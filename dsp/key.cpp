@@ -38,25 +38,28 @@ std::vector<double> decimate(const float* __restrict mono, size_t sample_count, 
 }
 
 Profile chroma_of(const std::vector<double>& signal, size_t start, size_t span, double rate_hz) {
-  const size_t n = FRAME_SAMPLE_COUNT;
-  const Fft fft(n);
-  std::vector<double> window(n);
-  for (size_t i = 0; i < n; ++i)
+  const size_t frame_sample_count = FRAME_SAMPLE_COUNT;
+  const Fft fft(frame_sample_count);
+  std::vector<double> window(frame_sample_count);
+  for (size_t i = 0; i < frame_sample_count; ++i)
     window[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
-                                     static_cast<double>(n));
-  const auto lowest_bin = static_cast<size_t>(std::ceil(LOWEST_HZ * n / rate_hz));
+                                     static_cast<double>(frame_sample_count));
+  const auto lowest_bin = static_cast<size_t>(std::ceil(LOWEST_HZ * frame_sample_count / rate_hz));
   const size_t highest_bin =
-      std::min(n / 2 - 1, static_cast<size_t>(std::floor(HIGHEST_HZ * n / rate_hz)));
+      std::min(frame_sample_count / 2 - 1,
+               static_cast<size_t>(std::floor(HIGHEST_HZ * frame_sample_count / rate_hz)));
   std::vector<int> pitch_class(highest_bin + 1, 0);
   for (size_t k = lowest_bin; k <= highest_bin; ++k) {
-    const double note = 69.0 + 12.0 * std::log2(static_cast<double>(k) * rate_hz / n / 440.0);
+    const double note =
+        69.0 + 12.0 * std::log2(static_cast<double>(k) * rate_hz / frame_sample_count / 440.0);
     pitch_class[k] = ((static_cast<int>(std::floor(note + 0.5)) % 12) + 12) % 12;
   }
 
   Profile chroma{};
-  std::vector<double> re(n), im(n);
-  for (size_t frame = start; frame + n <= start + span; frame += HOP_SAMPLE_COUNT) {
-    for (size_t i = 0; i < n; ++i) {
+  std::vector<double> re(frame_sample_count), im(frame_sample_count);
+  for (size_t frame = start; frame + frame_sample_count <= start + span;
+       frame += HOP_SAMPLE_COUNT) {
+    for (size_t i = 0; i < frame_sample_count; ++i) {
       re[i] = signal[frame + i] * window[i];
       im[i] = 0;
     }

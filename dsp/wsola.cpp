@@ -122,9 +122,9 @@ size_t wsola_output_frame_count(size_t frame_count, double rate) {
 }
 
 size_t wsola_frame_sample_count(double sample_rate_hz) {
-  size_t n = 1;
-  while (static_cast<double>(n) < FRAME_SECONDS * sample_rate_hz) n *= 2;
-  return n;
+  size_t frame_samples = 1;
+  while (static_cast<double>(frame_samples) < FRAME_SECONDS * sample_rate_hz) frame_samples *= 2;
+  return frame_samples;
 }
 
 StretchStatus wsola_stretch(const float* const* channels, size_t channel_count, size_t frame_count,
@@ -136,26 +136,28 @@ StretchStatus wsola_stretch(const float* const* channels, size_t channel_count, 
     return StretchStatus::ok;
   }
 
-  const size_t n = wsola_frame_sample_count(sample_rate_hz);
-  const size_t synthesis_hop = n / 2, overlap = n / 2, delta = n / 4;
+  const size_t frame_samples = wsola_frame_sample_count(sample_rate_hz);
+  const size_t synthesis_hop = frame_samples / 2, overlap = frame_samples / 2,
+               delta = frame_samples / 4;
   const double analysis_hop = static_cast<double>(synthesis_hop) * rate;
   const size_t output_count = wsola_output_frame_count(frame_count, rate);
 
-  Scratch<float> window = allocate<float>(n);
+  Scratch<float> window = allocate<float>(frame_samples);
   Scratch<float> weight = allocate<float>(output_count);
   Scratch<float> mono = allocate<float>(frame_count);
   if (!window || !weight || !mono) return StretchStatus::no_memory;
-  for (size_t i = 0; i < n; ++i)
+  for (size_t i = 0; i < frame_samples; ++i)
     window[i] =
         static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
-                                                static_cast<double>(n)));
+                                                static_cast<double>(frame_samples)));
   for (size_t i = 0; i < output_count; ++i) weight[i] = 0.0f;
   for (size_t c = 0; c < channel_count; ++c)
     for (size_t i = 0; i < output_count; ++i) outputs[c][i] = 0.0f;
   mix_mono_into(channels, channel_count, frame_count, mono.get());
   SimilaritySearch search(mono.get(), frame_count, overlap);
 
-  const auto last_start = static_cast<std::ptrdiff_t>(frame_count) - static_cast<std::ptrdiff_t>(n);
+  const auto last_start =
+      static_cast<std::ptrdiff_t>(frame_count) - static_cast<std::ptrdiff_t>(frame_samples);
   size_t position = 0;
   for (size_t j = 0; j * synthesis_hop < output_count; ++j) {
     if (j > 0) {
@@ -178,15 +180,15 @@ StretchStatus wsola_stretch(const float* const* channels, size_t channel_count, 
       }
     }
     const size_t out_start = j * synthesis_hop;
-    const size_t span = std::min(
-        {n, output_count - out_start, position < frame_count ? frame_count - position : size_t{0}});
+    const size_t span = std::min({frame_samples, output_count - out_start,
+                                  position < frame_count ? frame_count - position : size_t{0}});
     const float* __restrict w = window.get();
     for (size_t c = 0; c < channel_count; ++c) {
       const float* __restrict in = channels[c] + position;
       float* __restrict out = outputs[c] + out_start;
       for (size_t i = 0; i < span; ++i) out[i] += in[i] * w[i];
     }
-    const size_t weighted = std::min(n, output_count - out_start);
+    const size_t weighted = std::min(frame_samples, output_count - out_start);
     float* __restrict sum = weight.get() + out_start;
     for (size_t i = 0; i < weighted; ++i) sum[i] += w[i];
   }

@@ -40,6 +40,8 @@ export const hooks = Object.seal({
   hideMenus: noop,
   storeNavigationFollow: noop,
   showTool: noop,
+  // library analysis: the source the library preview is playing keeps its buffer
+  isPreviewed: () => false,
   // load-time steps
   readNavigationSettings: noop,
   startStretchWorker: noop,

@@ -2,7 +2,12 @@ import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { installPageFakes, FakeAudioBuffer } from './audio-fakes.js';
 import { editor, ui } from '../../build/page/app/arrange/model.js';
-import { analysisWorkList, detectSourceKey, runLibraryAnalysis } from '../../build/page/app/library/analysis-queue.js';
+import { fillHooks } from '../../build/page/app/hooks.js';
+import { cacheKey } from '../../build/page/app/library/analysis-cache.js';
+import { makeSource } from '../../build/page/app/library/sources.js';
+import {
+  analysisWorkList, analyzeLibrary, detectSourceKey, ensureKey, runLibraryAnalysis,
+} from '../../build/page/app/library/analysis-queue.js';
 import { chords, cadence } from './beat-signals.js';
 
 const shown = installPageFakes();
@@ -109,4 +114,46 @@ test('a decoded file gets its key once; silence gets none', () => {
   assert.equal(detectSourceKey(quiet), true);
   assert.equal(quiet.key, null);
   assert.equal(detectSourceKey({ buffer: null }), false);
+});
+
+test('analyzeLibrary decodes, measures and keys each file, caches it and drops unused buffers', async () => {
+  const storage = new Map();
+  globalThis.localStorage = { getItem: (key) => storage.get(key) ?? null, setItem: (key, value) => storage.set(key, value) };
+  const rate = 44100;
+  const signals = { 'Song.wav': chords(cadence(50, true), 1.5, rate), 'Quiet.wav': new Float32Array(5 * rate) };
+  fillHooks({
+    audio: () => ({
+      decodeAudioData: async (bytes) => {
+        const samples = signals[new TextDecoder().decode(bytes)];
+        const buffer = new FakeAudioBuffer({ numberOfChannels: 1, length: samples.length, sampleRate: rate });
+        buffer.copyToChannel(samples, 0);
+        return buffer;
+      },
+    }),
+  });
+  const fileOf = (name) => ({ name, size: 1, lastModified: 1, arrayBuffer: async () => new TextEncoder().encode(name).buffer });
+  for (const name of Object.keys(signals)) editor.libOrder.push(makeSource(fileOf(name), name).id);
+  await analyzeLibrary();
+  const [song, quiet] = editor.libOrder.map((id) => editor.sources.get(id));
+  assert.deepEqual(song.key, { pc: 2, mode: 'minor' });
+  assert.equal(quiet.key, null, 'silence has no key');
+  for (const src of [song, quiet]) {
+    assert.equal(src.analyzed, true);
+    assert.equal(src.buffer, null, 'no clip plays it');
+    assert.deepEqual(JSON.parse(storage.get(cacheKey(src))).key, src.key);
+  }
+});
+
+test('ensureKey keys a decoded source without a key and writes its cache entry', () => {
+  const storage = new Map();
+  globalThis.localStorage = { getItem: (key) => storage.get(key) ?? null, setItem: (key, value) => storage.set(key, value) };
+  const src = makeSource({ name: 'Pad.wav', size: 2, lastModified: 3 }, 'Pad.wav');
+  src.buffer = new FakeAudioBuffer({ numberOfChannels: 1, length: 6 * 44100, sampleRate: 44100 });
+  src.buffer.copyToChannel(chords(cadence(53, false), 1.5, 44100), 0);
+  ensureKey(src);
+  assert.deepEqual(src.key, { pc: 5, mode: 'major' });
+  assert.deepEqual(JSON.parse(storage.get(cacheKey(src))).key, { pc: 5, mode: 'major' });
+  storage.clear();
+  ensureKey(src);
+  assert.equal(storage.size, 0, 'a key already there is neither measured nor written again');
 });

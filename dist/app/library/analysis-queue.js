@@ -5,6 +5,9 @@ import { editor } from '../arrange/model.js';
 import { setStatus } from '../chrome/feedback.js';
 import { hooks } from '../hooks.js';
 import { DSP } from '../../dsp.js';
+import { saveCache } from './analysis-cache.js';
+import { ensureDecoded } from './decoding.js';
+import { isUsed } from './sources.js';
 
 const PAUSE_MS = 10;
 
@@ -26,6 +29,15 @@ export function detectSourceKey(src) {
   return true;
 }
 
+export function ensureKey(src) {
+  if (detectSourceKey(src)) saveCache(src);
+}
+
+// Starts (or restarts) the background analysis of the library.
+export function analyzeLibrary() {
+  return runLibraryAnalysis({ ensureDecoded, ensureKey, isUsed, isPreviewed: hooks.isPreviewed });
+}
+
 // One run of the queue over the sources' own steps: `ensureDecoded` and `ensureKey` (the
 // source's decoding and key), `isUsed` (some clip plays it) and `isPreviewed`.
 export async function runLibraryAnalysis({ ensureDecoded, ensureKey, isUsed, isPreviewed }) {
@@ -42,7 +54,7 @@ export async function runLibraryAnalysis({ ensureDecoded, ensureKey, isUsed, isP
     } catch {
       // ensureDecoded has marked the source as failed; the queue goes on with the next file.
     }
-    hooks.refreshLibRows();
+    hooks.updateLibRow(src);
     await new Promise((resolve) => setTimeout(resolve, PAUSE_MS));
   }
   if (gen === libraryAnalysis.analyzeGen) setStatus('analyze', null);

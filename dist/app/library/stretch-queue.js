@@ -5,6 +5,7 @@ import { editor, state } from '../arrange/model.js';
 import { hooks } from '../hooks.js';
 import { setStatus } from '../chrome/feedback.js';
 import { makeBuffer } from './buffers.js';
+import { isUsed } from './sources.js';
 import { neededJobs } from './stretch-plan.js';
 import { runStretch } from './stretch-runner.js';
 
@@ -13,7 +14,6 @@ const MANY_PIECES = 3;
 export const stretchQueue = [];
 export const stretchWork = { stretching: false };
 
-const used = (src) => state.clips.some((clip) => clip.sourceId === src.id);
 const wholeFile = (job) => job.end === Infinity;
 
 export function requestStretch(src) {
@@ -35,7 +35,7 @@ export function requestAllStretches() {
   }
 }
 
-const stillNeeded = ({ src, key }) => used(src) && neededJobs(src).some((job) => job.key === key);
+const stillNeeded = ({ src, key }) => isUsed(src) && neededJobs(src).some((job) => job.key === key);
 
 function statusText(src) {
   const name = src.name.replace(/\.[^.]*$/, '');
