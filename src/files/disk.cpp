@@ -1,8 +1,14 @@
 #include "files/disk.h"
 
+#include <unistd.h>
+
 #include <system_error>
 
 namespace files {
+
+Descriptor::~Descriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 std::string error_text(int error_number) {
   return std::error_code(error_number, std::generic_category()).message();

@@ -9,6 +9,19 @@
 
 namespace files {
 
+// An open file descriptor, closed when it goes; negative when the open failed.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor();
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 // The system's text for an error number, as the user sees it after "Could not …: ".
 std::string error_text(int error_number);
 

@@ -34,21 +34,6 @@ std::string file_name_of(std::string_view path) {
   return std::string(name);
 }
 
-class ReadDescriptor {
- public:
-  explicit ReadDescriptor(const std::string& path)
-      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (fd_ < 0) throw std::system_error(errno, std::generic_category());
-  }
-  ReadDescriptor(const ReadDescriptor&) = delete;
-  ReadDescriptor& operator=(const ReadDescriptor&) = delete;
-  ~ReadDescriptor() { ::close(fd_); }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 void copy_contents(int from, int to) {
   std::vector<std::uint8_t> buffer(1 << 20);
   for (;;) {
@@ -108,7 +93,8 @@ host::Json copy_into(const std::string& from, const std::string& dir) {
       continue;
     }
     try {
-      const ReadDescriptor input(from);
+      const Descriptor input(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+      if (input.get() < 0) throw std::system_error(errno, std::generic_category());
       // Never replaces: a file that turned up at the target meanwhile is left as it is.
       write_atomically(
           target, [&input](int fd) { copy_contents(input.get(), fd); }, source.st_mode & 07777,
