@@ -2,6 +2,7 @@
 // as values that drawing and playback both read.
 import { state } from './model.js';
 import { clipEnd, clipLenBeats } from './source-timing.js';
+import { clamp } from './clamp.js';
 
 export const CURVES = {
   fast: { label: 'Fast', fn: (x) => 1 - (1 - x) ** 3 },
@@ -23,8 +24,6 @@ const SAME_R = 1e-9;
 export function curveFn(name) {
   return (Object.hasOwn(CURVES, name) ? CURVES[name] : CURVES.linear).fn;
 }
-
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 
 // Where clips on one track overlap, the earlier fades out and the later fades in over the overlap
 // with S-curves that add up to full gain; a longer manual fade keeps its own length and shape.

@@ -6,6 +6,7 @@ import { browseTimeline } from './scroll-zoom.js';
 import { rememberView } from './view-history.js';
 import { stopFollowWhilePlaying } from './follow.js';
 import { timelineCanvas } from './viewport.js';
+import { followDrag } from '../chrome/drag.js';
 
 export function startTimelinePan(e) {
   if (!(e.button === 1 || (e.button === 0 && editor.tool === 'hand'))) return;
@@ -22,15 +23,7 @@ export function startTimelinePan(e) {
     view.scrollY = from.y;
     browseTimeline(from.px - m.clientX, from.py - m.clientY);
   };
-  const end = () => {
-    window.removeEventListener('mousemove', move);
-    window.removeEventListener('mouseup', end);
-    window.removeEventListener('blur', end);
-    document.body.classList.remove('timeline-panning');
-  };
-  window.addEventListener('mousemove', move);
-  window.addEventListener('mouseup', end);
-  window.addEventListener('blur', end);
+  followDrag(move, () => document.body.classList.remove('timeline-panning'));
 }
 
 export function installHandPan(canvases) {

@@ -1,6 +1,7 @@
 // Where a clip's gain and pan lines sit in its waveform area, and the values at a screen y.
 // The gain scale is even in dB above unity and a squared fader law below it.
 import { CLIP_HEAD, TRACK_H } from './model.js';
+import { clamp } from './clamp.js';
 
 export const GAIN_MAX = 10 ** (12 / 20);
 export const GAIN_UNITY_F = 0.25;
@@ -8,8 +9,6 @@ export const GAIN_UNITY_F = 0.25;
 const UNITY_STICKY = 0.012;
 const SILENT_GAIN = 0.001;
 const CENTRE_STICKY = 0.04;
-
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 
 export function waveArea(rowTop, laneH = TRACK_H) {
   return { top: rowTop + 3 + CLIP_HEAD + 2, h: Math.max(4, laneH - 7 - CLIP_HEAD - 4) };

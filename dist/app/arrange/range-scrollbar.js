@@ -2,6 +2,7 @@
 // centre scrolls, dragging an edge zooms, a press beside the thumb pages.
 import { state, view } from './model.js';
 import { $ } from '../chrome/dom.js';
+import { followDrag } from '../chrome/drag.js';
 import { xToBeat, gridSize } from './geometry.js';
 import { beatToSec } from './tempo-map.js';
 import { fmtTime } from './format.js';
@@ -71,14 +72,7 @@ function startRangeDrag(e) {
       setVisibleBeatRange(a, Math.max(a + minRange(), b + (dx / barWidth) * contentBeats));
     }
   };
-  const end = () => {
-    window.removeEventListener('mousemove', move);
-    window.removeEventListener('mouseup', end);
-    window.removeEventListener('blur', end);
-  };
-  window.addEventListener('mousemove', move);
-  window.addEventListener('mouseup', end);
-  window.addEventListener('blur', end);
+  followDrag(move);
 }
 
 function rangeKey(e) {

@@ -14,14 +14,14 @@ import { updateNavigation } from './nav-toolbar.js';
 import { visibleHeight, visibleWidth } from './viewport.js';
 import { clipEnd } from './source-timing.js';
 import { setMouseTool } from './mouse-tool.js';
+import { clamp } from './clamp.js';
 
 const FIT_PAD_PX = 24;
 const LIBRARY_SQUEEZED = '110px';
 export const SMALLEST_TRACKS_MSG =
   'Tracks are at their smallest readable height. Scroll to see the remaining tracks, or Expand timeline for more room.';
 
-export const clampZoom = (ppb) => Math.min(MAX_TIME_ZOOM, Math.max(MIN_TIME_ZOOM, ppb));
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
+export const clampZoom = (ppb) => clamp(ppb, MIN_TIME_ZOOM, MAX_TIME_ZOOM);
 
 export function setZoom(ppb, anchorX = playheadAnchor()) {
   if (!Number.isFinite(ppb) || !Number.isFinite(anchorX)) return;

@@ -5,16 +5,18 @@ import { pushUndo } from './undo.js';
 import { editor, MAX_TRACK_H, MIN_TRACK_H, state, view } from './model.js';
 import { rowY, trackH } from './geometry.js';
 import { $ } from '../chrome/dom.js';
+import { followDrag } from '../chrome/drag.js';
 import { redraw } from './frame.js';
 import { updateScrollExtent } from './scroll-extent.js';
 import { rememberView } from './view-history.js';
+import { clamp } from './clamp.js';
 
 const EDGE_PX = 3;
 const THRESHOLD_PX = 2;
 const SHORT_H = 84;
 const TINY_H = 74;
 
-export const clampTrackH = (h) => Math.min(MAX_TRACK_H, Math.max(MIN_TRACK_H, Math.round(h)));
+export const clampTrackH = (h) => clamp(Math.round(h), MIN_TRACK_H, MAX_TRACK_H);
 
 export function laneEdgeAt(y) {
   for (let i = 0; i < state.tracks.length; i++) {
@@ -60,17 +62,11 @@ export function startTrackResize(i, clientY) {
     updateScrollExtent();
     redraw();
   };
-  const end = () => {
-    window.removeEventListener('mousemove', move);
-    window.removeEventListener('mouseup', end);
-    window.removeEventListener('blur', end);
+  followDrag(move, () => {
     document.body.style.cursor = '';
     view.resizeHover = -1;
     if (moved) hooks.renderHeaders();
-  };
-  window.addEventListener('mousemove', move);
-  window.addEventListener('mouseup', end);
-  window.addEventListener('blur', end);
+  });
 }
 
 export function resetTrackHeight(i) {
