@@ -2,16 +2,13 @@
 // job under its id with the stretched channels.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { startPageServer } from './page-server.js';
-
-const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'build', 'page');
+import { PAGE_DIR } from './support/browser.js';
 
 let served, browser, base;
 
 before(async () => {
-  served = await startPageServer(ROOT);
+  served = await startPageServer(PAGE_DIR);
   ({ browser, base } = served);
 });
 
