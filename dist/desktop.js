@@ -12,6 +12,8 @@ function createDesktop(shell) {
     Object.fromEntries(Object.entries(record).filter(([, value]) => value !== undefined));
   const call = (command, record) => (record ? invoke(command, args(record)) : invoke(command));
   const send = async (command, blob, headers) => invoke(command, await bytesOf(blob), { headers });
+  // Where a voice command saves its result: a file name and a folder ('' for the default one).
+  const savedAs = (name, folder) => ({ name: enc(name), folder: enc(folder || '') });
 
   return {
     navigationRead: () => call('navigation_settings_read'),
@@ -68,8 +70,7 @@ function createDesktop(shell) {
           pitch: String(opts.pitch),
           index_rate: String(opts.indexRate),
           protect: String(opts.protect),
-          name: enc(opts.name),
-          folder: enc(opts.folder || ''),
+          ...savedAs(opts.name, opts.folder),
         }),
       autotune: (blob, opts) =>
         send('voice_autotune', blob, {
@@ -79,8 +80,7 @@ function createDesktop(shell) {
           smooth: opts.smooth ? String(opts.smooth) : '0',
           polish: opts.polish ? '1' : '0',
           label: enc(opts.label),
-          name: enc(opts.name),
-          folder: enc(opts.folder || ''),
+          ...savedAs(opts.name, opts.folder),
         }),
       harmony: (blob, opts) =>
         send('voice_harmony', blob, {
@@ -88,17 +88,15 @@ function createDesktop(shell) {
           scale: opts.scale,
           voices: opts.voices.join(','),
           looseness: String(opts.looseness),
-          name: enc(opts.name),
-          folder: enc(opts.folder || ''),
+          ...savedAs(opts.name, opts.folder),
         }),
       tool: (blob, opts) =>
         send('voice_tool', blob, {
           tool: opts.tool,
           args: JSON.stringify(opts.args || []),
           mode: opts.mode || 'file',
-          name: enc(opts.name || 'vocal'),
+          ...savedAs(opts.name || 'vocal', opts.folder),
           suffix: enc(opts.suffix || 'clean'),
-          folder: enc(opts.folder || ''),
         }),
     },
 
