@@ -2,6 +2,7 @@
 // needed, queues the missing ones (whole-file copies first) and works the queue one job at a
 // time. Offline rendering and bounce wait on `stretchQueue` and `stretchWork.stretching`.
 import { editor, state } from '../arrange/model.js';
+import { stripExt } from '../arrange/format.js';
 import { hooks } from '../hooks.js';
 import { setStatus } from '../chrome/feedback.js';
 import { makeBuffer } from './buffers.js';
@@ -38,7 +39,7 @@ export function requestAllStretches() {
 const stillNeeded = ({ src, key }) => isUsed(src) && neededJobs(src).some((job) => job.key === key);
 
 function statusText(src) {
-  const name = src.name.replace(/\.[^.]*$/, '');
+  const name = stripExt(src.name);
   const left = stretchQueue.length > MANY_PIECES ? ` (${stretchQueue.length} pieces left)` : '';
   return `Beat-matching "${name}"…${left}`;
 }
