@@ -11,6 +11,7 @@ import { stripExt } from './format.js';
 import { fmtBpm } from './flags.js';
 import { hexA } from './canvas.js';
 import { forEachWaveColumn } from './wave-columns.js';
+import { mod } from './numbers.js';
 import { keyInfo } from '../library/keys.js';
 
 const LABEL_SEP = '  ·  ';
@@ -132,7 +133,7 @@ function drawFileBeats(ctx, clip, src, x0, x1, W, y0, y1) {
   const downbeats = new Path2D();
   const beats = new Path2D();
   for (let k = k0; srcTimeAtBeat(src, k) <= tb; k++) {
-    (((k % bar) + bar) % bar === 0 ? downbeats : beats).rect(Math.round(xOfBeat(k)), y0, 1, y1 - y0);
+    (mod(k, bar) === 0 ? downbeats : beats).rect(Math.round(xOfBeat(k)), y0, 1, y1 - y0);
   }
   ctx.fillStyle = 'rgba(255,216,79,0.95)';
   ctx.fill(downbeats);

@@ -2,7 +2,7 @@
 // as values that drawing and playback both read.
 import { state } from './model.js';
 import { clipEnd, clipLenBeats } from './source-timing.js';
-import { clamp } from './clamp.js';
+import { clamp } from './numbers.js';
 
 export const CURVES = {
   fast: { label: 'Fast', fn: (x) => 1 - (1 - x) ** 3 },

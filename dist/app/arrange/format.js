@@ -1,12 +1,11 @@
 // Positions and times as the user reads them: bar.beat.tick and m:ss.mmm.
 import { state } from './model.js';
+import { mod } from './numbers.js';
 
 const TICKS_PER_BEAT = 1000;
 // Beats such as 2.001 are a hair below their tick in binary; this lets them reach it without
 // moving a true 0.9999 up to the next tick.
 const TICK_EPS = 1e-6;
-
-const mod = (a, n) => ((a % n) + n) % n;
 
 export function fmtBars(beat) {
   const ticksPerBar = state.beatsPerBar * TICKS_PER_BEAT;

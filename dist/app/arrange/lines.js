@@ -1,7 +1,7 @@
 // Where a clip's gain and pan lines sit in its waveform area, and the values at a screen y.
 // The gain scale is even in dB above unity and a squared fader law below it.
 import { CLIP_HEAD, TRACK_H } from './model.js';
-import { clamp } from './clamp.js';
+import { clamp } from './numbers.js';
 
 export const GAIN_MAX = 10 ** (12 / 20);
 export const GAIN_UNITY_F = 0.25;

@@ -14,7 +14,7 @@ import { updateNavigation } from './nav-toolbar.js';
 import { visibleHeight, visibleWidth } from './viewport.js';
 import { clipEnd } from './source-timing.js';
 import { setMouseTool } from './mouse-tool.js';
-import { clamp } from './clamp.js';
+import { clamp } from './numbers.js';
 
 const FIT_PAD_PX = 24;
 const LIBRARY_SQUEEZED = '110px';

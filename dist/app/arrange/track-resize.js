@@ -9,7 +9,7 @@ import { followDrag } from '../chrome/drag.js';
 import { redraw } from './frame.js';
 import { updateScrollExtent } from './scroll-extent.js';
 import { rememberView } from './view-history.js';
-import { clamp } from './clamp.js';
+import { clamp } from './numbers.js';
 
 const EDGE_PX = 3;
 const THRESHOLD_PX = 2;

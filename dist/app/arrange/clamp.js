@@ -1,1 +1,0 @@
-export const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));

@@ -1,0 +1,5 @@
+// Arithmetic the page's modules share.
+export const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
+
+// The remainder taken towards negative infinity: always in 0..n-1 for a positive n.
+export const mod = (a, n) => ((a % n) + n) % n;
