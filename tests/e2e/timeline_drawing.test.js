@@ -126,7 +126,7 @@ describe('the timeline drawn from a known arrangement', () => {
       tracks: [{ id: 't1', color: '#4fb3ff' }],
       sources: [matchedSong],
       clips: [
-        { id: 'a', trackId: 't1', sourceId: 'm', startBeat: 2, offset: 0, length: 8, gain: 1, reversed },
+        { id: 'a', trackId: 't1', sourceId: 'm', startBeat: 2, offset: 0, length: 8, gain: 1, reverse: reversed },
         { id: 'b', trackId: 't1', sourceId: 'm', startBeat: 30, offset: 0, length: 0.4, gain: 1 },
       ],
       selected: ['a', 'b'],
@@ -231,7 +231,7 @@ describe('the fast waveform', () => {
       for (const [ppb, reversed] of [[0.9, false], [0.9, true], [7.3, false], [0.05, false]]) {
         view.pxPerBeat = ppb;
         view.scrollX = 1.7;
-        clip.reversed = reversed;
+        clip.reverse = reversed;
         const x0 = 3.3 * ppb - 1.7;
         const x1 = x0 + 1000 * ppb;
         const fast = canvas((ctx) => drawWave(ctx, clip, editor.sources.get('w'), env, x0, x1, 1200, 50.5, 38.5));

@@ -74,7 +74,7 @@ describe('waveform columns', () => {
     state.clips = [clip];
     assert.deepEqual(loudest(columns(clip, src, 0, 192, 1000)), [48, 0.5]);
     // Mirrored, the bin starting at 1 s spans 2.995 .. 3 s, the column left of x 144.
-    clip.reversed = true;
+    clip.reverse = true;
     assert.deepEqual(loudest(columns(clip, src, 0, 192, 1000)), [143, 0.5]);
   });
 
@@ -223,7 +223,7 @@ describe('rows, lane edges and labels', () => {
   test('a clip label adds tempo, key, pitch and direction after the file name', () => {
     state.bpm = 124;
     editor.sources.set('s', { id: 's', name: 'song.mp3', bpm: 128, beatmatch: true, key: { pc: 9, mode: 'minor' } });
-    const clip = { id: 'c', trackId: 't', sourceId: 's', startBeat: 0, offset: 0, length: 4, gain: 1, pitch: 3, reversed: true };
+    const clip = { id: 'c', trackId: 't', sourceId: 's', startBeat: 0, offset: 0, length: 4, gain: 1, pitch: 3, reverse: true };
     assert.equal(clipLabel(clip, editor.sources.get('s')), 'song  ·  128→124 BPM (96.9%)  ·  5A Cm  ·  +3 st  ·  ◀ reversed');
     editor.stretchMode = 'pitch';
     const pending = hooks.stretchPendingFor;
@@ -235,7 +235,7 @@ describe('rows, lane edges and labels', () => {
     }
     state.bpm = 128;
     clip.pitch = -2;
-    clip.reversed = false;
+    clip.reverse = false;
     assert.equal(clipLabel(clip, editor.sources.get('s')), 'song  ·  6A Gm  ·  -2 st');
     assert.equal(clipLabel(clip, undefined), '(missing)  ·  -2 st');
   });

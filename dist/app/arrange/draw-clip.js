@@ -53,7 +53,7 @@ export function drawClip(ctx, clip, track, x0, x1, y, W, env = clipEnvelope(clip
     ctx.fillStyle = src?.missing ? '#ff9a9a' : '#ffffff88';
     ctx.fillText(src?.missing ? 'Audio file not found — open the folder that has it' : 'loading…', Math.max(x0, 0) + 6, mid + 4);
   }
-  if (selected && src?.bpm && !clip.reversed) drawFileBeats(ctx, clip, src, x0, x1, W, stripBottom, bottom);
+  if (selected && src?.bpm && !clip.reverse) drawFileBeats(ctx, clip, src, x0, x1, W, stripBottom, bottom);
 
   ctx.globalAlpha = 1;
   drawFades(ctx, x0, x1, env, stripBottom, bottom);
@@ -242,6 +242,6 @@ export function clipLabel(clip, src) {
   const key = src?.key ? keyInfo(src.key, clip.pitch || 0) : null;
   if (key) parts.push(`${key.camelot} ${key.name}`);
   if (clip.pitch) parts.push(`${clip.pitch > 0 ? '+' : ''}${clip.pitch} st`);
-  if (clip.reversed) parts.push('◀ reversed');
+  if (clip.reverse) parts.push('◀ reversed');
   return parts.join(LABEL_SEP);
 }

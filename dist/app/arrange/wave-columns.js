@@ -15,7 +15,7 @@ export function forEachWaveColumn(clip, src, env, x0, x1, W, put) {
   const mirror = 2 * clip.offset + clip.length;
   const fileTime = (x) => {
     const t = clipSrcAt(clip, xToBeat(x));
-    return clip.reversed ? mirror - t : t;
+    return clip.reverse ? mirror - t : t;
   };
   let left = fileTime(first);
   for (let x = first; x < last; x++) {
