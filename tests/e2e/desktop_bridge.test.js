@@ -2,30 +2,25 @@
 // program provides one.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { startPageServer } from './page-server.js';
+import { startPageSession } from './support/browser.js';
 
-const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'dist');
-
-let served, browser, base;
+let session;
 
 before(async () => {
-  served = await startPageServer(ROOT);
-  ({ browser, base } = served);
+  session = await startPageSession();
 });
 
-after(() => served?.close());
+after(() => session?.close());
 
 test('in a plain browser desktop is null', async () => {
-  const page = await browser.newPage();
-  await page.goto(`${base}/blank.html`);
+  const page = await session.browser.newPage();
+  await page.goto(`${session.url}blank.html`);
   assert.equal(await page.evaluate(async () => (await import('/desktop.js')).desktop), null);
   await page.close();
 });
 
 test('with the page API, commands go through its invoke with bytes and encoded headers', async () => {
-  const page = await browser.newPage();
+  const page = await session.browser.newPage();
   await page.addInitScript(() => {
     window.calls = [];
     window.__SHELL__ = Object.freeze({
@@ -38,7 +33,7 @@ test('with the page API, commands go through its invoke with bytes and encoded h
       },
     });
   });
-  await page.goto(`${base}/blank.html`);
+  await page.goto(`${session.url}blank.html`);
   const result = await page.evaluate(async () => {
     const { desktop } = await import('/desktop.js');
     await desktop.saveFile('/Music/Été & co.corvessa', new Blob([new Uint8Array([1, 2, 3])]));

@@ -2,21 +2,19 @@
 // job under its id with the stretched channels.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPageServer } from './page-server.js';
-import { PAGE_DIR } from './support/browser.js';
+import { startPageSession } from './support/browser.js';
 
-let served, browser, base;
+let session;
 
 before(async () => {
-  served = await startPageServer(PAGE_DIR);
-  ({ browser, base } = served);
+  session = await startPageSession();
 });
 
-after(() => served?.close());
+after(() => session?.close());
 
 test('the worker stretches a job sent at once after it starts', async () => {
-  const page = await browser.newPage();
-  await page.goto(`${base}/blank.html`);
+  const page = await session.browser.newPage();
+  await page.goto(`${session.url}blank.html`);
   const reply = await page.evaluate(() => new Promise((resolve, reject) => {
     const worker = new Worker('/stretch-worker.js', { type: 'module' });
     worker.onerror = (event) => reject(new Error(event.message));
@@ -31,11 +29,11 @@ test('the worker stretches a job sent at once after it starts', async () => {
 });
 
 test('the page starts the stretch worker when it loads', async () => {
-  const page = await browser.newPage();
+  const page = await session.browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   const started = page.waitForEvent('worker');
-  await page.goto(`${base}/index.html`);
+  await page.goto(`${session.url}index.html`);
   assert.match((await started).url(), /\/stretch-worker\.js$/);
   assert.deepEqual(errors, []);
   await page.close();

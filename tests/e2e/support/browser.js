@@ -11,10 +11,13 @@ export function launchBrowser() {
   return chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args });
 }
 
-// Serves the built page and opens one browser for a test file; `close` ends both.
+// An empty page of the same origin, for tests that load single modules rather than the editor.
+const BLANK_PAGE = '<!doctype html><title>t</title>';
+
+// Serves the built page (and /blank.html) and opens one browser for a test file; `close` ends both.
 export async function startPageSession() {
   if (!existsSync(PAGE_DIR + 'index.html')) throw new Error(`${PAGE_DIR} is missing: run ./scripts/build first`);
-  const server = await serveFolder(PAGE_DIR);
+  const server = await serveFolder(PAGE_DIR, { '/blank.html': BLANK_PAGE });
   const browser = await launchBrowser();
   return {
     url: server.url,
