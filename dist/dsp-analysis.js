@@ -3,8 +3,8 @@
 // audio into module memory for the call, and frees it again: the module keeps no state.
 
 const DEFAULT_MAX_DRIFT = 0.12;
-// The module's memory cannot grow past 2 GiB; a stretch whose input, output and scratch would
-// need more than this is not made (the caller plays the audio resampled, as for an empty result).
+// A stretch whose input, output and scratch in module memory would need more than this is not
+// made (the caller plays the audio resampled, as for an empty result).
 export const STRETCH_MEMORY_BUDGET_BYTES = 1024 * 1024 * 1024;
 
 // Whether stretching `frameCount` frames of `channelCount` channels at `rate` stays within the
@@ -15,23 +15,17 @@ export function stretchFits(channelCount, frameCount, rate) {
   return 4 * (channelCount + 1) * (frameCount + outputCount) <= STRETCH_MEMORY_BUDGET_BYTES;
 }
 
-export function analysisFunctions({ exports }) {
+export function analysisFunctions({ exports, allocate, copyChannelsIn, withOutputFloats }) {
   const f32 = () => new Float32Array(exports.memory.buffer);
   const u32 = () => new Uint32Array(exports.memory.buffer);
-
-  function allocate(byteCount) {
-    const pointer = exports.dsp_alloc(byteCount);
-    if (!pointer) throw new Error('DSP: out of memory');
-    return pointer;
-  }
 
   // `count` channel arrays of `frameCount` floats in one block, with the array of their
   // addresses the C interface takes. Returns the two addresses.
   function allocateChannels(count, frameCount) {
-    const data = allocate(Math.max(1, count * frameCount) * 4);
+    const data = allocate(Math.max(1, count * frameCount) * 4, 'the analysis');
     let table;
     try {
-      table = allocate(Math.max(1, count) * 4);
+      table = allocate(Math.max(1, count) * 4, 'the analysis');
     } catch (error) {
       exports.dsp_free(data);
       throw error;
@@ -54,9 +48,7 @@ export function analysisFunctions({ exports }) {
     const frameCount = frameCountOf(channels);
     const block = allocateChannels(channels.length, frameCount);
     try {
-      const memory = f32();
-      channels.forEach((channel, c) =>
-        memory.set(channel.subarray(0, frameCount), block.data / 4 + c * frameCount));
+      copyChannelsIn(channels, block.data, frameCount);
       return use(block.table, channels.length, frameCount);
     } finally {
       release(block);
@@ -65,7 +57,7 @@ export function analysisFunctions({ exports }) {
 
   // Scratch for small results: `byteCount` bytes handed to `use`, freed afterwards.
   function withScratch(byteCount, use) {
-    const pointer = allocate(byteCount);
+    const pointer = allocate(byteCount, 'the analysis');
     try {
       return use(pointer);
     } finally {
@@ -76,10 +68,8 @@ export function analysisFunctions({ exports }) {
   function mixMono(channels) {
     const frameCount = frameCountOf(channels);
     return withChannels(channels, (table, count) =>
-      withScratch(Math.max(1, frameCount) * 4, (mono) => {
-        exports.dsp_mix_mono(table, count, frameCount, mono);
-        return f32().slice(mono / 4, mono / 4 + frameCount);
-      }));
+      withOutputFloats(frameCount, (mono) => exports.dsp_mix_mono(table, count, frameCount, mono),
+        'the mono mix').values);
   }
 
   function analyzeTempo(channels, sampleRate) {
@@ -98,10 +88,10 @@ export function analysisFunctions({ exports }) {
     return withChannels(audio, (table, count, frameCount) => {
       const path = exports.dsp_follow_beats(table, count, frameCount, sampleRate, t0, period,
         maxDrift);
-      if (!path) throw new Error('DSP: out of memory');
+      if (!path) throw new Error('Not enough memory for the beat path');
       try {
         const times = Array.from(new Float64Array(exports.memory.buffer,
-          exports.dsp_beat_path_times_seconds(path), exports.dsp_beat_path_count(path)));
+          exports.dsp_beat_path_times_seconds(path) >>> 0, exports.dsp_beat_path_count(path)));
         return { times, first: exports.dsp_beat_path_first(path) };
       } finally {
         exports.dsp_beat_path_free(path);

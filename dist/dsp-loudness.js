@@ -3,25 +3,7 @@
 
 const BIQUAD_TYPES = { hp: 0, peak: 1, lowshelf: 2, highshelf: 3 };
 
-export function loudnessFunctions({ exports }) {
-  function allocate(byteCount, what) {
-    // Sizes travel as 32-bit values: a larger one would wrap to a small allocation.
-    if (byteCount > 0xffffffff) throw new Error(`Not enough memory for ${what}`);
-    // Addresses past 2 GB come back as negative i32 values.
-    const pointer = exports.dsp_alloc(byteCount) >>> 0;
-    if (!pointer) throw new Error(`Not enough memory for ${what}`);
-    return pointer;
-  }
-
-  function copyIn(channels, pointer) {
-    const frameCount = channels[0]?.length ?? 0;
-    channels.forEach((channel, c) => {
-      const view = new Float32Array(exports.memory.buffer, pointer + c * frameCount * 4, frameCount);
-      view.set(channel.subarray(0, frameCount));
-      if (channel.length < frameCount) view.fill(0, channel.length);
-    });
-  }
-
+export function loudnessFunctions({ exports, allocate, copyChannelsIn, withBuffer }) {
   function copyOut(pointer, channels) {
     const frameCount = channels[0]?.length ?? 0;
     channels.forEach((channel, c) => {
@@ -37,7 +19,7 @@ export function loudnessFunctions({ exports }) {
     const channelBytes = Math.ceil((channels.length * frameCount) / 2) * 8;
     const pointer = allocate(channelBytes + 8, what);
     try {
-      copyIn(channels, pointer);
+      copyChannelsIn(channels, pointer, frameCount);
       const result = use(pointer, channels.length, frameCount, pointer + channelBytes);
       if (writeBack) copyOut(pointer, channels);
       return result;
@@ -73,16 +55,11 @@ export function loudnessFunctions({ exports }) {
   }
 
   function biquadRun(channel, coefs, output = channel) {
-    const coefPointer = allocate(5 * 8, 'a filter');
-    try {
-      new Float64Array(exports.memory.buffer, coefPointer, 5).set(coefs);
-      withChannels([channel], 'a filter', (p, count, frames) => {
-        exports.dsp_biquad_run(p, p, frames, coefPointer);
-        output.set(new Float32Array(exports.memory.buffer, p, frames));
-      });
-    } finally {
-      exports.dsp_free(coefPointer);
-    }
+    withBuffer(Float64Array.from(coefs), (coefPointer) =>
+      withBuffer(channel, (p) => {
+        exports.dsp_biquad_run(p, p, channel.length, coefPointer);
+        output.set(new Float32Array(exports.memory.buffer, p, channel.length));
+      }, 'a filter'), 'a filter');
     return output;
   }
 
@@ -112,7 +89,7 @@ export function loudnessFunctions({ exports }) {
       if (workPointer) exports.dsp_free(workPointer);
       throw error;
     }
-    copyIn(source, sourcePointer);
+    copyChannelsIn(source, sourcePointer, frameCount);
     return {
       pass(gainDb, ceilingDbtp) {
         const status = exports.dsp_master_pass(sourcePointer, workPointer, channelCount, frameCount,

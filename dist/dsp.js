@@ -29,10 +29,30 @@ const { instance } = await WebAssembly.instantiate(await loadBytes(), {
 const exports = instance.exports;
 exports._initialize?.();
 
+// `byteCount` bytes of module memory; throws "Not enough memory for <what>" when they cannot be
+// had. Sizes travel as 32-bit values (a larger one would wrap to a small allocation), and
+// addresses past 2 GB come back as negative i32 values, hence the unsigned read.
+function allocate(byteCount, what) {
+  if (byteCount > 0xffffffff) throw new Error(`Not enough memory for ${what}`);
+  const pointer = exports.dsp_alloc(byteCount) >>> 0;
+  if (!pointer) throw new Error(`Not enough memory for ${what}`);
+  return pointer;
+}
+
+// Writes the channels as one planar block of `frameCount` frames each at `pointer`; a shorter
+// channel is padded with silence.
+function copyChannelsIn(channels, pointer, frameCount) {
+  channels.forEach((channel, c) => {
+    const view = new Float32Array(exports.memory.buffer, pointer + c * frameCount * 4, frameCount);
+    view.set(channel.subarray(0, frameCount));
+    if (channel.length < frameCount) view.fill(0, channel.length);
+  });
+}
+
 // Copies a typed array into module memory and hands its address to `use`; the memory is freed
 // afterwards whatever `use` does.
-function withBuffer(array, use) {
-  const pointer = exports.dsp_alloc(array.byteLength) >>> 0; // unsigned: the memory may pass 2 GB
+function withBuffer(array, use, what = 'a buffer') {
+  const pointer = allocate(array.byteLength, what);
   try {
     new array.constructor(exports.memory.buffer, pointer, array.length).set(array);
     return use(pointer);
@@ -42,8 +62,8 @@ function withBuffer(array, use) {
 }
 
 // Allocates `count` floats, lets `use` fill them through the module, and returns a copy.
-function withOutputFloats(count, use) {
-  const pointer = exports.dsp_alloc(count * 4) >>> 0;
+function withOutputFloats(count, use, what = 'a result') {
+  const pointer = allocate(count * 4, what);
   try {
     const result = use(pointer);
     const copy = new Float32Array(count);
@@ -54,6 +74,6 @@ function withOutputFloats(count, use) {
   }
 }
 
-export const wasm = { exports, withBuffer, withOutputFloats };
+export const wasm = { exports, allocate, copyChannelsIn, withBuffer, withOutputFloats };
 
 export const DSP = { ...loudnessFunctions(wasm), ...analysisFunctions(wasm) };

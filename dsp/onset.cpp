@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "scratch.h"
+
 namespace dsp {
 
 namespace {
@@ -11,8 +13,6 @@ namespace {
 constexpr double LOW_BAND_HZ = 150.0;
 constexpr double LOW_BAND_WEIGHT = 1.5;
 constexpr double TREND_HALF_WIDTH_SECONDS = 0.4;
-// The low-pass state decays towards zero in silence; flushing it keeps the loop off denormals.
-constexpr double DENORMAL_FLOOR = 1e-200;
 
 std::vector<double> remove_trend(const std::vector<double>& onset, size_t half_width) {
   const size_t frame_count = onset.size();
@@ -55,7 +55,7 @@ OnsetEnvelope onset_envelope(const float* __restrict mono, size_t sample_count,
       low_energy += lp * lp;
       rest_energy += rest * rest;
     }
-    if (std::fabs(lp) < DENORMAL_FLOOR) lp = 0;
+    lp = flush_tiny(lp);
     const double low_level = std::log(1.0 + level_scale * low_energy);
     const double rest_level = std::log(1.0 + level_scale * rest_energy);
     onset[frame] = std::max(0.0, low_level - previous_low) * LOW_BAND_WEIGHT +

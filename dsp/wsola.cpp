@@ -4,14 +4,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <numbers>
 #include <numeric>
 #include <vector>
 
 #include "mono.h"
+#include "scratch.h"
 #include "stretch_api.h"
 
 namespace dsp {
@@ -26,17 +25,6 @@ constexpr std::ptrdiff_t FINE_REACH = 4;
 constexpr size_t FINE_SAMPLE_STEP = 2;
 constexpr double ENERGY_FLOOR = 1e-9;
 constexpr float WEIGHT_FLOOR = 0.001f;
-
-// Scratch memory from malloc, so that a failed allocation is a status and not an abort.
-struct FreeDeleter {
-  void operator()(void* pointer) const { std::free(pointer); }
-};
-template <typename T>
-using Scratch = std::unique_ptr<T[], FreeDeleter>;
-template <typename T>
-Scratch<T> allocate(size_t count) {
-  return Scratch<T>(static_cast<T*>(std::malloc((count == 0 ? 1 : count) * sizeof(T))));
-}
 
 constexpr size_t LANES = 4;
 
@@ -142,9 +130,9 @@ StretchStatus wsola_stretch(const float* const* channels, size_t channel_count, 
   const double analysis_hop = static_cast<double>(synthesis_hop) * rate;
   const size_t output_count = wsola_output_frame_count(frame_count, rate);
 
-  Scratch<float> window = allocate<float>(frame_samples);
-  Scratch<float> weight = allocate<float>(output_count);
-  Scratch<float> mono = allocate<float>(frame_count);
+  Scratch<float> window = make_scratch<float>(frame_samples);
+  Scratch<float> weight = make_scratch<float>(output_count);
+  Scratch<float> mono = make_scratch<float>(frame_count);
   if (!window || !weight || !mono) return StretchStatus::no_memory;
   for (size_t i = 0; i < frame_samples; ++i)
     window[i] =
