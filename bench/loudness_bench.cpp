@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "../tests/dsp/test_signals.h"
 #include "loudness_api.h"
+#include "test_signals.h"
 
 namespace {
 

@@ -1,13 +1,10 @@
 // Launch, bridge and memory figures of the real program; run under a display:
 //   ./scripts/with-display node bench/shell_bench.mjs
-import { spawn } from 'node:child_process';
-import { mkdtempSync, writeFileSync, readFileSync, readdirSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { createInterface } from 'node:readline';
+import { join } from 'node:path';
+import { launchProgram } from '../tests/app/support/program.js';
 
-const PROGRAM = join(dirname(fileURLToPath(import.meta.url)), '..', 'build', 'sonavell');
 const LAUNCHES = 5;
 
 const PAGE = `
@@ -50,27 +47,10 @@ function children(pid) {
   }).map(Number);
 }
 
+// The launch figure counts from just before the spawn.
 function start(home, bridge = false) {
-  const script = join(home, 'bench.js');
-  writeFileSync(script, PAGE.replace('@BRIDGE@', String(bridge)));
   const began = process.hrtime.bigint();
-  const child = spawn(PROGRAM, [], {
-    env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'd'), XDG_CACHE_HOME: join(home, 'c'),
-      SONAVELL_TEST_SCRIPT: script },
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
-  const lines = createInterface({ input: child.stdout });
-  const next = (key) => new Promise((resolve) => {
-    const onLine = (line) => {
-      const message = JSON.parse(line);
-      if (key in message) {
-        lines.off('line', onLine);
-        resolve(message);
-      }
-    };
-    lines.on('line', onLine);
-  });
-  return { child, began, next };
+  return { ...launchProgram(home, [], PAGE.replace('@BRIDGE@', String(bridge))), began };
 }
 
 const ms = (from) => Number(process.hrtime.bigint() - from) / 1e6;

@@ -3,11 +3,10 @@
 // the message itself.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import { createHash } from 'node:crypto';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launchProgram } from './support/program.js';
+import { launchProgram, testHome } from './support/program.js';
 
 const CASES = [
   { name: 'empty.bin', size: 0 },
@@ -53,8 +52,7 @@ addEventListener('load', async () => {
 `;
 
 test('byte answers arrive whole, in ArrayBuffers of the page, and failures as their message', { timeout: 120000 }, async (t) => {
-  const home = mkdtempSync(join(tmpdir(), 'sonavell-bytes-'));
-  t.after(() => rmSync(home, { recursive: true, force: true }));
+  const home = testHome(t, 'sonavell-bytes-');
   for (const { name, size } of CASES) writeFileSync(join(home, name), contents(size));
 
   const run = launchProgram(home, [], probe(home));

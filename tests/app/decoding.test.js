@@ -4,10 +4,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchProgram, pageModuleScript } from './support/program.js';
+import { launchProgram, testHome, pageModuleScript } from './support/program.js';
 
 const TONE = ['-f', 'lavfi', '-i', 'aevalsrc=0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t):s=44100:d=1'];
 const FORMATS = {
@@ -48,8 +47,7 @@ try {
 }`);
 
 test('every listed format decodes in the desktop program', { timeout: 120000 }, async (t) => {
-  const home = mkdtempSync(join(tmpdir(), 'sonavell-decoding-'));
-  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
+  const home = testHome(t, 'sonavell-decoding-');
   const music = join(home, 'Music');
   mkdirSync(join(music, 'sub'), { recursive: true });
   for (const [name, codec] of Object.entries(FORMATS)) {

@@ -2,10 +2,9 @@
 // with xdotool: their titles, cancelling, and typed choices coming back to the page.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchProgram, pageModuleScript } from './support/program.js';
+import { launchProgram, testHome, pageModuleScript } from './support/program.js';
 import { pause, visibleWindow, xdotool } from './support/windows.js';
 
 function focus(title) {
@@ -36,8 +35,7 @@ const { desktop } = await import('/desktop.js');
 ${STEPS.map((step, i) => `report({ asking: ${i} });\nreport({ answer: await ${step} });`).join('\n')}`);
 
 test('the dialogs show with their titles, answer null when cancelled and the typed path when chosen', { timeout: 120000 }, async (t) => {
-  const home = mkdtempSync(join(tmpdir(), 'sonavell-dialogs-'));
-  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
+  const home = testHome(t, 'sonavell-dialogs-');
   mkdirSync(join(home, 'models'));
   writeFileSync(join(home, 'models', 'voice.pth'), 'model');
   const run = launchProgram(home, [], probe());

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, writeFileSync, mkdirSync, existsSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launchProgram, pageModuleScript } from './support/program.js';
+import { launchProgram, testHome, pageModuleScript } from './support/program.js';
 import { pause, visibleWindow, windowExists } from './support/windows.js';
 
 // Runs in the page after load: reports what the page sees, and cancels the first close request.
@@ -48,7 +48,7 @@ const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.
 const launch = (home, args) => launchProgram(home, args, PROBE);
 
 test('the program serves the page, answers it, and ends with 0 when its window closes', { timeout: 120000 }, async (t) => {
-  const home = mkdtempSync(join(tmpdir(), 'sonavell-app-'));
+  const home = testHome(t, 'sonavell-app-');
   mkdirSync(join(home, 'Set.corvessa'));
   writeFileSync(join(home, 'notes.txt'), 'not a project');
   writeFileSync(join(home, 'Live Set.CORVESSA'), 'CORVESSA');

@@ -2,7 +2,8 @@
 // posts to "testReport" arrives as one JSON line, and `next(key)` waits for the first report
 // holding that key.
 import { spawn, spawnSync } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createInterface } from 'node:readline';
@@ -23,6 +24,14 @@ export function programEnv(home) {
     // their shader cache while the test removes its home.
     MESA_SHADER_CACHE_DISABLE: 'true',
   };
+}
+
+// A fresh home for one test, removed after it. The web view's helper processes may still be
+// flushing their caches for a moment, hence the retries.
+export function testHome(t, prefix) {
+  const home = mkdtempSync(join(tmpdir(), prefix));
+  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
+  return home;
 }
 
 // Starts the program in `programEnv(home)`; `probe` is the test script's source.
