@@ -1,7 +1,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openEditor, startPageSession } from './support/browser.js';
-import { loadArrangement } from './support/arrangement.js';
+import { loadArrangement, untilDrawn } from './support/arrangement.js';
 
 let session;
 before(async () => { session = await startPageSession(); });
@@ -44,13 +44,11 @@ async function drawn(fixture, { deviceScaleFactor = 1, extra = {} } = {}) {
   await loadArrangement(page, fixture);
   await page.evaluate(async (fields) => {
     const { editor } = await import('./app/arrange/model.js');
-    const { redraw } = await import('./app/arrange/frame.js');
     const { fillHooks } = await import('./app/hooks.js');
     fillHooks({ groupColor: (id) => (id === 'g1' ? '#ff0000' : null) });
     Object.assign(editor, { playhead: 30, loop: { on: true, start: 48, end: 56 }, timeSelection: { anchor: null, start: 40, end: 44 } }, fields);
-    redraw();
-    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
   }, extra);
+  await untilDrawn(page);
   // Colour of a logical pixel of a canvas.
   const pixel = (id, x, y) => page.evaluate(([id, x, y]) => {
     const canvas = document.getElementById(id);

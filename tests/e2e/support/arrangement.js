@@ -1,6 +1,9 @@
 // A known arrangement for the timeline tests, built inside the page from synthetic peaks so
 // that no audio has to be decoded.
 export async function loadArrangement(page, fixture) {
+  // The entry module awaits the DSP module at top level, so the editor may finish starting after
+  // the load event: arrange only once its frame loop runs.
+  await untilDrawn(page);
   await page.evaluate(async (fx) => {
     const { state, editor, view } = await import('./app/arrange/model.js');
     const { afterEdit } = await import('./app/arrange/edit.js');
@@ -22,5 +25,15 @@ export function viewState(page) {
     const { view, state } = await import('./app/arrange/model.js');
     return { pxPerBeat: view.pxPerBeat, scrollX: view.scrollX, scrollY: view.scrollY, history: view.viewHistory.length,
       heights: state.tracks.map((t) => t.height ?? null), follow: view.followPlayhead };
+  });
+}
+
+// Marks the view dirty and resolves once the frame loop has drawn it.
+export function untilDrawn(page) {
+  return page.evaluate(async () => {
+    const { view } = await import('./app/arrange/model.js');
+    const { redraw } = await import('./app/arrange/frame.js');
+    redraw();
+    while (view.dirty) await new Promise((r) => requestAnimationFrame(r));
   });
 }
