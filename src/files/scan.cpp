@@ -34,8 +34,9 @@ struct DirectoryCloser {
   void operator()(DIR* directory) const { ::closedir(directory); }
 };
 
-}  // namespace
-
+// Appends a ScanEntry {path, rel, name, size, modified} for every audio file below `folder`,
+// depth first in the order the system lists entries. Hidden names are skipped and links are
+// never followed, so it cannot loop; it never fails.
 // Paths are walked as the system's bytes and only the answer is made into text, so a folder
 // whose name is not valid UTF-8 is still entered.
 void scan_audio_files(const std::string& folder, const std::string& prefix, host::Json& list) {
@@ -59,6 +60,8 @@ void scan_audio_files(const std::string& folder, const std::string& prefix, host
     }
   }
 }
+
+}  // namespace
 
 host::Json scan_folder(const std::string& path) {
   struct stat info {};

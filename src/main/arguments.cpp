@@ -3,6 +3,12 @@
 namespace host {
 namespace {
 
+// "invalid args `{key}` for command `{command}`: {reason}"
+std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+         "`: " + std::string(reason);
+}
+
 [[noreturn]] void fail(std::string_view key, std::string_view command, std::string_view reason) {
   throw CommandError(invalid_args(key, command, reason));
 }
@@ -39,11 +45,6 @@ std::string text_of(const Json& value, std::string_view command, std::string_vie
 }
 
 }  // namespace
-
-std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-         "`: " + std::string(reason);
-}
 
 template <>
 std::string read_argument<std::string>(const Request& request, std::string_view command,

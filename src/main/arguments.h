@@ -11,9 +11,6 @@
 
 namespace host {
 
-// "invalid args `{key}` for command `{command}`: {reason}"
-std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason);
-
 template <typename T>
 T read_argument(const Request& request, std::string_view command, std::string_view key);
 

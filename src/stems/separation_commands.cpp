@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "files/disk.h"
 #include "stems/addon_home.h"
 #include "stems/addon_status.h"
 #include "stems/separation_modes.h"
@@ -114,22 +115,17 @@ host::Bytes stems_file(const std::string& id, const std::string& stem) {
       std::find(job->stems.begin(), job->stems.end(), stem) == job->stems.end())
     throw host::CommandError("stem not ready");
   const auto path = std::filesystem::path(job->folder.value_or("")) / (stem + "." + job->ext);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw host::CommandError(std::strerror(errno));
+  const files::Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) throw host::CommandError(std::strerror(errno));
   host::Bytes bytes;
   std::uint8_t buffer[65536];
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      throw host::CommandError(std::strerror(error));
-    }
+    if (got < 0) throw host::CommandError(std::strerror(errno));
     if (got == 0) break;
     bytes.insert(bytes.end(), buffer, buffer + got);
   }
-  ::close(fd);
   return bytes;
 }
 

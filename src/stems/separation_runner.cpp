@@ -43,8 +43,7 @@ void apply_line(StemJob& job, const ToolLine& line) {
   }
 }
 
-}  // namespace
-
+// The tool's arguments after the interpreter.
 std::vector<std::string> separation_arguments(const std::filesystem::path& script,
                                               const std::filesystem::path& input,
                                               const std::filesystem::path& out,
@@ -57,6 +56,8 @@ std::vector<std::string> separation_arguments(const std::filesystem::path& scrip
   if (mode.two_stems) arguments.emplace_back("--two-stems");
   return arguments;
 }
+
+}  // namespace
 
 std::optional<std::string> run_separation(const std::string& key, SharedJob& job,
                                           const std::filesystem::path& input,

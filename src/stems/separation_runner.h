@@ -12,12 +12,6 @@
 
 namespace stems {
 
-// The tool's arguments after the interpreter.
-std::vector<std::string> separation_arguments(const std::filesystem::path& script,
-                                              const std::filesystem::path& input,
-                                              const std::filesystem::path& out,
-                                              const SeparationMode& mode, const std::string& ext);
-
 // Runs the job to its end: none on success (the job is then "done" and in the stems index),
 // else the failure message, which the caller records.
 std::optional<std::string> run_separation(const std::string& key, SharedJob& job,

@@ -125,6 +125,10 @@ std::string error_message(std::string_view rest) {
   return std::string(rest);
 }
 
+namespace {
+
+// The last `count` lines of the text (a "\r" before "\n" dropped, no line after a final break),
+// joined with "\n"; empty when the text has no line.
 std::string last_lines(std::string_view text, std::size_t count) {
   std::vector<std::string_view> lines;
   while (!text.empty()) {
@@ -142,6 +146,8 @@ std::string last_lines(std::string_view text, std::size_t count) {
   }
   return joined;
 }
+
+}  // namespace
 
 std::string ToolRun::failure_message(std::string_view fixed_text) const {
   if (last_error) return *last_error;

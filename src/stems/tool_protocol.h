@@ -29,10 +29,6 @@ std::optional<double> parse_decimal(std::string_view text);
 // An ERROR line's message: the decoded text when the rest is a JSON string, else the rest.
 std::string error_message(std::string_view rest);
 
-// The last `count` lines of the text (a "\r" before "\n" dropped, no line after a final break),
-// joined with "\n"; empty when the text has no line.
-std::string last_lines(std::string_view text, std::size_t count);
-
 struct ToolRun {
   bool exited_with_zero = false;
   std::optional<std::string> last_error;  // the last ERROR line's message

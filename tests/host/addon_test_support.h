@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "main/command.h"
+#include "command_failure.h"
 #include "main/platform.h"
 #include "temp_home.h"
 
@@ -79,16 +79,7 @@ class AddonTest : public home_test::TempHome {
   }
 };
 
-// The message of the CommandError that the call throws, or "no failure".
-template <typename Call>
-std::string failure_of(Call call) {
-  try {
-    call();
-  } catch (const host::CommandError& error) {
-    return error.what();
-  }
-  return "no failure";
-}
+using host_test::failure_of;
 
 // Polls until the predicate holds; fails the test after a generous while.
 template <typename Predicate>

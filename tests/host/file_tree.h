@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "command_failure.h"
 #include "main/command.h"
 #include "main/platform.h"
 
@@ -128,15 +129,6 @@ class FakeDialogs : public host::Platform {
   std::filesystem::path resource_folder() override { return {}; }
 };
 
-// The message of the CommandError that `step` throws, or a note that it threw none.
-template <typename Step>
-std::string failure_of(Step step) {
-  try {
-    step();
-  } catch (const host::CommandError& error) {
-    return error.what();
-  }
-  return "<no failure>";
-}
+using host_test::failure_of;
 
 }  // namespace files::testing_support

@@ -2,10 +2,10 @@
 #include "files/startup.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 
+#include "file_tree.h"
 #include "main/platform.h"
 
 namespace files {
@@ -28,13 +28,10 @@ class FakePlatform : public host::Platform {
 };
 
 // A fresh folder with project files, look-alikes and links, entered as the current folder.
-class ProjectTree : public testing::Test {
+class ProjectTree : public testing_support::FileTree {
  protected:
   void SetUp() override {
-    root_ =
-        fs::temp_directory_path() / ("startup-test-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    FileTree::SetUp();
     fs::create_directories(root_ / "Set.corvessa");
     for (const char* name :
          {"song.corvessa", "LOUD.CORVESSA", "Mixed.Corvessa", ".corvessa", "notes.txt",
@@ -50,13 +47,12 @@ class ProjectTree : public testing::Test {
   }
   void TearDown() override {
     fs::current_path(previous_);
-    fs::remove_all(root_);
     set_program_arguments({});
+    FileTree::TearDown();
   }
-  std::string at(const std::string& name) const { return (root_ / name).string(); }
   std::string url(const std::string& name) const { return "file://" + at(name); }
 
-  fs::path root_, previous_;
+  fs::path previous_;
   FakePlatform platform_;
 };
 
