@@ -3,7 +3,13 @@
 import '../dsp.js';
 import { desktop } from '../desktop.js';
 import { fillHooks, hooks } from './hooks.js';
-import { showBpm, showEmptyHint } from './chrome/frame.js';
+import { showBpm, showEmptyHint, showLoop } from './chrome/frame.js';
+import { setStatus, toast } from './chrome/feedback.js';
+import { wireEditButtons } from './chrome/edit-wiring.js';
+import { groupColor } from './arrange/groups.js';
+import { ensureDecoded } from './library/decoding.js';
+import { saveCache } from './library/analysis-cache.js';
+import { updateNavigation } from './timeline/nav-toolbar.js';
 import { runLoadTimeSteps, runStartSequence } from './chrome/startup.js';
 import { requestAllStretches, requestStretch } from './library/stretch-queue.js';
 import { startStretchWorker } from './library/stretch-runner.js';
@@ -13,7 +19,8 @@ import { redraw } from './timeline/view.js';
 import { updateScrollExtent } from './timeline/scroll-extent.js';
 import { wireTimelineNavigation } from './timeline/timeline-wiring.js';
 
-fillHooks({ showEmptyHint, showBpm });
+fillHooks({ showEmptyHint, showBpm, showLoop, toast, setStatus, groupColor, updateNavigation, ensureDecoded, saveCache });
+wireEditButtons();
 // Beat matching: the stretch worker (started by the load-time steps) and the copies that
 // edits, undo and loading request.
 fillHooks({ requestAllStretches, requestStretch, startStretchWorker });

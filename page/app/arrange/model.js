@@ -39,6 +39,8 @@ export const editor = {
   stretchMode: 'pitch',
   uid: 1,
   clipboard: null,
+  copiedAttrs: null,
   unsaved: false,
   playing: false,
+  dragging: false,
 };
