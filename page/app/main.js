@@ -18,6 +18,7 @@ import { frame } from './timeline/frame.js';
 import { redraw } from './timeline/view.js';
 import { updateScrollExtent } from './timeline/scroll-extent.js';
 import { wireTimelineNavigation } from './timeline/timeline-wiring.js';
+import { revealBeat } from './timeline/cursor.js';
 
 fillHooks({ showEmptyHint, showBpm, showLoop, toast, setStatus, groupColor, updateNavigation, ensureDecoded, saveCache });
 wireEditButtons();
@@ -26,7 +27,7 @@ wireEditButtons();
 fillHooks({ requestAllStretches, requestStretch, startStretchWorker });
 
 // The timeline: drawn by the frame loop whenever an edit marks it dirty.
-fillHooks({ frame, redraw, updateScrollExtent, stretchPendingFor });
+fillHooks({ frame, redraw, updateScrollExtent, stretchPendingFor, revealBeat });
 wireTimelineNavigation();
 
 runLoadTimeSteps();
