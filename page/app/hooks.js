@@ -27,6 +27,9 @@ export const hooks = Object.seal({
   seek: noop,
   updateNavigation: noop,
   showLoop: noop,
+  // value texts of the mixer
+  fmtDb: () => '',
+  fmtPan: () => '',
   // sources and decoding
   ensureDecoded: async (src) => src.buffer,
   saveCache: noop,
@@ -70,7 +73,6 @@ export const hooks = Object.seal({
   openVoice: null,
   openBeatmapper: null,
   fileItems: null,
-  keyInfo: null,
   menuShortcut: null,
   markMenubar: null,
   // automation lines on the timeline: envHit(x, y) gives what a press would grab, or null

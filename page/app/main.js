@@ -19,6 +19,9 @@ import { redraw } from './timeline/view.js';
 import { updateScrollExtent } from './timeline/scroll-extent.js';
 import { wireTimelineNavigation } from './timeline/timeline-wiring.js';
 import { revealBeat } from './timeline/cursor.js';
+import { showTool, wireTools } from './timeline/tools.js';
+import { hideMenu } from './chrome/menu.js';
+import { wireTimelineMenu } from './chrome/timeline-menu.js';
 
 fillHooks({ showEmptyHint, showBpm, showLoop, toast, setStatus, groupColor, updateNavigation, ensureDecoded, saveCache });
 wireEditButtons();
@@ -29,6 +32,11 @@ fillHooks({ requestAllStretches, requestStretch, startStretchWorker });
 // The timeline: drawn by the frame loop whenever an edit marks it dirty.
 fillHooks({ frame, redraw, updateScrollExtent, stretchPendingFor, revealBeat });
 wireTimelineNavigation();
+
+// Editing on the timeline: tools, the mouse and the context menus.
+fillHooks({ showTool, hideMenus: hideMenu });
+wireTools();
+wireTimelineMenu();
 
 runLoadTimeSteps();
 runStartSequence(desktop, (fn) => requestAnimationFrame(fn));
