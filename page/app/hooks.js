@@ -37,6 +37,7 @@ export const hooks = Object.seal({
   audio: () => null,
   requestStretch: noop,
   updateLibRow: noop,
+  activateLibRow: noop, // the clicked clip's source becomes the library's active row
   stemDir: () => null,
   syncStemGroups: noop,
   // timeline drawing and navigation

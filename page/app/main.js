@@ -22,6 +22,8 @@ import { revealBeat } from './timeline/cursor.js';
 import { showTool, wireTools } from './timeline/tools.js';
 import { hideMenu } from './chrome/menu.js';
 import { wireTimelineMenu } from './chrome/timeline-menu.js';
+import { wireTimelineMouse } from './timeline/mouse-wiring.js';
+import { hitTest } from './timeline/hit-test.js';
 
 fillHooks({ showEmptyHint, showBpm, showLoop, toast, setStatus, groupColor, updateNavigation, ensureDecoded, saveCache });
 wireEditButtons();
@@ -34,8 +36,9 @@ fillHooks({ frame, redraw, updateScrollExtent, stretchPendingFor, revealBeat });
 wireTimelineNavigation();
 
 // Editing on the timeline: tools, the mouse and the context menus.
-fillHooks({ showTool, hideMenus: hideMenu });
+fillHooks({ showTool, hideMenus: hideMenu, hitTest });
 wireTools();
+wireTimelineMouse();
 wireTimelineMenu();
 
 runLoadTimeSteps();
