@@ -7,6 +7,7 @@
 #include "files/scan.h"
 #include "files/startup.h"
 #include "main/dispatcher.h"
+#include "stems/media_path.h"
 #include "stems/separation_commands.h"
 #include "voice/voice_progress.h"
 
@@ -28,6 +29,7 @@ std::span<const CommandRow> command_table() {
       command("open_link", files::open_link, {"which"}),
       command("startup_file", files::startup_file),
       command("reveal_in_folder", files::reveal_in_folder, {"path"}),
+      command("media_path", stems::media_path, {"kind", "name"}),
       raw_command("stems_separate", stems::stems_separate),
       command("stems_job", stems::stems_job, {"id"}),
       command("stems_file", stems::stems_file, {"id", "stem"}),
