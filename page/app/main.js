@@ -12,6 +12,12 @@ import { frame } from './timeline/frame.js';
 import { redraw } from './timeline/view.js';
 import { updateScrollExtent } from './timeline/scroll-extent.js';
 import { wireTimelineNavigation } from './timeline/timeline-wiring.js';
+import { audio, playback } from './audio/playback.js';
+import { currentBeat, restartPlayback, stopAndReturn } from './audio/transport.js';
+import { drawMeters } from './audio/meters.js';
+import { drawLoudness } from './audio/loudness.js';
+import { renderMasterControls } from './audio/master-strip.js';
+import { wireTransport } from './audio/transport-wiring.js';
 
 fillHooks({ showEmptyHint, showBpm });
 // Beat matching: the stretch worker (started by the load-time steps) and the copies that
@@ -21,6 +27,11 @@ fillHooks({ requestAllStretches, requestStretch, startStretchWorker });
 // The timeline: drawn by the frame loop whenever an edit marks it dirty.
 fillHooks({ frame, redraw, updateScrollExtent, stretchPendingFor });
 wireTimelineNavigation();
+
+// Playback: the live audio context (also used for decoding), the transport and the meters.
+fillHooks({ audio, currentBeat, playEndBeat: () => playback.endBeat, stopAndReturn, restartPlayback });
+fillHooks({ drawMeters: () => drawMeters(), drawLoudness: () => drawLoudness(), renderMasterControls });
+wireTransport();
 
 runLoadTimeSteps();
 runStartSequence(desktop, (fn) => requestAnimationFrame(fn));

@@ -41,4 +41,6 @@ export const editor = {
   clipboard: null,
   unsaved: false,
   playing: false,
+  metronomeOn: false,
+  metronomeVol: 0.6,
 };
