@@ -18,6 +18,12 @@ import { frame } from './timeline/frame.js';
 import { redraw } from './timeline/view.js';
 import { updateScrollExtent } from './timeline/scroll-extent.js';
 import { wireTimelineNavigation } from './timeline/timeline-wiring.js';
+import { audio, playback } from './audio/playback.js';
+import { currentBeat, restartPlayback, stopAndReturn } from './audio/transport.js';
+import { drawMeters } from './audio/meters.js';
+import { drawLoudness } from './audio/loudness.js';
+import { renderMasterControls } from './audio/master-strip.js';
+import { wireTransport } from './audio/transport-wiring.js';
 import { revealBeat } from './timeline/cursor.js';
 import { showTool, wireTools } from './timeline/tools.js';
 import { hideMenu } from './chrome/menu.js';
@@ -34,6 +40,11 @@ fillHooks({ requestAllStretches, requestStretch, startStretchWorker });
 // The timeline: drawn by the frame loop whenever an edit marks it dirty.
 fillHooks({ frame, redraw, updateScrollExtent, stretchPendingFor, revealBeat });
 wireTimelineNavigation();
+
+// Playback: the live audio context (also used for decoding), the transport and the meters.
+fillHooks({ audio, currentBeat, playEndBeat: () => playback.endBeat, stopAndReturn, restartPlayback });
+fillHooks({ drawMeters: () => drawMeters(), drawLoudness: () => drawLoudness(), renderMasterControls });
+wireTransport();
 
 // Editing on the timeline: tools, the mouse and the context menus.
 fillHooks({ showTool, hideMenus: hideMenu, hitTest });

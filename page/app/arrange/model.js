@@ -42,5 +42,7 @@ export const editor = {
   copiedAttrs: null,
   unsaved: false,
   playing: false,
+  metronomeOn: false,
+  metronomeVol: 0.6,
   dragging: false,
 };
