@@ -82,7 +82,7 @@ describe('mouse editing on the timeline', () => {
     }
     assert.equal(await page.locator('#gainTip').isVisible(), false, 'no tooltip off the lines');
     await page.mouse.move(...at(250, lineY + 2));
-    assert.match(await page.locator('#gainTip').textContent(), /^Gain: .* · double-click to add a point$/);
+    assert.equal(await page.locator('#gainTip').textContent(), 'Gain: 0.0 dB · double-click to add a point');
     assert.deepEqual(errors, []);
     await context.close();
   });

@@ -1,7 +1,17 @@
-// The arrangement's own buttons on the page.
+// The arrangement's own buttons on the page: Add track, and the transport bar's jumps.
+import { jumpEdit, jumpTo } from '../arrange/cursor.js';
 import { addTrackCommand } from '../arrange/tracks.js';
+import { contentEnd } from '../timeline/geometry.js';
 import { $ } from './dom.js';
 
+const ACTIONS = {
+  btnAddTrack: () => addTrackCommand(),
+  btnHome: () => jumpTo(0),
+  btnPrevEdit: () => jumpEdit(-1),
+  btnNextEdit: () => jumpEdit(1),
+  btnEnd: () => jumpTo(contentEnd()),
+};
+
 export function wireEditButtons() {
-  $('#btnAddTrack')?.addEventListener('click', () => addTrackCommand());
+  for (const [id, action] of Object.entries(ACTIONS)) $('#' + id)?.addEventListener('click', () => action());
 }
