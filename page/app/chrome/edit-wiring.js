@@ -1,5 +1,7 @@
-// The arrangement's own buttons on the page: Add track, and the transport bar's jumps.
+// The arrangement's own controls on the page: Add track, the tempo field, and the transport
+// bar's jumps.
 import { jumpEdit, jumpTo } from '../arrange/cursor.js';
+import { setBpm } from '../arrange/placing.js';
 import { addTrackCommand } from '../arrange/tracks.js';
 import { contentEnd } from '../timeline/geometry.js';
 import { $ } from './dom.js';
@@ -14,4 +16,6 @@ const ACTIONS = {
 
 export function wireEditButtons() {
   for (const [id, action] of Object.entries(ACTIONS)) $('#' + id)?.addEventListener('click', () => action());
+  // The typed tempo goes to the tempo segment under the cursor.
+  $('#bpmInput')?.addEventListener('change', (e) => setBpm(e.target.value));
 }
