@@ -120,7 +120,8 @@ export async function play(delay = 0, countBeats = 0) {
   playback.trackNodes = buildTrackNodes(ctx, playback.masterChain.input);
   playback.playNodes = [];
   playback.segs = [];
-  const when = ctx.currentTime + START_LEAD_S + delay;
+  // On a sample frame, so that the live graph computes the very samples an offline render does.
+  const when = Math.round((ctx.currentTime + START_LEAD_S + delay) * ctx.sampleRate) / ctx.sampleRate;
   if (countBeats > 0) countInClicks(ctx, when - delay, countBeats, delay / countBeats, playback.playNodes);
   const loop = editor.loop;
   if (loopPlayable() && from >= loop.start && from < loop.end) {
