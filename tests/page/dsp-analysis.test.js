@@ -1,7 +1,7 @@
 // The DSP module through its WebAssembly build: the same checks the native suite makes.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { DSP } from '../../build/page/dsp.js';
+import { DSP, wasm } from '../../build/page/dsp.js';
 import * as sig from './beat-signals.js';
 
 const near = (actual, expected, tolerance, message) =>
@@ -123,6 +123,16 @@ describe('wsolaStretch', () => {
         assert.ok(Math.abs(out[Math.floor(((t + 0.25) / rate) * 44100)]) < 0.05);
       }
     }
+  });
+
+  test('module memory does not grow with the length of the stretch', () => {
+    // Two minutes of stereo: input, output and weights in module memory at once would be 130 MB.
+    const channels = [sig.tone(440, 120, 44100), sig.tone(660, 120, 44100)];
+    DSP.wsolaStretch(channels.map((c) => c.subarray(0, 44100)), 0.9, 44100);
+    const before = wasm.exports.memory.buffer.byteLength;
+    const out = DSP.wsolaStretch(channels, 0.9, 44100);
+    assert.deepEqual(out.map((c) => c.length), [5880000, 5880000]);
+    assert.equal(wasm.exports.memory.buffer.byteLength, before);
   });
 
   test('a rate that is not finite and positive, or a copy over the budget, is not made', () => {
