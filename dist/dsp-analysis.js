@@ -1,6 +1,7 @@
 // Tempo, beat and key analysis, the mono mix and the WSOLA stretch over the DSP core's C
 // interface. Every routine takes a list of Float32Array channels and a sample rate, copies the
-// audio into module memory for the call, and frees it again: the module keeps no state.
+// audio into module memory for the call (the stretch a piece at a time), and frees it again:
+// the module keeps no state between calls.
 
 const DEFAULT_MAX_DRIFT = 0.12;
 // A stretch whose stretched copy would take more than this is not made (the caller plays the
