@@ -1,7 +1,7 @@
 // pushUndo on a large project: 500 clips on 40 tracks and 5,000 library files, 300 snapshots:
 //   node --expose-gc bench/undo.bench.mjs
-import { editor, state } from '../dist/app/arrange/model.js';
-import { clearHistory, pushUndo, undoStack } from '../dist/app/arrange/undo.js';
+import { editor, state } from '../page/app/arrange/model.js';
+import { clearHistory, pushUndo, undoStack } from '../page/app/arrange/undo.js';
 
 const SNAPSHOTS = 300;
 

@@ -1,9 +1,10 @@
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { editor, state, view } from '../../dist/app/arrange/model.js';
+import { editor, state } from '../../page/app/arrange/model.js';
+import { view } from '../../page/app/timeline/view.js';
 import {
   beatToX, contentEnd, gridSize, projectEnd, rowAt, rowY, snap, trackH, trackIndex, trackTop, xToBeat,
-} from '../../dist/app/arrange/geometry.js';
+} from '../../page/app/timeline/geometry.js';
 
 const track = (id, fields = {}) => ({ id, name: id, mute: false, solo: false, ...fields });
 // At 120 BPM an unmatched clip of `secs` seconds lasts 2 × secs beats.

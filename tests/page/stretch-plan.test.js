@@ -1,9 +1,9 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { editor, state } from '../../dist/app/arrange/model.js';
+import { editor, state } from '../../page/app/arrange/model.js';
 import {
   clipCuts, clipPieceAt, neededJobs, pieceJob, rampPieces, rateKey, stretchPendingFor,
-} from '../../dist/app/library/stretch-plan.js';
+} from '../../page/app/library/stretch-plan.js';
 
 const fakeBuffer = (seconds, channels = 2, sampleRate = 44100) =>
   ({ length: Math.round(seconds * sampleRate), sampleRate, numberOfChannels: channels });
