@@ -31,6 +31,7 @@ import { hideMenu } from './chrome/menu.js';
 import { wireTimelineMenu } from './chrome/timeline-menu.js';
 import { wireTimelineMouse } from './timeline/mouse-wiring.js';
 import { hitTest } from './timeline/hit-test.js';
+import { wireChrome } from './chrome/chrome-wiring.js';
 
 fillHooks({ showEmptyHint, showBpm, showLoop, toast, setStatus, groupColor, updateNavigation, ensureDecoded, saveCache });
 wireEditButtons();
@@ -52,6 +53,9 @@ fillHooks({ showTool, hideMenus: hideMenu, hitTest });
 wireTools();
 wireTimelineMouse();
 wireTimelineMenu();
+
+// The chrome: keys and their settings, menus, the properties panel, help and updates.
+wireChrome(desktop);
 
 runLoadTimeSteps();
 runStartSequence(desktop, (fn) => requestAnimationFrame(fn));
