@@ -71,8 +71,8 @@ export async function loadNavigationSettings() {
     hooks.toast(`Navigation settings could not be loaded: ${err?.message ?? err}`);
     return;
   }
-  navigationStore.pathText = file.path;
-  const { data } = file;
+  if (file?.path) navigationStore.pathText = file.path;
+  const data = file?.data;
   if (navigationStore.changes !== changesBefore || !acceptableRecord(data, (c) => !!parseCombo(c))) return;
   const migrated = migrateZoomGestures(data);
   Object.assign(navigationSettings, data);
