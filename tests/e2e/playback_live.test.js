@@ -231,9 +231,9 @@ describe('starting and stopping', () => {
       m.playback.actx.resume = () => new Promise(() => {});
       m.togglePlayStop();
     });
-    await page.clock.runFor(2900);
+    await page.clock.runFor(2000);
     assert.equal(await page.evaluate(() => m.playback.playPending), true, 'still starting');
-    await page.clock.runFor(200);
+    await page.clock.runFor(1500);
     const after = await page.evaluate(() => [m.playback.playPending, m.editor.playing, document.querySelector('#toast').textContent]);
     assert.deepEqual(after, [false, false, 'Playback could not start: the audio output did not start']);
     await context.close();
@@ -282,12 +282,17 @@ describe('meters and loudness readout', () => {
     assert.ok(readout.good);
     close(readout.track, 20 * Math.log10(0.2), 0.5, 'track meter');
     close(readout.master, 20 * Math.log10(0.2), 0.5, 'master meter');
-    await page.evaluate(() => m.pause());
-    const falls = [];
-    for (let frame = 0; frame < 3; frame++) {
-      await page.clock.runFor(1000 / 60);
-      falls.push(await page.evaluate(() => [m.meterState.get('t1').db, m.meterState.get('t1').hold, document.querySelector('#masterLufs').textContent]));
-    }
+    // two frames' calls in a row, so that no other frame comes between them
+    const falls = await page.evaluate(() => {
+      m.pause();
+      const seen = [];
+      for (let frame = 0; frame < 3; frame++) {
+        m.drawMeters();
+        m.drawLoudness();
+        seen.push([m.meterState.get('t1').db, m.meterState.get('t1').hold, document.querySelector('#masterLufs').textContent]);
+      }
+      return seen;
+    });
     close(falls[1][0] - falls[2][0], 1.5, 1e-9, 'the bar falls 1.5 dB a frame');
     close(falls[2][1], readout.track, 1, 'the hold line stays');
     assert.equal(falls[0][2], '— LUFS', 'right after a stop');

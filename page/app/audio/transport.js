@@ -25,7 +25,7 @@ const KEPT_SEGMENTS = 8;
 const KEPT_NODES = 400;
 const METRONOME_ONLY_BARS = 64;
 
-export const loopPlayable = () => editor.loop.on && editor.loop.end - editor.loop.start >= MIN_LOOP_BEATS;
+const loopPlayable = () => editor.loop.on && editor.loop.end - editor.loop.start >= MIN_LOOP_BEATS;
 
 export function currentBeat() {
   const segs = playback.segs;
