@@ -25,6 +25,7 @@ import { drawMeters } from './audio/meters.js';
 import { drawLoudness } from './audio/loudness.js';
 import { renderMasterControls } from './audio/master-strip.js';
 import { wireTransport } from './audio/transport-wiring.js';
+import { vocalPresetItems } from './audio/vocal-actions.js';
 import { revealBeat } from './timeline/cursor.js';
 import { showTool, wireTools } from './timeline/tools.js';
 import { hideMenu } from './chrome/menu.js';
@@ -44,7 +45,7 @@ wireTimelineNavigation();
 
 // Playback: the live audio context (also used for decoding), the transport and the meters.
 fillHooks({ audio, currentBeat, playEndBeat: () => playback.endBeat, stopAndReturn, restartPlayback, seek, defaultFx, fxOf });
-fillHooks({ drawMeters: () => drawMeters(), drawLoudness: () => drawLoudness(), renderMasterControls });
+fillHooks({ drawMeters: () => drawMeters(), drawLoudness: () => drawLoudness(), renderMasterControls, vocalPresetItems });
 wireTransport();
 
 // Editing on the timeline: tools, the mouse and the context menus.

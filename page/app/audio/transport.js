@@ -6,6 +6,7 @@ import { editor, state } from '../arrange/model.js';
 import { beatToSec, secToBeat } from '../arrange/tempo-map.js';
 import { toast } from '../chrome/feedback.js';
 import { $ } from '../chrome/dom.js';
+import { showLoop } from '../chrome/frame.js';
 import { projectEnd } from '../timeline/geometry.js';
 import { snap } from '../arrange/snapping.js';
 import { redraw, view } from '../timeline/view.js';
@@ -207,7 +208,7 @@ export function toggleLoop() {
     loop.end = loop.start + 4 * state.beatsPerBar;
   }
   loop.on = !loop.on;
-  $('#btnLoop')?.classList.toggle('on', loop.on);
+  showLoop(loop.on);
   if (editor.playing) restartPlayback();
   redraw();
 }
