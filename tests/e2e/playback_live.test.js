@@ -302,4 +302,26 @@ describe('meters and loudness readout', () => {
     assert.equal(falls[0][2], '— LUFS', 'right after a stop');
     await context.close();
   });
+
+  test('a meter draws its bar in the gradient, a hot hold line at 0 dB and the background beyond', async () => {
+    const { page, context } = await openLiveEditor(session);
+    const pixels = await page.evaluate(() => {
+      const canvas = document.createElement('canvas');
+      canvas.style.cssText = 'width:132px;height:14px';
+      document.body.append(canvas);
+      m.meterCanvases.set('probe', canvas);
+      const now = performance.now();
+      m.meterState.set('probe', { db: -10, hold: 0, holdAt: now });
+      m.drawMeters(now);
+      const g = canvas.getContext('2d');
+      const at = (db) => [...g.getImageData(Math.round(((db + 60) / 66) * 132), 3, 1, 1).data.slice(0, 3)];
+      return { bar: at(-40), hold: at(0.5), beyond: at(4), shown: m.meterState.get('probe').db };
+    });
+    assert.equal(pixels.shown, -11.5);
+    const [r, g, b] = pixels.bar;
+    assert.ok(g > 150 && r < 120 && b < 120, `green bar: ${pixels.bar}`);
+    assert.deepEqual(pixels.hold, [255, 95, 109]);
+    assert.deepEqual(pixels.beyond, [13, 15, 19]);
+    await context.close();
+  });
 });
