@@ -4,6 +4,7 @@
 // that finds a newer one after waiting for the audio output gives up.
 import { editor, state } from '../arrange/model.js';
 import { beatToSec, secToBeat } from '../arrange/tempo-map.js';
+import { hooks } from '../hooks.js';
 import { toast } from '../chrome/feedback.js';
 import { $ } from '../chrome/dom.js';
 import { showLoop } from '../chrome/frame.js';
@@ -171,6 +172,7 @@ export function startPlay(delay = 0, countBeats = 0) {
 export function stopAndReturn() {
   pause();
   if (view.stopMode === 'return') editor.playhead = playback.playStartBeat;
+  hooks.updateNavigation();
   redraw();
 }
 
