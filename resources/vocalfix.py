@@ -62,7 +62,8 @@ def soften_pops(channels, rate, levels, floor):
     low_pass = signal.butter(4, POP_CUTOFF_HZ, btype="lowpass", fs=rate, output="sos")
     low = signal.sosfiltfilt(low_pass, channels, axis=1)
     low_levels = vs.frame_levels(vs.mono(low), rate)
-    bursts = (low_levels > levels - 3.0) & (low_levels > floor + 20.0)
+    bursts = ndimage.binary_closing((low_levels > levels - 3.0) & (low_levels > floor + 20.0),
+                                    np.ones(3))
     pops = [(a, b) for a, b in vs.runs(bursts) if b - a <= POP_FRAMES]
     margin = vs.frame_start(1, rate)
     for a, b in pops:

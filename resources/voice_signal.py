@@ -141,13 +141,14 @@ def track_pitch(samples, rate, first=0, last=None, threshold=0.15, silence_db=-5
     span = 1 << int(math.ceil(math.log2(rate * 0.025)))  # the integration window
     shortest = max(2, int(rate / 1600.0))
     longest = min(span - 2, int(rate / 50.0))
-    padded = np.concatenate([np.zeros(span), samples, np.zeros(2 * span)])
+    padded = np.concatenate([np.zeros(span), samples, np.zeros(3 * span)])
     lags = np.arange(span)
     size = 4 * span
     for block in range(first, last, 512):
         frames = np.arange(block, min(block + 512, last))
         middles = np.round((frames + 0.5) * frame_hop(rate)).astype(np.int64)
-        segments = padded[(middles[:, None]) + np.arange(2 * span)[None, :]]
+        # The integration window is centred on the frame's middle; the lags reach past it.
+        segments = padded[middles[:, None] + span // 2 + np.arange(2 * span)[None, :]]
         spectrum = np.fft.rfft(segments, size)
         head = np.fft.rfft(segments[:, :span], size)
         correlation = np.fft.irfft(np.conj(head) * spectrum, size)[:, :span]

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { cents, hzOf, meanFrequency, readWav, runTool, seconds, seededNoise, tone, workFolder, writeWav } from './tool-runs.js';
+import { cents, hzOf, joined, meanFrequency, readWav, runTool, seconds, tone, workFolder, writeWav } from './tool-runs.js';
 
 function harmonise(t, voices, { key = 0, scale = 'major', looseness = 0, sung = tone(1.0, () => 440) } = {}) {
   const work = workFolder(t);
@@ -51,34 +51,27 @@ test('keys, minor scales and fixed intervals', async (t) => {
   }
 });
 
-// Where the double's waveform lines up best with the lead's, in samples.
-function lag(lead, double) {
-  let best = 0;
-  let bestScore = -Infinity;
-  for (let shift = 0; shift < seconds(0.05); shift++) {
-    let score = 0;
-    for (let i = seconds(0.3); i < seconds(0.32); i++) score += lead[i] * double[i + shift];
-    if (score > bestScore) [best, bestScore] = [shift, score];
-  }
-  return best;
+// Milliseconds from the lead's onset at 0.3 s to the first clearly heard sample.
+function onsetMs(channel) {
+  return (channel.findIndex((v) => Math.abs(v) > 0.05) - seconds(0.3)) / 44.1;
 }
 
 test('doubles sit a few cents and milliseconds apart, more with looseness', (t) => {
-  const hiss = seededNoise(seconds(1.0), 0.2);
-  const sung = tone(1.0, () => 440).map((v, i) => v + hiss[i]);  // gives the lag one clear peak
+  const sung = joined(new Float32Array(seconds(0.3)), tone(0.9, () => 440));
   const spread = (looseness) => {
-    const { files } = harmonise(t, 'dblL,dblR', { looseness, sung: tone(1.0, () => 440) });
-    const apart = cents(heardIn(files[1]), heardIn(files[0]));
-    const { files: timed } = harmonise(t, 'dblL,dblR', { looseness, sung });
-    const lags = timed.map((f) => lag(sung, readWav(f.path)[0]));
-    return { apart, lags };
+    const { files } = harmonise(t, 'dblL,dblR', { looseness, sung });
+    const [left, right] = files.map((f) => readWav(f.path)[0]);
+    const at = [seconds(0.5), seconds(1.1)];
+    return { apart: cents(meanFrequency(right, ...at), meanFrequency(left, ...at)), onsets: [onsetMs(left), onsetMs(right)] };
   };
   const tight = spread(0);
   const loose = spread(100);
   assert.ok(tight.apart > 4 && tight.apart < 10, `${tight.apart} cents`);
   assert.ok(loose.apart > tight.apart + 10, `${loose.apart} cents`);
-  assert.ok(tight.lags[0] > 0 && tight.lags[1] > tight.lags[0], `${tight.lags}`);
-  assert.ok(loose.lags[0] > tight.lags[0] && loose.lags[1] > tight.lags[1], `${loose.lags}`);
+  assert.ok(tight.onsets[1] > tight.onsets[0] + 1, `${tight.onsets}`);
+  // The lag grows by 18 ms on the left and 25 ms on the right from exact to loose.
+  assert.ok(Math.abs(loose.onsets[0] - tight.onsets[0] - 18) < 3, `${loose.onsets} after ${tight.onsets}`);
+  assert.ok(Math.abs(loose.onsets[1] - tight.onsets[1] - 25.2) < 3, `${loose.onsets} after ${tight.onsets}`);
 });
 
 test('unknown voices and an empty list fail with an ERROR line', (t) => {

@@ -4,9 +4,10 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 export const RATE = 44100;
-const resources = new URL('../../resources/', import.meta.url).pathname;
+const resources = fileURLToPath(new URL('../../resources/', import.meta.url));
 
 export function workFolder(t) {
   const folder = mkdtempSync(join(tmpdir(), 'voice-tools-'));
