@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 import numpy as np
-from scipy import signal
+from scipy import fft, signal
 
 FRAME_SECONDS = 0.01
 FLOAT_FORMAT = 3
@@ -138,20 +138,23 @@ def track_pitch(samples, rate, first=0, last=None, threshold=0.15, silence_db=-5
     pitch = np.zeros(total)
     if last <= first:
         return pitch
+    if rate > 32000:  # a voice's fundamental needs no more: half the rate, half the work
+        samples = signal.resample_poly(samples, 1, 2)
+        rate = rate / 2
     span = 1 << int(math.ceil(math.log2(rate * 0.025)))  # the integration window
     shortest = max(2, int(rate / 1600.0))
     longest = min(span - 2, int(rate / 50.0))
     padded = np.concatenate([np.zeros(span), samples, np.zeros(3 * span)])
     lags = np.arange(span)
-    size = 4 * span
+    size = 2 * span  # a frame plus its lag stays inside the segment: nothing wraps round
     for block in range(first, last, 512):
         frames = np.arange(block, min(block + 512, last))
         middles = np.round((frames + 0.5) * frame_hop(rate)).astype(np.int64)
         # The integration window is centred on the frame's middle; the lags reach past it.
         segments = padded[middles[:, None] + span // 2 + np.arange(2 * span)[None, :]]
-        spectrum = np.fft.rfft(segments, size)
-        head = np.fft.rfft(segments[:, :span], size)
-        correlation = np.fft.irfft(np.conj(head) * spectrum, size)[:, :span]
+        spectrum = fft.rfft(segments, size, workers=-1)
+        head = fft.rfft(segments[:, :span], size, workers=-1)
+        correlation = fft.irfft(np.conj(head) * spectrum, size, workers=-1)[:, :span]
         energy = np.concatenate([np.zeros((len(frames), 1)), np.cumsum(segments ** 2, axis=1)],
                                 axis=1)
         own = energy[:, span:span + 1]
