@@ -1,9 +1,12 @@
 #include "voice/voice_commands.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <numbers>
 
 #include "addon_test_support.h"
+#include "float_wav.h"
 #include "voice/voice_status.h"
 
 namespace {
@@ -258,6 +261,61 @@ TEST_F(VoiceCommands, TemporaryInputGoesWhenTheOutputFolderCannotBeMade) {
   for (Command command : {voice::voice_convert, voice::voice_autotune, voice::voice_harmony}) {
     EXPECT_EQ(failure_of([&] { command(with_body({{"model", "Alto"}})); }), "Not a directory");
   }
+  EXPECT_EQ(files_in_temp(), 0u);
+}
+
+// The add-on as shipped: its scripts in the resource folder, run by the system's Python.
+class ShippedVoiceTools : public AddonTest {
+ protected:
+  void SetUp() override {
+    AddonTest::SetUp();
+    voice::clear_voice_status_cache();
+    install_voice_python();
+    for (const auto& entry : fs::directory_iterator(addon_test::shipped_resources))
+      use_script(entry.path(), entry.path().filename().string());
+    write_text(music / "Corvessa Voices" / "Alto" / "alto.pth", "weights");
+  }
+  void TearDown() override {
+    voice::clear_voice_status_cache();
+    AddonTest::TearDown();
+  }
+
+  // Half a second of A4 in stereo.
+  static host::Request vocal(host::Headers headers) {
+    std::vector<float> samples;
+    for (int i = 0; i < 22050; ++i) {
+      const auto v = static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * 440 * i / 44100.0));
+      samples.insert(samples.end(), {v, v});
+    }
+    return {"voice", float_wav_test::float_wav(samples), std::move(headers)};
+  }
+  static std::size_t samples_in(const host::Json& path) {
+    const std::string bytes = read_text(path.get<std::string>());
+    return float_wav_test::wav_samples(host::Bytes(bytes.begin(), bytes.end())).size();
+  }
+};
+
+TEST_F(ShippedVoiceTools, AnswerThroughTheCommands) {
+  EXPECT_EQ(voice::voice_status()["standin"], true);
+
+  const host::Json analysis =
+      voice::voice_tool(vocal({{"tool", "notes"}, {"mode", "json"}, {"args", "[\"--analyze\"]"}}));
+  ASSERT_EQ(analysis["done"]["notes"].size(), 1u);
+  EXPECT_NEAR(analysis["done"]["notes"][0]["note"].get<double>(), 69, 0.05);
+
+  const host::Json cleaned = voice::voice_tool(
+      vocal({{"tool", "cleanup"}, {"args", "[\"--denoise\",\"light\",\"--clicks\"]"}}));
+  EXPECT_EQ(cleaned["done"]["denoise"], "light");
+  EXPECT_EQ(samples_in(cleaned["path"]), 44100u);
+
+  EXPECT_EQ(samples_in(voice::voice_autotune(vocal({{"scale", "major"}}))["path"]), 44100u);
+  EXPECT_EQ(samples_in(voice::voice_convert(vocal({{"model", "Alto"}, {"pitch", "12"}}))["path"]),
+            44100u);
+
+  const host::Json harmonies = voice::voice_harmony(vocal({{"voices", "3up,dblL"}}));
+  ASSERT_EQ(harmonies["files"].size(), 2u);
+  EXPECT_EQ(harmonies["files"][1]["voice"], "dblL");
+  EXPECT_EQ(samples_in(harmonies["files"][0]["path"]), 44100u);
   EXPECT_EQ(files_in_temp(), 0u);
 }
 
