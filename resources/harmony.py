@@ -35,6 +35,8 @@ DOUBLES = {"dblL": ("Double left", -1), "dblR": ("Double right", 1)}
 def scale_intervals(midi, voiced, key, scale, steps):
     """Semitones from each sung note to the note `steps` scale steps away, held through the
     unvoiced frames."""
+    if not voiced.any():
+        return np.zeros(len(midi))
     degrees = vs.scale_steps(scale)
     sung = vs.nearest_in_scale(np.round(np.where(voiced, midi, 60.0)), key, scale)
     octave, within = np.divmod(sung - key, 12)
@@ -42,8 +44,6 @@ def scale_intervals(midi, voiced, key, scale, steps):
     target = key + 12 * (octave + index // len(degrees)) + np.array(degrees)[index % len(degrees)]
     intervals = np.where(voiced, target - sung, np.nan)
     known = np.flatnonzero(voiced)
-    if len(known) == 0:
-        return np.zeros(len(midi))
     nearest = known[np.clip(np.searchsorted(known, np.arange(len(midi))), 0, len(known) - 1)]
     held = np.where(voiced, intervals, intervals[nearest])
     return ndimage.median_filter(held, size=7, mode="nearest")

@@ -36,7 +36,7 @@ def deess(channels, rate):
     if rate <= 12000:
         return channels
     high_pass = signal.butter(4, 5000.0, btype="highpass", fs=rate, output="sos")
-    high = signal.sosfiltfilt(high_pass, channels, axis=1)
+    high = vs.zero_phase(high_pass, channels)
     whole = vs.frame_levels(vs.mono(channels), rate)
     top = vs.frame_levels(vs.mono(high), rate)
     harsh = (top > whole - 3.0) & (whole > whole.max() - 40.0)

@@ -60,7 +60,7 @@ def gap_gains(levels, phrases, breaths, args):
 
 def soften_pops(channels, rate, levels, floor):
     low_pass = signal.butter(4, POP_CUTOFF_HZ, btype="lowpass", fs=rate, output="sos")
-    low = signal.sosfiltfilt(low_pass, channels, axis=1)
+    low = vs.zero_phase(low_pass, channels)
     low_levels = vs.frame_levels(vs.mono(low), rate)
     bursts = ndimage.binary_closing((low_levels > levels - 3.0) & (low_levels > floor + 20.0),
                                     np.ones(3))

@@ -81,6 +81,8 @@ def read_wav(path):
     else:
         raise ToolError(f"unsupported WAV encoding (format {tag}, {bits} bits)")
     frames = len(values) // channels
+    if frames == 0:
+        raise ToolError("the audio is empty")
     return values[:frames * channels].reshape(frames, channels).T.copy(), rate
 
 
@@ -186,8 +188,18 @@ def track_pitch(samples, rate, first=0, last=None, threshold=0.15, silence_db=-5
 
 def frame_values_per_sample(values, sample_count, rate):
     """Frame values spread over the samples, linearly between frame middles."""
+    if len(values) == 0:
+        return np.zeros(sample_count)
     middles = (np.arange(len(values)) + 0.5) * frame_hop(rate)
     return np.interp(np.arange(sample_count), middles, values)
+
+
+def zero_phase(sos, channels):
+    """The filter run forwards and backwards along every channel, also on very short audio."""
+    if channels.shape[1] < 2:
+        return channels.copy()
+    padding = min(3 * (2 * len(sos) + 1), channels.shape[1] - 1)
+    return signal.sosfiltfilt(sos, channels, axis=1, padlen=padding)
 
 
 def _read_at(samples, positions):
@@ -207,6 +219,8 @@ def shift_pitch(channels, rate, ratio):
     ratio is 1 grains are read in place, so the input comes through unchanged."""
     channels = np.atleast_2d(channels)
     count, length = channels.shape
+    if length == 0:
+        return channels.copy()
     ratios = np.broadcast_to(np.asarray(ratio, dtype=np.float64), (length,))
     grain = 1 << int(math.ceil(math.log2(rate * 0.04)))
     hop = grain // 2
