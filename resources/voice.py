@@ -3,7 +3,8 @@
 
 RVC and its models cannot be installed with this build, so this stand-in does not re-sing in
 another voice: it checks that the chosen model file is there, then shifts the vocal's pitch by
---pitch semitones at the same length. The singer's own timbre stays, as its --check report says.
+--pitch semitones at the same length. The singer's own timbre stays, as its --check report says;
+--index, --index-rate and --protect are accepted and, with no model to steer, change nothing.
 """
 
 import argparse
