@@ -19,7 +19,8 @@ import { redraw } from './timeline/view.js';
 import { updateScrollExtent } from './timeline/scroll-extent.js';
 import { wireTimelineNavigation } from './timeline/timeline-wiring.js';
 import { audio, playback } from './audio/playback.js';
-import { currentBeat, restartPlayback, stopAndReturn } from './audio/transport.js';
+import { currentBeat, restartPlayback, seek, stopAndReturn } from './audio/transport.js';
+import { defaultFx, fxOf } from './audio/fx-record.js';
 import { drawMeters } from './audio/meters.js';
 import { drawLoudness } from './audio/loudness.js';
 import { renderMasterControls } from './audio/master-strip.js';
@@ -43,7 +44,7 @@ fillHooks({ frame, redraw, updateScrollExtent, stretchPendingFor, revealBeat });
 wireTimelineNavigation();
 
 // Playback: the live audio context (also used for decoding), the transport and the meters.
-fillHooks({ audio, currentBeat, playEndBeat: () => playback.endBeat, stopAndReturn, restartPlayback });
+fillHooks({ audio, currentBeat, playEndBeat: () => playback.endBeat, stopAndReturn, restartPlayback, seek, defaultFx, fxOf });
 fillHooks({ drawMeters: () => drawMeters(), drawLoudness: () => drawLoudness(), renderMasterControls });
 wireTransport();
 
