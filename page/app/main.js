@@ -32,6 +32,7 @@ import { hideMenu } from './chrome/menu.js';
 import { wireTimelineMenu } from './chrome/timeline-menu.js';
 import { wireTimelineMouse } from './timeline/mouse-wiring.js';
 import { hitTest } from './timeline/hit-test.js';
+import { vocalRide } from './voice/vocal-ride.js';
 
 fillHooks({ showEmptyHint, showBpm, showLoop, toast, setStatus, groupColor, updateNavigation, ensureDecoded, saveCache });
 wireEditButtons();
@@ -53,6 +54,9 @@ fillHooks({ showTool, hideMenus: hideMenu, hitTest });
 wireTools();
 wireTimelineMouse();
 wireTimelineMenu();
+
+// Voice tools: the rider works on the page alone; the menus pass the clip, the selection is ridden.
+fillHooks({ vocalRide: (_clip, range) => vocalRide(range) });
 
 runLoadTimeSteps();
 runStartSequence(desktop, (fn) => requestAnimationFrame(fn));
