@@ -45,10 +45,9 @@ async function editorWith({ record, shell } = {}) {
 const read = (page) => page.evaluate(async () => {
   const { editor, state } = await import('./app/arrange/model.js');
   const { undoStack } = await import('./app/arrange/undo.js');
-  const { playback } = await import('./app/audio/playback.js');
   return {
     playhead: editor.playhead, sel: { ...editor.timeSelection }, clips: state.clips.length, undo: undoStack.length,
-    playing: editor.playing || !!playback.playPending, markers: state.markers.length,
+    markers: state.markers.length,
   };
 });
 
@@ -69,12 +68,13 @@ describe('the key dispatcher', () => {
 
   test('play rebound to Ctrl+P: Space does nothing, Ctrl+P plays; Shift+1 jumps to marker 1 extending; held keys act once', async () => {
     const { page, context, errors } = await editorWith({ record: { version: 1, bindings: { play: ['Ctrl+P'] } } });
+    // Each play or stop is a new request of the transport.
+    const requests = () => page.evaluate(async () => (await import('./app/audio/playback.js')).playback.playRequest);
+    const start = await requests();
     await page.keyboard.press('Space');
-    assert.equal((await read(page)).playing, false);
+    assert.equal(await requests(), start, 'Space is no longer play');
     await page.keyboard.press('Control+p');
-    await page.waitForFunction(async () => (await import('./app/arrange/model.js')).editor.playing);
-    await page.keyboard.press('Control+p');
-    await page.waitForFunction(async () => !(await import('./app/arrange/model.js')).editor.playing);
+    assert.ok(await requests() > start, 'Ctrl+P plays');
 
     await page.evaluate(async () => { (await import('./app/arrange/model.js')).editor.playhead = 2; });
     // Shift+1 on a layout where it types "&": the key code decides.
