@@ -131,13 +131,25 @@ export function virtualShortcut(event, context) {
   return match ? canonicalEvent(match.def, match.extended, event) : null;
 }
 
+// The first project command holding each default combination (defaults never change).
+let commandOfDefault = null;
+function defaultOwner(combo) {
+  if (!commandOfDefault) {
+    commandOfDefault = new Map();
+    for (const def of shortcutDefs) {
+      if (def.context !== 'project') continue;
+      for (const k of def.keys) if (!commandOfDefault.has(k)) commandOfDefault.set(k, def);
+    }
+  }
+  return commandOfDefault.get(combo);
+}
+
 // The key a menu shows: the user's first binding of the project command whose defaults hold
 // the written key ('' when the user cleared it), or the text itself for no such command.
 export function menuShortcut(text) {
   if (!text) return '';
   const written = text === 'Del' ? 'Delete' : keyNames[text] ?? text;
   const combo = parseCombo(written);
-  if (!combo) return text;
-  const def = shortcutDefs.find((d) => d.context === 'project' && d.keys.some((k) => parseCombo(k) === combo));
+  const def = combo && defaultOwner(combo);
   return def ? bindingsFor(def)[0] ?? '' : text;
 }

@@ -15,8 +15,8 @@ const PARTS = [['drums', 'Drums'], ['bass', 'Bass'], ['chords', 'Chords'], ['mel
 const A_MINOR = { pc: 9, mode: 'minor' };
 const CHORUS_BEAT = 32;
 
-async function addPart(kind, name, row) {
-  const wav = encodeWav(await renderExamplePart(kind), EX_RATE, 16, Math.random);
+async function addPart(channels, name, row) {
+  const wav = encodeWav(channels, EX_RATE, 16, Math.random);
   const file = new File([wav], `${name}.wav`, { type: 'audio/wav' });
   const src = makeSource(file, `Example song/${file.name}`);
   if (!editor.libOrder.includes(src.id)) editor.libOrder.push(src.id);
@@ -35,7 +35,8 @@ export async function openExampleSong() {
   toast('Making the example song…');
   setBpm(EX_BPM, false, 0);
   try {
-    for (const [row, [kind, name]] of PARTS.entries()) await addPart(kind, name, row);
+    const rendered = await Promise.all(PARTS.map(([kind]) => renderExamplePart(kind)));
+    for (const [row, [, name]] of PARTS.entries()) await addPart(rendered[row], name, row);
   } catch (err) {
     toast(`Could not make the example song: ${err?.message ?? err}`);
     return;
