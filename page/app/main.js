@@ -19,17 +19,20 @@ import { redraw } from './timeline/view.js';
 import { updateScrollExtent } from './timeline/scroll-extent.js';
 import { wireTimelineNavigation } from './timeline/timeline-wiring.js';
 import { audio, playback } from './audio/playback.js';
-import { currentBeat, restartPlayback, stopAndReturn } from './audio/transport.js';
+import { currentBeat, restartPlayback, seek, stopAndReturn } from './audio/transport.js';
+import { defaultFx, fxOf } from './audio/fx-record.js';
 import { drawMeters } from './audio/meters.js';
 import { drawLoudness } from './audio/loudness.js';
 import { renderMasterControls } from './audio/master-strip.js';
 import { wireTransport } from './audio/transport-wiring.js';
+import { vocalPresetItems } from './audio/vocal-actions.js';
 import { revealBeat } from './timeline/cursor.js';
 import { showTool, wireTools } from './timeline/tools.js';
 import { hideMenu } from './chrome/menu.js';
 import { wireTimelineMenu } from './chrome/timeline-menu.js';
 import { wireTimelineMouse } from './timeline/mouse-wiring.js';
 import { hitTest } from './timeline/hit-test.js';
+import { vocalRide } from './voice/vocal-ride.js';
 
 fillHooks({ showEmptyHint, showBpm, showLoop, toast, setStatus, groupColor, updateNavigation, ensureDecoded, saveCache });
 wireEditButtons();
@@ -42,8 +45,8 @@ fillHooks({ frame, redraw, updateScrollExtent, stretchPendingFor, revealBeat });
 wireTimelineNavigation();
 
 // Playback: the live audio context (also used for decoding), the transport and the meters.
-fillHooks({ audio, currentBeat, playEndBeat: () => playback.endBeat, stopAndReturn, restartPlayback });
-fillHooks({ drawMeters: () => drawMeters(), drawLoudness: () => drawLoudness(), renderMasterControls });
+fillHooks({ audio, currentBeat, playEndBeat: () => playback.endBeat, stopAndReturn, restartPlayback, seek, defaultFx, fxOf });
+fillHooks({ drawMeters: () => drawMeters(), drawLoudness: () => drawLoudness(), renderMasterControls, vocalPresetItems });
 wireTransport();
 
 // Editing on the timeline: tools, the mouse and the context menus.
@@ -51,6 +54,9 @@ fillHooks({ showTool, hideMenus: hideMenu, hitTest });
 wireTools();
 wireTimelineMouse();
 wireTimelineMenu();
+
+// Voice tools: the rider works on the page alone; the menus pass the clip, the selection is ridden.
+fillHooks({ vocalRide: (_clip, range) => vocalRide(range) });
 
 runLoadTimeSteps();
 runStartSequence(desktop, (fn) => requestAnimationFrame(fn));

@@ -68,7 +68,7 @@ export function launchProgram(home, args, probe, extraEnv = {}) {
       });
     }
   };
-  const close = () => spawnSync('python3', [CLOSE, 'Sonavell'], { env }).status;
+  const close = () => spawnSync('/usr/bin/python3', [CLOSE, 'Sonavell'], { env }).status;
   return { child, env, next, exited, close };
 }
 
