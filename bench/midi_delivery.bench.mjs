@@ -35,9 +35,10 @@ try {
     // A controller sends a message every few ms at most while a fader moves.
     await new Promise((resolve) => setTimeout(resolve, 2));
   }
+  const first = rounds[0].toFixed(3);
   rounds.sort((a, b) => a - b);
   const at = (q) => rounds[Math.min(rounds.length - 1, Math.floor(q * rounds.length))].toFixed(3);
-  console.log(`${MESSAGES} messages, round trip ms: median ${at(0.5)}, p90 ${at(0.9)}, p99 ${at(0.99)}, max ${at(1)}`);
+  console.log(`${MESSAGES} messages, round trip ms: median ${at(0.5)}, p90 ${at(0.9)}, p99 ${at(0.99)}, max ${at(1)}, first ${first}`);
   app.child.kill();
   await app.exited;
 } finally {
