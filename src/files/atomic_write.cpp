@@ -67,14 +67,25 @@ class TemporaryFile {
   }
 
   void rename_to(const std::filesystem::path& target, Existing existing) {
-    const unsigned flags = existing == Existing::keep ? RENAME_NOREPLACE : 0;
-    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), flags) != 0) {
+    if (existing == Existing::keep) {
+      place_without_replacing(target);
+    } else if (::rename(path_.c_str(), target.c_str()) != 0) {
       fail_with_errno();
     }
     renamed_ = true;
   }
 
  private:
+  // NFS and many FUSE mounts know no RENAME_NOREPLACE (EINVAL); a hard link, which never
+  // replaces either, then takes its place.
+  void place_without_replacing(const std::filesystem::path& target) {
+    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+      return;
+    if (errno != EINVAL && errno != ENOSYS) fail_with_errno();
+    if (::link(path_.c_str(), target.c_str()) != 0) fail_with_errno();
+    ::unlink(path_.c_str());
+  }
+
   std::filesystem::path path_;
   int fd_ = -1;
   bool renamed_ = false;
