@@ -10,6 +10,7 @@
 #include "main/bridge.h"
 #include "shell/answer_handoff_names.h"
 #include "shell/gobject.h"
+#include "shell/page_server.h"
 
 namespace shell {
 namespace {
@@ -24,14 +25,17 @@ constexpr const char* PAGE_API_SCRIPT = R"JS((() => {
   const take = window[TAKE];
   delete window[TAKE];
   const send = window.fetch.bind(window);
+  const blankObject = Object.create.bind(Object, null);
   const channel = window.webkit.messageHandlers.shell;
   const tell = (message) => channel.postMessage(JSON.stringify(message));
   const isBytes = (p) => p instanceof ArrayBuffer || ArrayBuffer.isView(p);
 
   async function invoke(command, payload, options) {
-    const headers = { [KEY_HEADER]: KEY };
+    // No prototype: no setter that page code puts on Object.prototype ever sees the key.
+    const headers = blankObject();
     for (const [name, value] of Object.entries(options?.headers ?? {})) headers[name] = String(value);
     headers['Content-Type'] = isBytes(payload) ? 'application/octet-stream' : 'application/json';
+    headers[KEY_HEADER] = KEY;
     const body = isBytes(payload) ? payload : JSON.stringify(payload ?? {});
     let response;
     try {
@@ -160,7 +164,8 @@ void install_page_api(WebKitUserContentManager* content, const std::string& key,
   std::string source = PAGE_API_SCRIPT;
   fill_in(source, "@KEY@", js_string(key));
   fill_in(source, "@VERSION@", js_string(version));
-  fill_in(source, "@BRIDGE@", js_string(host::BRIDGE_PATH));
+  // Absolute, so that a <base> element in the page cannot send the commands elsewhere.
+  fill_in(source, "@BRIDGE@", js_string(std::string(PAGE_ORIGIN) + std::string(host::BRIDGE_PATH)));
   fill_in(source, "@KEY_HEADER@", js_string(host::BRIDGE_KEY_HEADER));
   fill_in(source, "@CLOSE_EVENT@", js_string(CLOSE_EVENT));
   fill_in(source, "@TICKET_TYPE@", js_string(HANDOFF_TICKET_TYPE));
