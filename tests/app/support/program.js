@@ -34,11 +34,12 @@ export function testHome(t, prefix) {
   return home;
 }
 
-// Starts the program in `programEnv(home)`; `probe` is the test script's source.
-export function launchProgram(home, args, probe) {
+// Starts the program in `programEnv(home)` with `extraEnv` on top; `probe` is the test script's
+// source.
+export function launchProgram(home, args, probe, extraEnv = {}) {
   const probeFile = join(home, 'probe.js');
   writeFileSync(probeFile, probe);
-  const env = { ...programEnv(home), SONAVELL_TEST_SCRIPT: probeFile };
+  const env = { ...programEnv(home), ...extraEnv, SONAVELL_TEST_SCRIPT: probeFile };
   const child = spawn(PROGRAM, args, { cwd: home, env, stdio: ['ignore', 'pipe', 'inherit'] });
   const reports = [];
   const waiters = [];
