@@ -53,7 +53,7 @@ host::Json save_file(const host::Request& request) {
   const std::optional<std::string> path = host::header_arg(request, "path");
   if (!path || path->empty()) throw host::CommandError("no file name given");
   refuse_nul(*path, "Could not save ");
-  const host::Bytes bytes = host::body_bytes(request);
+  const host::Bytes& bytes = host::body_bytes(request);
 
   const std::filesystem::path target(*path);
   if (target.has_parent_path()) make_folders(target.parent_path());

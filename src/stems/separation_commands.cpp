@@ -64,7 +64,7 @@ host::Json stems_separate(const host::Request& request, const ThreadLauncher& la
                                  : "stem separation unavailable");
   }
 
-  const host::Bytes body = host::body_bytes(request);
+  const host::Bytes& body = host::body_bytes(request);
   const std::string key = separation_key(sha1_hex(body), mode_key, ext);
   if (!fresh) {
     if (auto cached = find_cached_separation(key, name, mode_key, ext)) return *cached;
