@@ -51,6 +51,9 @@ ZPIXMAP, VIEWABLE = 2, 2
 title = sys.argv[1].encode()
 limit = time.monotonic() + float(sys.argv[2] if len(sys.argv) > 2 else 30)
 display = x11.XOpenDisplay(None)
+while not display and time.monotonic() < limit:  # a busy server may turn a client away
+    time.sleep(0.01)
+    display = x11.XOpenDisplay(None)
 if not display:
     sys.exit("no display")
 root = x11.XDefaultRootWindow(display)
