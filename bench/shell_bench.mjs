@@ -67,8 +67,12 @@ function children(pid) {
   }).map(Number);
 }
 
-// The launch figure counts from just before the spawn.
-function start(home, { bridge = false, large = false } = {}) {
+// Every run gets a fresh home, removed once the runs are over. The launch figure counts from
+// just before the spawn.
+const homes = [];
+function start({ bridge = false, large = false } = {}) {
+  const home = mkdtempSync(join(tmpdir(), 'sonavell-bench-'));
+  homes.push(home);
   const began = process.hrtime.bigint();
   const page = PAGE.replace('@BRIDGE@', String(bridge)).replace('@LARGE@', String(large))
     .replace('@SAVE_PATH@', JSON.stringify(encodeURIComponent(join(home, 'large.bin'))));
@@ -78,19 +82,24 @@ function start(home, { bridge = false, large = false } = {}) {
 // The peak resident set of a process so far, in KiB.
 const peakKiB = (pid) => Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
 
+async function stop(run) {
+  run.child.kill('SIGKILL');
+  await run.exited;
+}
+
 const ms = (from) => Number(process.hrtime.bigint() - from) / 1e6;
 const median = (xs) => xs.sort((a, b) => a - b)[xs.length >> 1];
 
 const launches = [];
 for (let i = 0; i < LAUNCHES; i++) {
-  const run = start(mkdtempSync(join(tmpdir(), 'sonavell-bench-')));
+  const run = start();
   await run.next('loaded');
   launches.push(ms(run.began));
-  run.child.kill('SIGKILL');
+  await stop(run);
 }
 console.log(`launch to page loaded: median ${median(launches).toFixed(0)} ms over ${LAUNCHES} (${launches.map((x) => x.toFixed(0)).join(', ')})`);
 
-const run = start(mkdtempSync(join(tmpdir(), 'sonavell-bench-')));
+const run = start();
 await run.next('loaded');
 await new Promise((r) => setTimeout(r, 5000));
 const processes = [run.child.pid, ...children(run.child.pid)];
@@ -99,17 +108,16 @@ const names = processes.map((pid) => readFileSync(`/proc/${pid}/comm`, 'utf8').t
 const mib = (kib) => (kib / 1024).toFixed(0);
 console.log(`idle memory after 5 s: PSS ${mib(sizes.reduce((s, m) => s + m.pss, 0))} MiB in all; ` +
   names.map((name, i) => `${name} PSS ${mib(sizes[i].pss)} / RSS ${mib(sizes[i].rss)} MiB`).join(', '));
-run.child.kill('SIGKILL');
+await stop(run);
 
-const bridged = start(mkdtempSync(join(tmpdir(), 'sonavell-bench-')), { bridge: true });
+const bridged = start({ bridge: true });
 const { bridge } = await bridged.next('bridge');
 console.log(`bridge round trip, startup_file: mean ${(bridge.smallMs * 1000).toFixed(0)} µs over 1000`);
 console.log(`bridge round trip, 50 MiB raw body: median ${bridge.bigMs.toFixed(0)} ms over 7 ` +
   `(${(50 / (bridge.bigMs / 1000)).toFixed(0)} MiB/s)`);
-bridged.child.kill('SIGKILL');
+await stop(bridged);
 
-const largeHome = mkdtempSync(join(tmpdir(), 'sonavell-bench-'));
-const large = start(largeHome, { large: true });
+const large = start({ large: true });
 await large.next('beforeSave');
 const peakBefore = peakKiB(large.child.pid);
 await large.next('saved', 120000);
@@ -117,5 +125,6 @@ const peakSaving = peakKiB(large.child.pid);
 console.log(`program peak RSS while saving 200 MiB: ${mib(peakSaving)} MiB, ${mib(peakSaving - peakBefore)} MiB above its peak before`);
 const { stall } = await large.next('stall', 120000);
 console.log(`longest small round trip while a 200 MB JSON argument arrives: ${stall.longestMs.toFixed(0)} ms`);
-large.child.kill('SIGKILL');
-rmSync(largeHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+await stop(large);
+// The web processes may still flush their caches for a moment after the program is gone.
+for (const home of homes) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });

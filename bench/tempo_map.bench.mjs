@@ -1,7 +1,7 @@
 // Beat <-> second conversions through a tempo map of 100 changes, two in three of them ramps:
 //   node bench/tempo_map.bench.mjs
-import { state } from '../dist/app/arrange/model.js';
-import { beatToSec, secToBeat } from '../dist/app/arrange/tempo-map.js';
+import { state } from '../page/app/arrange/model.js';
+import { beatToSec, secToBeat } from '../page/app/arrange/tempo-map.js';
 
 const CONVERSIONS = 100_000;
 const RUNS = 15;

@@ -80,8 +80,8 @@ try {
     await page.waitForFunction(() => document.readyState === 'complete');
     await loadArrangement(page, fixture);
     const times = await page.evaluate(async ([count, sameView, expandedTimeline]) => {
-      const { fitWholeSong } = await import('./app/arrange/scroll-zoom.js');
-      const { drawView } = await import('./app/arrange/frame.js');
+      const { fitWholeSong } = await import('./app/timeline/scroll-zoom.js');
+      const { drawView } = await import('./app/timeline/frame.js');
       const { editor } = await import('./app/arrange/model.js');
       if (expandedTimeline) document.body.classList.add('timeline-expanded');
       if (!sameView) fitWholeSong();

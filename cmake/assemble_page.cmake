@@ -1,7 +1,7 @@
-# Assembles the served page in PAGE_DIR (dist/ + dsp.wasm + the LAME script) and writes the
+# Assembles the served page in PAGE_DIR (page/ + dsp.wasm + the LAME script) and writes the
 # GResource description that embeds it, together with the window icon, in the executable.
 file(REMOVE_RECURSE ${PAGE_DIR})
-file(COPY ${SOURCE_DIR}/dist/ DESTINATION ${PAGE_DIR})
+file(COPY ${SOURCE_DIR}/page/ DESTINATION ${PAGE_DIR})
 file(COPY ${DSP_WASM} DESTINATION ${PAGE_DIR})
 file(COPY ${LAME_SCRIPT} DESTINATION ${PAGE_DIR})
 

@@ -153,8 +153,8 @@ describe('the timeline drawn from a known arrangement', () => {
   test('ruler flags are drawn where their hit boxes are; lane edges hit at track bottoms', async () => {
     const { context, page, pixel } = await drawn(FIXTURE);
     const { boxes, edges } = await page.evaluate(async () => {
-      const { flagBoxes } = await import('./app/arrange/flags.js');
-      const { laneEdgeAt } = await import('./app/arrange/track-resize.js');
+      const { flagBoxes } = await import('./app/timeline/flags.js');
+      const { laneEdgeAt } = await import('./app/timeline/track-resize.js');
       return { boxes: flagBoxes().map(({ kind, label, x0, x1, y0, y1 }) => ({ kind, label, x0, x1, y0, y1 })), edges: [99, 101, 104, 206, 312, 330].map(laneEdgeAt) };
     });
     assert.deepEqual(boxes.map((b) => [b.kind, b.label, b.x0, b.y0]), [['marker', '1 Chorus', 320, 0], ['tempo0', '♩ 120', 0, 16], ['region', 'Verse', 80, 32]]);
@@ -203,11 +203,11 @@ describe('the fast waveform', () => {
     await page.goto(session.url + 'index.html');
     await page.waitForFunction(() => document.readyState === 'complete');
     const differing = await page.evaluate(async () => {
-      const { editor, state, view, PEAK_RATE } = await import('./app/arrange/model.js');
-      const { drawWave } = await import('./app/arrange/draw-clip.js');
+      const { editor, state, PEAK_RATE } = await import('./app/arrange/model.js'); const { view } = await import('./app/timeline/view.js');
+      const { drawWave } = await import('./app/timeline/draw-clip.js');
       const { clipEnvelope, clipGainAt, envAt } = await import('./app/arrange/envelopes.js');
       const { clipSrcAt } = await import('./app/arrange/source-timing.js');
-      const { xToBeat } = await import('./app/arrange/geometry.js');
+      const { xToBeat } = await import('./app/timeline/geometry.js');
       let seed = 5;
       const rand = () => ((seed = (Math.imul(seed, 1664525) + 1013904223) >>> 0) / 2 ** 32);
       const peaks = Float32Array.from({ length: 200 * 600 }, () => rand() ** 2);

@@ -36,8 +36,8 @@ async function editorWith(fixture, options = {}) {
 }
 
 const resetView = (page, fields = {}) => page.evaluate(async (f) => {
-  const { view, state } = await import('./app/arrange/model.js');
-  const { updateScrollExtent } = await import('./app/arrange/scroll-extent.js');
+  const { state } = await import('./app/arrange/model.js'); const { view } = await import('./app/timeline/view.js');
+  const { updateScrollExtent } = await import('./app/timeline/scroll-extent.js');
   for (const t of state.tracks) delete t.height;
   Object.assign(view, { pxPerBeat: 24, scrollX: 0, scrollY: 0, viewHistory: [], viewGroup: '', wheelHeightPending: 1 }, f);
   updateScrollExtent();
@@ -82,8 +82,8 @@ describe('navigating the timeline', () => {
     const thumb = async () => page.locator('#hRangeThumb').boundingBox();
     const t0 = await thumb();
     const contentBeats = await page.evaluate(async () => {
-      const { timelineWidth } = await import('./app/arrange/scroll-extent.js');
-      const { view } = await import('./app/arrange/model.js');
+      const { timelineWidth } = await import('./app/timeline/content-extent.js');
+      const { view } = await import('./app/timeline/view.js');
       return timelineWidth() / view.pxPerBeat;
     });
     const visBeats = size.width / 24;
@@ -135,7 +135,7 @@ describe('navigating the timeline', () => {
       const bar = document.getElementById('vscroll');
       bar.scrollTop = 60;
       await new Promise((r) => bar.addEventListener('scroll', r, { once: true }));
-      const { view } = await import('./app/arrange/model.js');
+      const { view } = await import('./app/timeline/view.js');
       return { y: view.scrollY, scale: document.getElementById('timeline').clientHeight / bar.clientHeight, top: bar.scrollTop };
     });
     close(scrolled.y, scrolled.top * scrolled.scale, 'native track bar sets scrollY', 1e-9);
@@ -152,11 +152,11 @@ describe('navigating the timeline', () => {
     assert.equal(v.scrollX, 0);
 
     assert.ok(await page.locator('#fitSelection').isDisabled(), 'nothing to fit');
-    await page.evaluate(async () => (await import('./app/arrange/scroll-zoom.js')).fitSelectedClips());
+    await page.evaluate(async () => (await import('./app/timeline/scroll-zoom.js')).fitSelectedClips());
     assert.equal(await page.textContent('#toast'), 'Select clips first, then choose Selection');
     await page.evaluate(async () => {
       const { editor } = await import('./app/arrange/model.js');
-      const { updateNavigation } = await import('./app/arrange/nav-toolbar.js');
+      const { updateNavigation } = await import('./app/timeline/nav-toolbar.js');
       editor.selection.add('c2');
       updateNavigation();
     });
@@ -169,8 +169,8 @@ describe('navigating the timeline', () => {
     // A window narrow enough that one beat across it stays within the zoom limit.
     await page.setViewportSize({ width: 800, height: 900 });
     const limits = await page.evaluate(async () => {
-      const { setZoom, fitTimeRange, fitWholeSong } = await import('./app/arrange/scroll-zoom.js');
-      const { view, state } = await import('./app/arrange/model.js');
+      const { setZoom, fitTimeRange, fitWholeSong } = await import('./app/timeline/scroll-zoom.js');
+      const { state } = await import('./app/arrange/model.js'); const { view } = await import('./app/timeline/view.js');
       const out = [];
       setZoom(600);
       setZoom(600 * 1.4);
@@ -228,7 +228,7 @@ describe('navigating the timeline', () => {
   test('the Zoom tool: a click zooms ×1.8 and returns the tool, Escape cancels a box, a box fills the view', async () => {
     const { page, context, box, size } = await editorWith(SONG);
     const toolAndZoom = () => page.evaluate(async () => {
-      const { editor, view } = await import('./app/arrange/model.js');
+      const { editor } = await import('./app/arrange/model.js'); const { view } = await import('./app/timeline/view.js');
       return [editor.tool, view.pxPerBeat, document.body.classList.contains('timeline-zoom')];
     });
     await resetView(page);
@@ -266,7 +266,7 @@ describe('navigating the timeline', () => {
   test('dragging a lane edge: 1 px changes nothing, 500 px stops at 360 px, one undo step', async () => {
     const { page, context, box } = await editorWith(SONG);
     const begin = () => page.evaluate(async () => {
-      const { startTrackResize } = await import('./app/arrange/track-resize.js');
+      const { startTrackResize } = await import('./app/timeline/track-resize.js');
       startTrackResize(0, 300);
     });
     const undoDepth = () => page.evaluate(async () => (await import('./app/arrange/undo.js')).undoStack.length);
@@ -346,8 +346,8 @@ describe('the frame loop', () => {
     await page.mouse.wheel(0, -100);
     assert.equal((await viewState(page)).history, 2);
     const same = await page.evaluate(async () => {
-      const { rememberView } = await import('./app/arrange/view-history.js');
-      const { view } = await import('./app/arrange/model.js');
+      const { rememberView } = await import('./app/timeline/view-history.js');
+      const { view } = await import('./app/timeline/view.js');
       rememberView();
       rememberView();
       const once = view.viewHistory.length;
@@ -365,7 +365,7 @@ describe('the frame loop', () => {
     const { page, context, size } = await editorWith(SONG, { clock: true });
     await page.clock.runFor(50);
     const step = (beat, fields = {}) => page.evaluate(async ([b, f]) => {
-      const { editor, view } = await import('./app/arrange/model.js');
+      const { editor } = await import('./app/arrange/model.js'); const { view } = await import('./app/timeline/view.js');
       const { fillHooks } = await import('./app/hooks.js');
       fillHooks({ currentBeat: () => b });
       editor.playing = true;
@@ -383,8 +383,8 @@ describe('the frame loop', () => {
     await page.clock.runFor(20);
     close((await viewState(page)).scrollX, (edge + 0.5) * 24 - 0.08 * size.width, 'the playhead at 8 %');
     const follow = await page.evaluate(async () => {
-      const { browseTimeline } = await import('./app/arrange/scroll-zoom.js');
-      const { view } = await import('./app/arrange/model.js');
+      const { browseTimeline } = await import('./app/timeline/scroll-zoom.js');
+      const { view } = await import('./app/timeline/view.js');
       browseTimeline(50);
       return [view.followPlayhead, document.getElementById('navFollow').checked];
     });

@@ -2,7 +2,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { decodeAiff } from '../../dist/app/library/aiff-reader.js';
+import { decodeAiff } from '../../page/app/library/aiff-reader.js';
 import { bytesOf, chunk, container, createBuffer, ffmpeg, referenceChannels, sox, tempFolder } from './audio-files.js';
 
 let temp;

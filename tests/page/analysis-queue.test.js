@@ -1,7 +1,8 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { installPageFakes, FakeAudioBuffer } from './audio-fakes.js';
-import { editor, ui } from '../../build/page/app/arrange/model.js';
+import { editor } from '../../build/page/app/arrange/model.js';
+import { ui } from '../../build/page/app/chrome/ui.js';
 import { fillHooks } from '../../build/page/app/hooks.js';
 import { cacheKey } from '../../build/page/app/library/analysis-cache.js';
 import { makeSource } from '../../build/page/app/library/sources.js';

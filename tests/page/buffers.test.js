@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { installPageFakes, toneBuffer } from './audio-fakes.js';
-import { reversedBuffer } from '../../dist/app/library/buffers.js';
+import { reversedBuffer } from '../../page/app/library/buffers.js';
 
 installPageFakes();
 

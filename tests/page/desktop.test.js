@@ -23,7 +23,7 @@ globalThis.__SHELL__ = {
     }),
   },
 };
-const { desktop, DesktopFile } = await import('../../dist/desktop.js');
+const { desktop, DesktopFile } = await import('../../page/desktop.js');
 
 const blob = (text) => new Blob([new TextEncoder().encode(text)]);
 const decoded = (bytes) => new TextDecoder().decode(bytes);
@@ -38,9 +38,9 @@ describe('desktop in a plain browser', () => {
     const saved = globalThis.__SHELL__;
     try {
       delete globalThis.__SHELL__;
-      assert.equal((await import('../../dist/desktop.js?absent')).desktop, null);
+      assert.equal((await import('../../page/desktop.js?absent')).desktop, null);
       globalThis.__SHELL__ = { window: {} };
-      assert.equal((await import('../../dist/desktop.js?coreless')).desktop, null);
+      assert.equal((await import('../../page/desktop.js?coreless')).desktop, null);
     } finally {
       globalThis.__SHELL__ = saved;
     }
@@ -48,7 +48,7 @@ describe('desktop in a plain browser', () => {
 
   test('loading it adds no global names', async () => {
     const before = Object.getOwnPropertyNames(globalThis);
-    await import('../../dist/desktop.js?globals');
+    await import('../../page/desktop.js?globals');
     assert.deepEqual(Object.getOwnPropertyNames(globalThis), before);
   });
 });
@@ -255,7 +255,7 @@ describe('close guard', () => {
     const saved = globalThis.__SHELL__;
     try {
       globalThis.__SHELL__ = { core: { invoke: async () => null } };
-      const { desktop: windowless } = await import('../../dist/desktop.js?windowless');
+      const { desktop: windowless } = await import('../../page/desktop.js?windowless');
       assert.equal(windowless.onClose(() => true, async () => true), undefined);
     } finally {
       globalThis.__SHELL__ = saved;

@@ -1,9 +1,9 @@
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { editor, state } from '../../dist/app/arrange/model.js';
+import { editor, state } from '../../page/app/arrange/model.js';
 import {
   CURVES, clipEnvelope, clipGainAt, clipPanAt, curveFn, envAt, envPoints, hasClipPan, ptsValueAt, splitPts,
-} from '../../dist/app/arrange/envelopes.js';
+} from '../../page/app/arrange/envelopes.js';
 
 const close = (actual, expected, eps = 1e-9) =>
   assert.ok(Math.abs(actual - expected) <= eps, `${actual} is not within ${eps} of ${expected}`);

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { setStatus, toast, toastDuration } from '../../dist/app/chrome/feedback.js';
+import { setStatus, toast, toastDuration } from '../../page/app/chrome/feedback.js';
 
 function fakeElement() {
   const classes = new Set();

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { state } from '../../dist/app/arrange/model.js';
-import { fmtBars, fmtTime, stripExt } from '../../dist/app/arrange/format.js';
+import { state } from '../../page/app/arrange/model.js';
+import { fmtBars, fmtTime, stripExt } from '../../page/app/arrange/format.js';
 
 test('bars.beats.ticks, including beats a hair below their tick', () => {
   state.beatsPerBar = 4;

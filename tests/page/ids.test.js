@@ -1,7 +1,7 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { editor, state } from '../../dist/app/arrange/model.js';
-import { idNumber, newId, raiseUidPastLoaded } from '../../dist/app/arrange/ids.js';
+import { editor, state } from '../../page/app/arrange/model.js';
+import { idNumber, newId, raiseUidPastLoaded } from '../../page/app/arrange/ids.js';
 
 beforeEach(() => {
   editor.uid = 1;

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { keyInfo, keysMatch } from '../../dist/app/library/keys.js';
+import { keyInfo, keysMatch } from '../../page/app/library/keys.js';
 
 const major = (pc) => ({ pc, mode: 'major' });
 const minor = (pc) => ({ pc, mode: 'minor' });

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { fToGain, gainLineY, gainToF, panLineY, waveArea, yToGain, yToPan } from '../../dist/app/arrange/lines.js';
+import { fToGain, gainLineY, gainToF, panLineY, waveArea, yToGain, yToPan } from '../../page/app/arrange/lines.js';
 
 const close = (actual, expected, eps) =>
   assert.ok(Math.abs(actual - expected) <= eps, `${actual} is not within ${eps} of ${expected}`);

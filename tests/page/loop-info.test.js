@@ -1,7 +1,7 @@
 // Loop tempo from RIFF "acid" and AIFF "basc" chunks and from file names, and how it is applied.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { applyLoopInfo, readLoopInfo } from '../../dist/app/library/loop-info.js';
+import { applyLoopInfo, readLoopInfo } from '../../page/app/library/loop-info.js';
 import { chunk, container } from './audio-files.js';
 
 function acid({ flags = 0, beats = 0, tempo = 0, size = 24 }) {

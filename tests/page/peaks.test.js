@@ -1,7 +1,7 @@
 // Waveform peaks: bin count and boundaries at 200 bins per second, across channels.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { computePeaks } from '../../dist/app/library/peaks.js';
+import { computePeaks } from '../../page/app/library/peaks.js';
 import { createBuffer } from './audio-files.js';
 
 function bufferWith(frames, rate, spikes) {

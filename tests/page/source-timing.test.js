@@ -1,10 +1,10 @@
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { editor, state } from '../../dist/app/arrange/model.js';
+import { editor, state } from '../../page/app/arrange/model.js';
 import {
   clipBeatAt, clipEnd, clipLenBeats, clipSrcAt, firstBeatTime, hasMap, matched, rateOf,
   srcBeatAt, srcBpmAt, srcSpanBeats, srcTimeAtBeat, validBeatMap,
-} from '../../dist/app/arrange/source-timing.js';
+} from '../../page/app/arrange/source-timing.js';
 
 const close = (actual, expected, eps = 1e-9) =>
   assert.ok(Math.abs(actual - expected) <= eps, `${actual} is not within ${eps} of ${expected}`);

@@ -1,7 +1,7 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { fillHooks, hooks } from '../../dist/app/hooks.js';
-import { runLoadTimeSteps, runStartSequence } from '../../dist/app/chrome/startup.js';
+import { fillHooks, hooks } from '../../page/app/hooks.js';
+import { runLoadTimeSteps, runStartSequence } from '../../page/app/chrome/startup.js';
 
 const log = [];
 const record = (name) => (...args) => { log.push(args.length ? [name, ...args] : [name]); };

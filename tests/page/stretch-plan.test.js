@@ -1,9 +1,9 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { editor, state } from '../../dist/app/arrange/model.js';
+import { editor, state } from '../../page/app/arrange/model.js';
 import {
   clipCuts, clipPieceAt, neededJobs, pieceJob, rampPieces, rateKey, stretchPendingFor,
-} from '../../dist/app/library/stretch-plan.js';
+} from '../../page/app/library/stretch-plan.js';
 
 const fakeBuffer = (seconds, channels = 2, sampleRate = 44100) =>
   ({ length: Math.round(seconds * sampleRate), sampleRate, numberOfChannels: channels });
@@ -92,6 +92,13 @@ test('a beat map of 2 anchors plays from whole-file copies; 3 or more drift, pie
   const jobs = neededJobs(drifting);
   assert.deepEqual(jobs.map((job) => job.key), ['1.2000@0.000', '1.3000@5.850']);
   assert.equal(jobs[1].end, 12); // cut at the file's end
+});
+
+test('a 30-minute stereo song gets its whole-file copy: the budget counts the copy alone', () => {
+  state.bpm = 126;
+  const set = addSource({ buffer: fakeBuffer(30 * 60), duration: 30 * 60 });
+  addClip(set);
+  assert.deepEqual(summary(neededJobs(set)), [['1.0500', 0, Infinity]]);
 });
 
 test('reversed clips, unusable rates and copies over the memory budget get no job', () => {

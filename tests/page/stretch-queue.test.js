@@ -2,7 +2,8 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { installPageFakes, toneBuffer } from './audio-fakes.js';
-import { editor, state, ui } from '../../build/page/app/arrange/model.js';
+import { editor, state } from '../../build/page/app/arrange/model.js';
+import { ui } from '../../build/page/app/chrome/ui.js';
 import { hooks } from '../../build/page/app/hooks.js';
 import { requestAllStretches, requestStretch, stretchQueue, stretchWork } from '../../build/page/app/library/stretch-queue.js';
 

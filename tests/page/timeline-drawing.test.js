@@ -1,17 +1,18 @@
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { editor, state, view } from '../../dist/app/arrange/model.js';
-import { peakMax } from '../../dist/app/arrange/peak-pyramid.js';
-import { forEachWaveColumn } from '../../dist/app/arrange/wave-columns.js';
-import { trackEnvelopes } from '../../dist/app/arrange/track-envelopes.js';
-import { clipEnvelope } from '../../dist/app/arrange/envelopes.js';
-import { gridLines, barLabelStep, timeTicks, timeLabel } from '../../dist/app/arrange/grid.js';
-import { flagBoxes, fmtBpm, sortedMarkers } from '../../dist/app/arrange/flags.js';
-import { visibleRows } from '../../dist/app/arrange/draw-timeline.js';
-import { laneEdgeAt } from '../../dist/app/arrange/track-resize.js';
-import { clipLabel } from '../../dist/app/arrange/draw-clip.js';
-import { hexA } from '../../dist/app/arrange/canvas.js';
-import { hooks } from '../../dist/app/hooks.js';
+import { editor, state } from '../../page/app/arrange/model.js';
+import { view } from '../../page/app/timeline/view.js';
+import { peakMax } from '../../page/app/timeline/peak-pyramid.js';
+import { forEachWaveColumn } from '../../page/app/timeline/wave-columns.js';
+import { trackEnvelopes } from '../../page/app/arrange/track-envelopes.js';
+import { clipEnvelope } from '../../page/app/arrange/envelopes.js';
+import { gridLines, barLabelStep, timeTicks, timeLabel } from '../../page/app/timeline/grid.js';
+import { flagBoxes, fmtBpm, sortedMarkers } from '../../page/app/timeline/flags.js';
+import { visibleRows } from '../../page/app/timeline/draw-timeline.js';
+import { laneEdgeAt } from '../../page/app/timeline/track-resize.js';
+import { clipLabel } from '../../page/app/timeline/draw-clip.js';
+import { hexA } from '../../page/app/timeline/canvas.js';
+import { hooks } from '../../page/app/hooks.js';
 
 // A small deterministic generator, so a failing case can be replayed.
 function lcg(seed) {

@@ -1,9 +1,9 @@
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { view } from '../../dist/app/arrange/model.js';
-import { heightStep, wheelFactor } from '../../dist/app/arrange/wheel.js';
-import { rangeThumb } from '../../dist/app/arrange/range-scrollbar.js';
-import { sliderToZoom, trackHeightText, zoomPercentText, zoomToSlider } from '../../dist/app/arrange/nav-toolbar.js';
+import { view } from '../../page/app/timeline/view.js';
+import { heightStep, wheelFactor } from '../../page/app/timeline/wheel.js';
+import { rangeThumb } from '../../page/app/timeline/range-thumb.js';
+import { sliderToZoom, trackHeightText, zoomPercentText, zoomToSlider } from '../../page/app/timeline/nav-toolbar.js';
 
 const close = (a, b, eps = 1e-9) => assert.ok(Math.abs(a - b) <= eps, `${a} is not within ${eps} of ${b}`);
 

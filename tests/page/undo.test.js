@@ -1,8 +1,8 @@
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { fillHooks, hooks } from '../../dist/app/hooks.js';
-import { editor, state } from '../../dist/app/arrange/model.js';
-import { clearHistory, pushUndo, redo, redoStack, undo, undoStack } from '../../dist/app/arrange/undo.js';
+import { fillHooks, hooks } from '../../page/app/hooks.js';
+import { editor, state } from '../../page/app/arrange/model.js';
+import { clearHistory, pushUndo, redo, redoStack, undo, undoStack } from '../../page/app/arrange/undo.js';
 
 const calls = [];
 fillHooks({

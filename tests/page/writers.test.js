@@ -5,10 +5,10 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { encodeAiff } from '../../dist/app/export/aiff.js';
-import { FORMATS } from '../../dist/app/export/formats.js';
-import { pcmBytes } from '../../dist/app/export/pcm.js';
-import { encodeWav } from '../../dist/app/export/wav.js';
+import { encodeAiff } from '../../page/app/export/aiff.js';
+import { FORMATS } from '../../page/app/export/formats.js';
+import { pcmBytes } from '../../page/app/export/pcm.js';
+import { encodeWav } from '../../page/app/export/wav.js';
 import { program, seededRandom } from './signals.js';
 
 const noDither = () => 0.5;

@@ -34,8 +34,7 @@ export function testHome(t, prefix) {
   return home;
 }
 
-// Starts the program in `programEnv(home)` with `extraEnv` on top; `probe` is the test script's
-// source.
+// Starts the program in `programEnv(home)` with `extraEnv`; `probe` is the test script's source.
 export function launchProgram(home, args, probe, extraEnv = {}) {
   const probeFile = join(home, 'probe.js');
   writeFileSync(probeFile, probe);
@@ -69,7 +68,7 @@ export function launchProgram(home, args, probe, extraEnv = {}) {
       });
     }
   };
-  const close = () => spawnSync('python3', [CLOSE, 'Sonavell'], { env }).status;
+  const close = () => spawnSync('/usr/bin/python3', [CLOSE, 'Sonavell'], { env }).status;
   return { child, env, next, exited, close };
 }
 

@@ -5,14 +5,17 @@ export async function loadArrangement(page, fixture) {
   // the load event: arrange only once its frame loop runs.
   await untilDrawn(page);
   await page.evaluate(async (fx) => {
-    const { state, editor, view } = await import('./app/arrange/model.js');
+    const { state, editor } = await import('./app/arrange/model.js'); const { view } = await import('./app/timeline/view.js');
     const { afterEdit } = await import('./app/arrange/edit.js');
+    const { raiseUidPastLoaded } = await import('./app/arrange/ids.js');
     Object.assign(state, { bpm: fx.bpm ?? 120, tracks: fx.tracks, clips: fx.clips, tempos: fx.tempos ?? [], markers: fx.markers ?? [], regions: fx.regions ?? [] });
     for (const src of fx.sources) {
       const peaks = new Float32Array(Math.ceil(src.seconds * 200));
       for (const [from, to, level] of src.levels ?? []) peaks.fill(level, Math.round(from * 200), Math.round(to * 200));
-      editor.sources.set(src.id, { ...src, peaks: src.noPeaks ? null : peaks });
+      editor.sources.set(src.id, { stretches: new Map(), stretchPending: new Set(), ...src, peaks: src.noPeaks ? null : peaks });
     }
+    // As loading a project does, so new ids never repeat the fixture's.
+    raiseUidPastLoaded();
     for (const id of fx.selected ?? []) editor.selection.add(id);
     Object.assign(view, fx.view ?? {});
     afterEdit();
@@ -22,7 +25,7 @@ export async function loadArrangement(page, fixture) {
 // The page's own modules, for reading the view state in a test.
 export function viewState(page) {
   return page.evaluate(async () => {
-    const { view, state } = await import('./app/arrange/model.js');
+    const { state } = await import('./app/arrange/model.js'); const { view } = await import('./app/timeline/view.js');
     return { pxPerBeat: view.pxPerBeat, scrollX: view.scrollX, scrollY: view.scrollY, history: view.viewHistory.length,
       heights: state.tracks.map((t) => t.height ?? null), follow: view.followPlayhead };
   });
@@ -31,8 +34,8 @@ export function viewState(page) {
 // Marks the view dirty and resolves once the frame loop has drawn it.
 export function untilDrawn(page) {
   return page.evaluate(async () => {
-    const { view } = await import('./app/arrange/model.js');
-    const { redraw } = await import('./app/arrange/frame.js');
+    const { view } = await import('./app/timeline/view.js');
+    const { redraw } = await import('./app/timeline/view.js');
     redraw();
     while (view.dirty) await new Promise((r) => requestAnimationFrame(r));
   });

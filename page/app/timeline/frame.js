@@ -1,0 +1,61 @@
+// The animation-frame loop: follows playback and redraws the timeline, ruler and clock only when
+// something marked the view dirty, or on every frame while playing. Any number of changes
+// between two frames cost one redraw.
+import { hooks } from '../hooks.js';
+import { editor } from '../arrange/model.js';
+import { view } from './view.js';
+import { beatToX } from './geometry.js';
+import { pinTiming } from '../arrange/source-timing.js';
+import { drawTimeline } from './draw-timeline.js';
+import { drawRuler } from './draw-ruler.js';
+import { updateClock } from './clock.js';
+import { syncHScroll } from './scroll-extent.js';
+import { visibleWidth } from './viewport.js';
+
+const FOLLOW_EDGE = 0.92;
+const FOLLOW_LEAD = 0.08;
+
+let metersLive = false;
+
+function followPlayback() {
+  const beat = hooks.currentBeat();
+  editor.playhead = beat;
+  if (beat >= hooks.playEndBeat()) {
+    hooks.stopAndReturn();
+    return;
+  }
+  if (!view.followPlayhead || view.drag) return;
+  const width = visibleWidth();
+  const x = beatToX(beat);
+  if (x > FOLLOW_EDGE * width || x < 0) {
+    view.scrollX = Math.max(0, beat * view.pxPerBeat - FOLLOW_LEAD * width);
+    syncHScroll();
+  }
+}
+
+// Timing is pinned while drawing: a frame changes no tempo or beat map.
+export function drawView() {
+  pinTiming(true);
+  try {
+    drawTimeline();
+    drawRuler();
+  } finally {
+    pinTiming(false);
+  }
+  updateClock();
+}
+
+// The next frame is asked for even when this one fails, so one bad draw cannot stop the loop.
+export function frame() {
+  try {
+    if (editor.playing) followPlayback();
+    if (editor.playing || metersLive) metersLive = hooks.drawMeters();
+    hooks.drawLoudness();
+    if (view.dirty || editor.playing) {
+      drawView();
+      view.dirty = false;
+    }
+  } finally {
+    requestAnimationFrame(frame);
+  }
+}

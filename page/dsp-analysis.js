@@ -1,0 +1,141 @@
+// Tempo, beat and key analysis, the mono mix and the WSOLA stretch over the DSP core's C
+// interface. Every routine takes a list of Float32Array channels and a sample rate, copies the
+// audio into module memory for the call (the stretch a piece at a time), and frees it again:
+// the module keeps no state between calls.
+
+const DEFAULT_MAX_DRIFT = 0.12;
+// A stretch whose stretched copy would take more than this is not made (the caller plays the
+// audio resampled, as for an empty result). The module itself holds only a few pieces of the
+// stretch at a time, whatever its length.
+export const STRETCH_MEMORY_BUDGET_BYTES = 1024 * 1024 * 1024;
+
+// Whether the stretched copy of `frameCount` frames of `channelCount` channels at `rate` stays
+// within the budget, 4 bytes a sample.
+export function stretchFits(channelCount, frameCount, rate) {
+  if (!(rate > 0) || !Number.isFinite(rate)) return false;
+  return 4 * channelCount * Math.floor(frameCount / rate) <= STRETCH_MEMORY_BUDGET_BYTES;
+}
+
+export function analysisFunctions({ exports, allocate, copyChannelsIn, withOutputFloats }) {
+  const floatsAt = (pointer, count) => new Float32Array(exports.memory.buffer, pointer >>> 0, count);
+  const u32 = () => new Uint32Array(exports.memory.buffer);
+
+  // `count` channel arrays of `frameCount` floats in one block, with the array of their
+  // addresses the C interface takes. Returns the two addresses.
+  function allocateChannels(count, frameCount) {
+    const data = allocate(Math.max(1, count * frameCount) * 4, 'the analysis');
+    let table;
+    try {
+      table = allocate(Math.max(1, count) * 4, 'the analysis');
+    } catch (error) {
+      exports.dsp_free(data);
+      throw error;
+    }
+    const addresses = u32();
+    for (let c = 0; c < count; c++) addresses[table / 4 + c] = data + c * frameCount * 4;
+    return { data, table };
+  }
+
+  function release({ data, table }) {
+    exports.dsp_free(table);
+    exports.dsp_free(data);
+  }
+
+  const frameCountOf = (channels) =>
+    channels.length ? Math.min(...channels.map((channel) => channel.length)) : 0;
+
+  // Copies the channels in, runs `use(table, channelCount, frameCount)`, frees everything.
+  function withChannels(channels, use) {
+    const frameCount = frameCountOf(channels);
+    const block = allocateChannels(channels.length, frameCount);
+    try {
+      copyChannelsIn(channels, block.data, frameCount);
+      return use(block.table, channels.length, frameCount);
+    } finally {
+      release(block);
+    }
+  }
+
+  // Scratch for small results: `byteCount` bytes handed to `use`, freed afterwards.
+  function withScratch(byteCount, use) {
+    const pointer = allocate(byteCount, 'the analysis');
+    try {
+      return use(pointer);
+    } finally {
+      exports.dsp_free(pointer);
+    }
+  }
+
+  function mixMono(channels) {
+    const frameCount = frameCountOf(channels);
+    return withChannels(channels, (table, count) =>
+      withOutputFloats(frameCount, (mono) => exports.dsp_mix_mono(table, count, frameCount, mono),
+        'the mono mix').values);
+  }
+
+  function analyzeTempo(channels, sampleRate) {
+    return withChannels(channels, (table, count, frameCount) =>
+      withScratch(16, (out) => {
+        if (!exports.dsp_analyze_tempo(table, count, frameCount, sampleRate, out, out + 8))
+          return null;
+        const [bpm, firstBeat] = new Float64Array(exports.memory.buffer, out, 2);
+        return { bpm, firstBeat };
+      }));
+  }
+
+  function followBeats(channels, sampleRate, t0, period, maxDrift = DEFAULT_MAX_DRIFT) {
+    // A beat length the module will not walk with returns at once: no audio is copied in.
+    const audio = period > 0 && Number.isFinite(period) ? channels : [];
+    return withChannels(audio, (table, count, frameCount) => {
+      const path = exports.dsp_follow_beats(table, count, frameCount, sampleRate, t0, period,
+        maxDrift);
+      if (!path) throw new Error('Not enough memory for the beat path');
+      try {
+        const times = Array.from(new Float64Array(exports.memory.buffer,
+          exports.dsp_beat_path_times_seconds(path) >>> 0, exports.dsp_beat_path_count(path)));
+        return { times, first: exports.dsp_beat_path_first(path) };
+      } finally {
+        exports.dsp_beat_path_free(path);
+      }
+    });
+  }
+
+  function detectKey(channels, sampleRate) {
+    return withChannels(channels, (table, count, frameCount) =>
+      withScratch(8, (out) => {
+        if (!exports.dsp_detect_key(table, count, frameCount, sampleRate, out, out + 4))
+          return null;
+        const [pc, minor] = new Int32Array(exports.memory.buffer, out, 2);
+        return { pc, mode: minor ? 'minor' : 'major' };
+      }));
+  }
+
+  // New channel arrays stretched by `rate` with the pitch kept; [] when the rate is not finite
+  // and positive or the stretched copy would not fit the memory budget. The input goes into the
+  // module and the output comes out a piece at a time.
+  function wsolaStretch(channels, rate, sampleRate) {
+    const frameCount = frameCountOf(channels);
+    if (!stretchFits(channels.length, frameCount, rate)) return [];
+    const stream = exports.dsp_wsola_stream_open(channels.length, frameCount, rate, sampleRate);
+    if (!stream) return [];
+    try {
+      const outputCount = exports.dsp_wsola_output_frame_count(frameCount, rate) >>> 0;
+      const outputs = channels.map(() => new Float32Array(outputCount));
+      for (let written = 0; written < outputCount;) {
+        const start = exports.dsp_wsola_stream_input_start(stream) >>> 0;
+        const room = exports.dsp_wsola_stream_input_room(stream) >>> 0;
+        channels.forEach((channel, c) => floatsAt(exports.dsp_wsola_stream_input(stream, c), room)
+          .set(channel.subarray(start, start + room)));
+        const ready = exports.dsp_wsola_stream_push(stream, room) >>> 0;
+        outputs.forEach((output, c) =>
+          output.set(floatsAt(exports.dsp_wsola_stream_output(stream, c), ready), written));
+        written += ready;
+      }
+      return outputs;
+    } finally {
+      exports.dsp_wsola_stream_close(stream);
+    }
+  }
+
+  return { analyzeTempo, followBeats, detectKey, mixMono, wsolaStretch };
+}
