@@ -185,6 +185,8 @@ void copy_model_file(const fs::path& source, const fs::path& folder) {
 
 std::string voice_add_model(const std::string& pth, const std::optional<std::string>& index,
                             const std::string& name) {
+  files::refuse_nul(pth, "Could not copy ");
+  if (index) files::refuse_nul(*index, "Could not copy ");
   const bool has_index = index && !index->empty();
   if (const auto reused = folder_holding(pth)) {
     if (!find_model_files(*reused).index && has_index && file_name_of(*index))

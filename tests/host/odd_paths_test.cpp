@@ -112,6 +112,10 @@ TEST_F(FileTree, APathHoldingANulIsRefused) {
       {json_call("reveal_in_folder", {{"path", nul_path}}),
        "failed: The file isn't there any more: " + shown + reason},
       {save, "failed: Could not save " + shown + reason},
+      {json_call("voice_add_model", {{"pth", nul_path}, {"name", "Voice"}}),
+       "failed: Could not copy " + shown + reason},
+      {json_call("voice_add_model", {{"pth", at("x.txt")}, {"index", nul_path}, {"name", "Voice"}}),
+       "failed: Could not copy " + shown + reason},
   };
   for (const Case& c : cases) EXPECT_EQ(answer_of(c.request), c.answer) << c.request.name;
   EXPECT_EQ(contents(at("x.txt")), "secret");
