@@ -3,7 +3,7 @@
 import '../dsp.js';
 import { desktop } from '../desktop.js';
 import { fillHooks, hooks } from './hooks.js';
-import { showBpm, showEmptyHint, showLoop } from './chrome/frame.js';
+import { showBpm, showEmptyHint, showLoop, showTapLabel } from './chrome/frame.js';
 import { setStatus, toast } from './chrome/feedback.js';
 import { wireEditButtons } from './chrome/edit-wiring.js';
 import { groupColor } from './arrange/groups.js';
@@ -19,7 +19,7 @@ import { redraw } from './timeline/view.js';
 import { updateScrollExtent } from './timeline/scroll-extent.js';
 import { wireTimelineNavigation } from './timeline/timeline-wiring.js';
 import { audio, playback } from './audio/playback.js';
-import { currentBeat, restartPlayback, stopAndReturn } from './audio/transport.js';
+import { currentBeat, restartPlayback, seek, stopAndReturn } from './audio/transport.js';
 import { drawMeters } from './audio/meters.js';
 import { drawLoudness } from './audio/loudness.js';
 import { renderMasterControls } from './audio/master-strip.js';
@@ -30,6 +30,14 @@ import { hideMenu } from './chrome/menu.js';
 import { wireTimelineMenu } from './chrome/timeline-menu.js';
 import { wireTimelineMouse } from './timeline/mouse-wiring.js';
 import { hitTest } from './timeline/hit-test.js';
+import { drawEnvelopes, envHit } from './timeline/automation-lines.js';
+import { envMenu, startEnvDrag } from './timeline/automation-drag.js';
+import { deleteEnvPoint } from './arrange/automation-points.js';
+import { editFlag } from './timeline/flag-editor.js';
+import { wireRulerMouse } from './timeline/ruler-mouse.js';
+import { isTextEntry } from './chrome/text-entry.js';
+import { wireGoTo } from './chrome/go-to.js';
+import { wireBeatmapper } from '../beatmapper.js';
 
 fillHooks({ showEmptyHint, showBpm, showLoop, toast, setStatus, groupColor, updateNavigation, ensureDecoded, saveCache });
 wireEditButtons();
@@ -51,6 +59,12 @@ fillHooks({ showTool, hideMenus: hideMenu, hitTest });
 wireTools();
 wireTimelineMouse();
 wireTimelineMenu();
+
+// Automation lines over the lanes, the ruler's flags and drags, and the Go To dialog.
+fillHooks({ seek, drawAutomation: drawEnvelopes, envHit, startEnvDrag, envMenu, deleteEnvPoint, editFlag, isTextEntry });
+wireRulerMouse();
+wireGoTo();
+fillHooks({ wireBeatmapper, showTapLabel });
 
 runLoadTimeSteps();
 runStartSequence(desktop, (fn) => requestAnimationFrame(fn));
