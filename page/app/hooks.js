@@ -27,9 +27,6 @@ export const hooks = Object.seal({
   seek: noop,
   updateNavigation: noop,
   showLoop: noop,
-  // value texts of the mixer
-  fmtDb: () => '',
-  fmtPan: () => '',
   // sources and decoding
   ensureDecoded: async (src) => src.buffer,
   saveCache: noop,

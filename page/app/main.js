@@ -20,6 +20,7 @@ import { updateScrollExtent } from './timeline/scroll-extent.js';
 import { wireTimelineNavigation } from './timeline/timeline-wiring.js';
 import { audio, playback } from './audio/playback.js';
 import { currentBeat, restartPlayback, seek, stopAndReturn } from './audio/transport.js';
+import { defaultFx, fxOf } from './audio/fx-record.js';
 import { drawMeters } from './audio/meters.js';
 import { drawLoudness } from './audio/loudness.js';
 import { renderMasterControls } from './audio/master-strip.js';
@@ -50,7 +51,7 @@ fillHooks({ frame, redraw, updateScrollExtent, stretchPendingFor, revealBeat });
 wireTimelineNavigation();
 
 // Playback: the live audio context (also used for decoding), the transport and the meters.
-fillHooks({ audio, currentBeat, playEndBeat: () => playback.endBeat, stopAndReturn, restartPlayback });
+fillHooks({ audio, currentBeat, playEndBeat: () => playback.endBeat, stopAndReturn, restartPlayback, seek, defaultFx, fxOf });
 fillHooks({ drawMeters: () => drawMeters(), drawLoudness: () => drawLoudness(), renderMasterControls });
 wireTransport();
 
@@ -61,7 +62,7 @@ wireTimelineMouse();
 wireTimelineMenu();
 
 // Automation lines over the lanes, the ruler's flags and drags, and the Go To dialog.
-fillHooks({ seek, drawAutomation: drawEnvelopes, envHit, startEnvDrag, envMenu, deleteEnvPoint, editFlag, isTextEntry });
+fillHooks({ drawAutomation: drawEnvelopes, envHit, startEnvDrag, envMenu, deleteEnvPoint, editFlag, isTextEntry });
 wireRulerMouse();
 wireGoTo();
 fillHooks({ wireBeatmapper, showTapLabel });

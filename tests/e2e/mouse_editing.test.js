@@ -82,7 +82,7 @@ describe('mouse editing on the timeline', () => {
     }
     assert.equal(await page.locator('#gainTip').isVisible(), false, 'no tooltip off the lines');
     await page.mouse.move(...at(250, lineY + 2));
-    assert.match(await page.locator('#gainTip').textContent(), /^Gain: .* · double-click to add a point$/);
+    assert.equal(await page.locator('#gainTip').textContent(), 'Gain: 0.0 dB · double-click to add a point');
     assert.deepEqual(errors, []);
     await context.close();
   });
@@ -167,6 +167,57 @@ describe('mouse editing on the timeline', () => {
     assert.equal(await undoDepth(page), 1);
     await read(page, (m, u) => u.undo());
     assert.equal((await clipsOf(page))[0].start, 4);
+    await context.close();
+  });
+
+  test('trims keep the music in place; a silent clip\'s point still drags; a double-click adds a point without moving the line', async () => {
+    const { page, context, at } = await editorWith({
+      tracks: [track('t0'), track('t1'), track('t2')],
+      clips: [clip('a', 't0', 4, 4, { gainPts: [{ r: 2, v: 0.5 }] }), clip('b', 't1', 4, 4, { gain: 0, gainPts: [{ r: 1, v: 1 }, { r: 3, v: 1 }] }), clip('c', 't2', 4, 4)],
+    });
+    const full = (id) => read(page, (m, u, t, i) => m.state.clips.find((c) => c.id === i), id);
+    await drag(page, at(4 * 24 + 3, 60), at(1 * 24, 60));
+    assert.deepEqual([(await full('a')).startBeat, (await full('a')).offset], [4, 0], 'stops where the file begins');
+    await drag(page, at(4 * 24 + 3, 60), at(6 * 24 + 3, 60));
+    const a = await full('a');
+    assert.deepEqual([a.startBeat, a.offset, a.length, a.gainPts], [6, 1, 3, [{ r: 0, v: 0.5 }]], 'the end stays, the point keeps its beat');
+    const ys = await page.evaluate(async () => { const l = await import('./app/arrange/lines.js'); return [l.gainLineY(80, 0, 80), l.gainLineY(80, 1, 80), l.gainLineY(160, 1, 80)]; });
+    await drag(page, at(5 * 24, ys[0]), at(5 * 24, ys[1]));
+    const b = await full('b');
+    assert.equal(b.gain, 1, 'the gain moved into the points');
+    assert.deepEqual(b.gainPts, [{ r: 1, v: 1 }, { r: 3, v: 0 }]);
+    await page.mouse.dblclick(...at(8 * 24, ys[2]));
+    const c = await full('c');
+    assert.deepEqual([c.gain, c.gainPts], [1, [{ r: 4, v: 1 }]]);
+    await context.close();
+  });
+
+  test('a track header drag: nothing below 6 px, then the drop line and the move', async () => {
+    const { page, context } = await editorWith({ tracks: [track('t0'), track('t1'), track('t2')], clips: [] });
+    const headers = await page.locator('#headers').boundingBox();
+    const press = async (y) => {
+      await page.mouse.move(headers.x + 40, headers.y + y);
+      await page.mouse.down();
+      await page.evaluate(async (cy) => {
+        const { state } = await import('./app/arrange/model.js');
+        (await import('./app/timeline/track-move.js')).startTrackMove(state.tracks[0], cy);
+      }, headers.y + y);
+    };
+    const order = () => read(page, (m) => m.state.tracks.map((t) => t.id));
+    await press(40);
+    await page.mouse.move(headers.x + 40, headers.y + 45);
+    await page.mouse.up();
+    assert.deepEqual(await order(), ['t0', 't1', 't2']);
+    assert.equal(await undoDepth(page), 0);
+    await press(40);
+    await page.mouse.move(headers.x + 40, headers.y + 2 * H + 50, { steps: 4 });
+    const line = page.locator('#trackDropLine');
+    assert.equal(await line.isVisible(), true);
+    assert.equal(Math.round((await line.boundingBox()).y - headers.y), 3 * H - 1, 'one pixel above the insertion row');
+    await page.mouse.up();
+    assert.equal(await line.isVisible(), false);
+    assert.deepEqual(await order(), ['t1', 't2', 't0']);
+    assert.equal(await undoDepth(page), 1);
     await context.close();
   });
 

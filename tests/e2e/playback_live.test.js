@@ -73,6 +73,64 @@ describe('live changes', () => {
   });
 });
 
+describe('master strip and loop button', () => {
+  test('the master volume glides without a restart, the limiter restarts; the slider bottom is silence', async () => {
+    const { page, context } = await playing(song());
+    const seen = await page.evaluate(async () => {
+      const request = m.playback.playRequest;
+      const chain = m.playback.masterChain;
+      const slider = document.querySelector('#masterVol');
+      __spies.targets.length = 0;
+      slider.value = '-61';
+      slider.dispatchEvent(new Event('input'));
+      const glide = __spies.targets.filter((t) => t.param === chain.gain.gain).map((t) => [t.value, t.tc]);
+      const bottom = [m.state.master.volume, document.querySelector('#masterVal').textContent, m.playback.playRequest === request];
+      slider.dispatchEvent(new Event('dblclick'));
+      const reset = [m.state.master.volume, slider.value, document.querySelector('#masterVal').textContent];
+      document.querySelector('#btnLimiter').click();
+      const limiter = [m.state.master.limiter, document.querySelector('#btnLimiter').classList.contains('on'),
+        document.querySelector('#toast').textContent, m.playback.playRequest > request];
+      await new Promise((r) => setTimeout(r, 150));
+      return { glide, bottom, reset, limiter, rebuilt: m.playback.masterChain !== chain && m.playback.masterChain.limiter === false };
+    });
+    assert.deepEqual(seen.glide, [[0, 0.02]]);
+    assert.deepEqual(seen.bottom, [0, '-Inf dB', true]);
+    assert.deepEqual(seen.reset, [1, '0', '0.0 dB']);
+    assert.deepEqual(seen.limiter, [false, false, 'Limiter off', true]);
+    assert.ok(seen.rebuilt);
+    await context.close();
+  });
+
+  test('Loop with no region sets four bars from the snapped playhead; again turns it off and keeps the region', async () => {
+    const { page, context } = await openLiveEditor(session);
+    await liveArrangement(page, song({ playhead: 5.4, loop: { on: false, start: 0, end: 0 } }));
+    const states = await page.evaluate(() => {
+      const button = document.querySelector('#btnLoop');
+      button.click();
+      const first = [{ ...m.editor.loop }, button.classList.contains('on')];
+      button.click();
+      return [first, [{ ...m.editor.loop }, button.classList.contains('on')]];
+    });
+    assert.deepEqual(states, [[{ on: true, start: 5, end: 21 }, true], [{ on: false, start: 5, end: 21 }, false]]);
+    await context.close();
+  });
+
+  test('Stop after an edit restarted playback returns to where Play was pressed', async () => {
+    const { page, context } = await playing(song({ playhead: 2 }));
+    const playhead = await page.evaluate(async () => {
+      await new Promise((r) => setTimeout(r, 300));
+      m.state.clips[1].gain = 0.5;
+      m.afterEdit();
+      await new Promise((r) => setTimeout(r, 300));
+      const restartedFrom = m.playback.segs[0].b0;
+      m.stopAndReturn();
+      return [restartedFrom > 2, m.editor.playhead];
+    });
+    assert.deepEqual(playhead, [true, 2]);
+    await context.close();
+  });
+});
+
 describe('loops', () => {
   test('the first pass runs from the playhead, later passes from the loop start, each scheduled 0.5-0.6 s ahead', async () => {
     const { page, context } = await playing(song({ playhead: 1, loop: { on: true, start: 0, end: 2 } }));

@@ -5,6 +5,7 @@ import { makeTransition, setClipPitch, setFadeCurve, splitAndSelectLeft, splitAt
 import { clipEnd, clipSrcAt } from '../../page/app/arrange/source-timing.js';
 import { clipGainAt, clipPanAt } from '../../page/app/arrange/envelopes.js';
 import { pushUndo, redoStack, undo, undoStack } from '../../page/app/arrange/undo.js';
+import { addClipPoint, clearClipPoints, removeClipPoint } from '../../page/app/arrange/clip-points.js';
 import { assertOneUndoStep, assertRefused, calls, clip, clipById, freshArrangement, messages, select } from './arrangement-fixture.js';
 
 const near = (a, b, what, eps = 1e-9) => assert.ok(Math.abs(a - b) <= eps, `${what}: ${a} is not ${b}`);
@@ -139,5 +140,34 @@ describe('transition, pitch and reverse', () => {
     assertOneUndoStep(() => setFadeCurve('in', 'linear'));
     assert.deepEqual(state.clips.map((c) => [c.fadeIn, c.fadeInCurve]), [[0.5, 'linear'], [2, 'linear']]);
     assert.equal(undoStack.length, 1);
+  });
+});
+
+describe('clip line points', () => {
+  beforeEach(() => freshArrangement());
+
+  test('a new point sits on the line where it was, replacing one at the same spot, in a new array', () => {
+    const shared = [{ r: 0, v: 1 }, { r: 4, v: 0.5 }];
+    state.clips = [clip('c1', 't1', 2, 4, { gainPts: shared }), clip('c2', 't2', 2, 4, { gainPts: shared })];
+    const before = clipGainAt(state.clips[0], 4);
+    assertOneUndoStep(() => addClipPoint(clipById('c1'), 'gainPts', 4));
+    assert.equal(clipGainAt(clipById('c1'), 4), before, 'the line does not jump');
+    assert.deepEqual(clipById('c1').gainPts.map((p) => p.r), [0, 2, 4]);
+    assert.equal(state.clips[1].gainPts.length, 2, 'the clip sharing the old array keeps it');
+    addClipPoint(clipById('c1'), 'gainPts', 20);
+    assert.deepEqual(clipById('c1').gainPts.at(-1), { r: 8, v: 0.5 }, 'clamped to the clip, replacing the point there');
+  });
+
+  test('pan points carry the pan; removing the last leaves the clip panned there', () => {
+    state.clips = [clip('c1', 't1', 0, 4, { pan: -0.5 })];
+    addClipPoint(clipById('c1'), 'panPts', 2);
+    assert.deepEqual([clipById('c1').pan, clipById('c1').panPts], [0, [{ r: 2, v: -0.5 }]]);
+    clipById('c1').panPts = [{ r: 2, v: 0.7 }];
+    assertOneUndoStep(() => removeClipPoint(clipById('c1'), 'panPts', clipById('c1').panPts[0]));
+    assert.deepEqual([clipById('c1').pan, 'panPts' in clipById('c1')], [0.7, false]);
+    select('c1');
+    clipById('c1').panPts = [{ r: 1, v: 1 }];
+    clearClipPoints('panPts');
+    assert.deepEqual([clipById('c1').pan, 'panPts' in clipById('c1')], [0, false]);
   });
 });

@@ -36,15 +36,22 @@ function analyserOf(key) {
   return playback.trackNodes.get(key)?.meter ?? null;
 }
 
-// The scale in both of its colours and the bar's gradient, drawn once per canvas size.
+// Per canvas: its size, the scale in both of its colours, the bar's gradient and what was last
+// painted. Kept until the canvas is resized, so a frame reads no layout and repaints only the
+// meters whose picture changed.
 const looks = new WeakMap();
+let resizes = null;
 
-function scaleImage(w, h, ratio, colour) {
+function scaleImage(w, h, ratio, colour, background) {
   const img = document.createElement('canvas');
   img.width = Math.round(w * ratio);
   img.height = Math.round(h * ratio);
   const g = img.getContext('2d');
   g.setTransform(ratio, 0, 0, ratio, 0, 0);
+  if (background) {
+    g.fillStyle = background;
+    g.fillRect(0, 0, w, h);
+  }
   g.font = SCALE_FONT;
   g.textAlign = 'center';
   g.textBaseline = 'middle';
@@ -53,39 +60,44 @@ function scaleImage(w, h, ratio, colour) {
   return img;
 }
 
-function lookOf(canvas, ctx, w, h) {
+function lookOf(canvas) {
   const ratio = window.devicePixelRatio || 1;
   let look = looks.get(canvas);
-  if (look && look.w === w && look.h === h && look.ratio === ratio) return look;
+  if (look && look.ratio === ratio) return look;
+  const ctx = canvas.getContext('2d');
+  const [w, h] = sizeCanvas(canvas, ctx);
   const gradient = ctx.createLinearGradient(0, 0, w, 0);
   gradient.addColorStop(0, '#2fae5a');
   gradient.addColorStop(meterX(-12, 1), '#7ddc6f');
   gradient.addColorStop(meterX(-6, 1), '#ffd84f');
   gradient.addColorStop(meterX(0, 1), '#ff5f6d');
   gradient.addColorStop(1, '#ff2e3e');
-  look = { w, h, ratio, gradient, onBar: scaleImage(w, h, ratio, SCALE_ON_BAR), offBar: scaleImage(w, h, ratio, SCALE_OFF_BAR) };
+  look = { ctx, w, h, ratio, gradient, painted: '', onBar: scaleImage(w, h, ratio, SCALE_ON_BAR),
+    offBar: scaleImage(w, h, ratio, SCALE_OFF_BAR, BACKGROUND) };
   looks.set(canvas, look);
+  resizes ??= new ResizeObserver((entries) => entries.forEach((e) => looks.delete(e.target)));
+  resizes.observe(canvas);
   return look;
 }
 
 function paintMeter(canvas, st) {
-  const ctx = canvas.getContext('2d');
-  const [w, h] = sizeCanvas(canvas, ctx);
+  const look = lookOf(canvas);
+  const { ctx, w, h, ratio: r } = look;
   if (!w || !h) return;
-  const look = lookOf(canvas, ctx, w, h);
-  ctx.fillStyle = BACKGROUND;
-  ctx.fillRect(0, 0, w, h);
-  const bar = Math.max(0, meterX(st.db, w));
+  const bar = Math.max(0, Math.min(w, meterX(st.db, w)));
+  const hold = st.hold > METER_MIN ? Math.min(w - 2, meterX(st.hold, w)) : -1;
+  const picture = `${Math.round(bar * r)} ${Math.round(hold * r)} ${st.hold >= 0}`;
+  if (picture === look.painted) return;
+  look.painted = picture;
+  // the background with the scale as it reads off the bar, then the bar and the scale over it
+  ctx.drawImage(look.offBar, 0, 0, w, h);
   ctx.fillStyle = look.gradient;
   ctx.fillRect(0, INSET, bar, h - 2 * INSET);
-  if (st.hold > METER_MIN) {
+  if (hold >= 0) {
     ctx.fillStyle = st.hold >= 0 ? HOLD_HOT : HOLD;
-    ctx.fillRect(Math.min(w - 2, meterX(st.hold, w)), INSET, 2, h - 2 * INSET);
+    ctx.fillRect(hold, INSET, 2, h - 2 * INSET);
   }
-  const r = look.ratio;
-  const split = Math.min(w, bar);
-  if (split > 0) ctx.drawImage(look.onBar, 0, 0, split * r, h * r, 0, 0, split, h);
-  if (split < w) ctx.drawImage(look.offBar, split * r, 0, (w - split) * r, h * r, split, 0, w - split, h);
+  if (bar > 0) ctx.drawImage(look.onBar, 0, 0, bar * r, h * r, 0, 0, bar, h);
 }
 
 // True while any meter still shows a level above the floor.

@@ -96,12 +96,25 @@ function scheduleClip(ctx, clip, src, env, dest, s0, e0, range, out) {
   }
 }
 
+// Every edit rebuilds the graph (through a restart), so what one graph's passes share about the
+// clips (where they end, their envelopes) is worked out once per graph, not once per loop pass.
+const clipFacts = new WeakMap();
+
+function factsFor(nodes) {
+  let facts = clipFacts.get(nodes);
+  if (!facts || facts.clips !== state.clips || facts.count !== state.clips.length) {
+    facts = { clips: state.clips, count: state.clips.length, ends: new Map(), envelopes: null };
+    clipFacts.set(nodes, facts);
+  }
+  return facts;
+}
+
 export function scheduleRange(ctx, nodes, a, b, when, out) {
   const secA = beatToSec(a);
   const timeOf = (beat) => when + beatToSec(beat) - secA;
   const afterSec = (beat, s) => secToBeat(beatToSec(beat) + s);
   const range = { timeOf, afterSec };
-  let envelopes = null;
+  const facts = factsFor(nodes);
   for (const clip of state.clips) {
     const src = editor.sources.get(clip.sourceId);
     const trackNodes = nodes.get(clip.trackId);
@@ -110,12 +123,15 @@ export function scheduleRange(ctx, nodes, a, b, when, out) {
       ensureDecoded(src).catch(() => {});
       continue;
     }
+    if (clip.startBeat >= b - MIN_SPAN_BEATS) continue;
+    let end = facts.ends.get(clip);
+    if (end === undefined) facts.ends.set(clip, (end = clipEnd(clip)));
     const s0 = Math.max(clip.startBeat, a);
-    const e0 = Math.min(clipEnd(clip), b);
+    const e0 = Math.min(end, b);
     if (e0 - s0 <= MIN_SPAN_BEATS) continue;
-    envelopes ??= trackEnvelopes(state.clips);
+    facts.envelopes ??= trackEnvelopes(state.clips);
     const dest = hasClipPan(clip) ? clipPanner(ctx, clip, s0, e0, timeOf, trackNodes.in) : trackNodes.in;
-    scheduleClip(ctx, clip, src, envelopes.get(clip), dest, s0, e0, range, out);
+    scheduleClip(ctx, clip, src, facts.envelopes.get(clip), dest, s0, e0, range, out);
   }
   scheduleAutomation(nodes, a, b, timeOf);
   if (ctx === playback.actx && editor.metronomeOn) scheduleClicks(ctx, a, b, timeOf, out);

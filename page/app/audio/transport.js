@@ -6,7 +6,8 @@ import { editor, state } from '../arrange/model.js';
 import { beatToSec, secToBeat } from '../arrange/tempo-map.js';
 import { toast } from '../chrome/feedback.js';
 import { $ } from '../chrome/dom.js';
-import { projectEnd, snap } from '../timeline/geometry.js';
+import { projectEnd } from '../timeline/geometry.js';
+import { snap } from '../arrange/snapping.js';
 import { redraw, view } from '../timeline/view.js';
 import { fxTail } from './fx-record.js';
 import { countInClicks } from './clicks.js';
@@ -120,7 +121,8 @@ export async function play(delay = 0, countBeats = 0) {
   playback.trackNodes = buildTrackNodes(ctx, playback.masterChain.input);
   playback.playNodes = [];
   playback.segs = [];
-  const when = ctx.currentTime + START_LEAD_S + delay;
+  // On a sample frame, so that the live graph computes the very samples an offline render does.
+  const when = Math.round((ctx.currentTime + START_LEAD_S + delay) * ctx.sampleRate) / ctx.sampleRate;
   if (countBeats > 0) countInClicks(ctx, when - delay, countBeats, delay / countBeats, playback.playNodes);
   const loop = editor.loop;
   if (loopPlayable() && from >= loop.start && from < loop.end) {

@@ -1,5 +1,5 @@
 // Drags on a clip's fades, its gain or pan line, and the points of those lines.
-import { hooks } from '../hooks.js';
+import { fmtPan } from '../audio/levels.js';
 import { clipPanAt, ptsValueAt } from '../arrange/envelopes.js';
 import { GAIN_MAX, yToGain, yToPan } from '../arrange/lines.js';
 import { clamp } from '../arrange/numbers.js';
@@ -11,7 +11,7 @@ import { showGainTip, showTip } from './gain-tip.js';
 const SILENT_GAIN = 0.01;
 const MIN_GAIN = 0.001;
 
-const panText = (v) => `Pan: ${hooks.fmtPan(v)}`;
+const panText = (v) => `Pan: ${fmtPan(v)}`;
 
 function laneOf(clip) {
   const row = trackIndex(clip.trackId);

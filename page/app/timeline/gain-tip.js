@@ -1,6 +1,6 @@
 // The small tooltip beside the mouse that shows a gain or pan value while pointing or dragging.
+import { fmtDb } from '../audio/levels.js';
 import { $ } from '../chrome/dom.js';
-import { hooks } from '../hooks.js';
 
 export function showTip(e, text) {
   const tip = $('#gainTip');
@@ -11,7 +11,7 @@ export function showTip(e, text) {
 }
 
 export function showGainTip(e, gain) {
-  showTip(e, `Gain: ${hooks.fmtDb(gain)}`);
+  showTip(e, `Gain: ${fmtDb(gain)}`);
 }
 
 export function hideGainTip() {

@@ -1,5 +1,6 @@
 // The mouse over the timeline without a button held: cursors and value tooltips by zone, the
 // Split tool's preview, and double-clicks on edges, lines and points.
+import { fmtDb, fmtPan } from '../audio/levels.js';
 import { hooks } from '../hooks.js';
 import { addClipPoint, removeClipPoint } from '../arrange/clip-points.js';
 import { clipGainAt, clipPanAt } from '../arrange/envelopes.js';
@@ -18,8 +19,8 @@ const ZONE_CURSORS = {
 function zoneTip(hit) {
   const { clip, zone, pt, beat } = hit;
   const ending = ` · double-click to ${pt ? 'remove the point' : 'add a point'}`;
-  if (zone === 'gain' || zone === 'gainpt') return `Gain: ${hooks.fmtDb(pt ? clip.gain * pt.v : clipGainAt(clip, beat))}${ending}`;
-  if (zone === 'pan' || zone === 'panpt') return `Pan: ${hooks.fmtPan(pt ? pt.v : clipPanAt(clip, beat))}${ending}`;
+  if (zone === 'gain' || zone === 'gainpt') return `Gain: ${fmtDb(pt ? clip.gain * pt.v : clipGainAt(clip, beat))}${ending}`;
+  if (zone === 'pan' || zone === 'panpt') return `Pan: ${fmtPan(pt ? pt.v : clipPanAt(clip, beat))}${ending}`;
   return null;
 }
 

@@ -7,6 +7,20 @@ import { view } from './view.js';
 
 const MAGNET_PX = 8;
 
+// The beats that attract, found once per drag: nothing but the moving clips changes while one
+// is under way, and a drag keeps its set of moving ids.
+const magnetsOf = new WeakMap();
+
+function magnets(movingIds) {
+  let beats = magnetsOf.get(movingIds);
+  if (!beats) {
+    beats = [0, view.drag?.snapPlayhead ?? editor.playhead];
+    for (const clip of state.clips) if (!movingIds.has(clip.id)) beats.push(clip.startBeat, clipEnd(clip));
+    magnetsOf.set(movingIds, beats);
+  }
+  return beats;
+}
+
 export function snapMove(desired, lenBeats, movingIds, noSnap) {
   if (noSnap) return desired;
   let bestDist = MAGNET_PX / view.pxPerBeat;
@@ -20,12 +34,6 @@ export function snapMove(desired, lenBeats, movingIds, noSnap) {
       }
     }
   };
-  tryCandidate(0);
-  tryCandidate(view.drag?.snapPlayhead ?? editor.playhead);
-  for (const clip of state.clips) {
-    if (movingIds.has(clip.id)) continue;
-    tryCandidate(clip.startBeat);
-    tryCandidate(clipEnd(clip));
-  }
+  for (const beat of magnets(movingIds)) tryCandidate(beat);
   return best ?? snap(desired);
 }
