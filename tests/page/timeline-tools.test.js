@@ -95,3 +95,16 @@ describe('flags moved and edited from the ruler', () => {
     assert.equal(undoStack.length, 0);
   });
 });
+
+describe('sampling an automation line for drawing', () => {
+  test('the walk along the points gives the values of envValueAt, ties and ends included', async () => {
+    const { lineSampler } = await import('../../page/app/timeline/automation-lines.js');
+    const { envValueAt } = await import('../../page/app/audio/automation.js');
+    const t = { id: 't', volume: 1, pan: 0.3, env: { pan: [{ beat: 1, v: -1 }, { beat: 2, v: 1 }, { beat: 2, v: 0 }, { beat: 5, v: 0.5 }, { beat: 9, v: -0.5 }] } };
+    for (const from of [-3, 0, 1.5, 2, 4.5, 9, 12]) {
+      const at = lineSampler(t, 'pan', from);
+      for (let b = from; b < 14; b += 0.37) assert.equal(at(b), envValueAt(t, 'pan', b), `from ${from} at ${b}`);
+    }
+    assert.equal(lineSampler({ id: 'u', pan: 0.3 }, 'pan', 0)(7), 0.3);
+  });
+});

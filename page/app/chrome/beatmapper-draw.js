@@ -1,6 +1,7 @@
 // The Beatmapper's two canvases: the zoomed waveform with the map's beats and bar lines, and
 // the overview strip of the whole song.
 import { state } from '../arrange/model.js';
+import { pinTiming } from '../arrange/source-timing.js';
 import { previewPosition } from '../audio/beatmap-preview.js';
 import { beatAtTime, bm, mapTiming, stretchTempos, timeOfBeat } from '../library/beatmap.js';
 import { sizeCanvas } from '../timeline/canvas.js';
@@ -8,6 +9,7 @@ import { $ } from './dom.js';
 
 const BG = '#12141a';
 const MAX_SAMPLES_PER_COLUMN = 400;
+const SCAN_RUN = 64;
 const LINE_TOP = 16;
 // Beat lines closer than this, and bar labels closer than the label room, are left out, so a
 // whole song in view stays readable and quick to draw.
@@ -17,14 +19,19 @@ const MIN_LABEL_GAP_PX = 44;
 export const xOfTime = (t, W) => ((t - bm.view.start) / bm.view.span) * W;
 export const timeOfX = (x, W) => bm.view.start + (x / W) * bm.view.span;
 
+// Up to about 400 samples of a column are examined, in runs of 64 neighbours (a few cache lines)
+// spread across it: a long file in view stays cheap however many samples a column covers.
 function columnRange(data0, data1, from, to) {
-  const step = Math.max(1, Math.floor((to - from) / MAX_SAMPLES_PER_COLUMN));
+  const runs = MAX_SAMPLES_PER_COLUMN / SCAN_RUN;
+  const stride = to - from <= MAX_SAMPLES_PER_COLUMN ? SCAN_RUN : Math.floor((to - from) / runs);
   let lo = 0;
   let hi = 0;
-  for (let i = from; i < to; i += step) {
-    const v = data1 ? (data0[i] + data1[i]) / 2 : data0[i];
-    if (v < lo) lo = v;
-    else if (v > hi) hi = v;
+  for (let run = from; run < to; run += stride) {
+    for (let i = run, e = Math.min(to, run + SCAN_RUN); i < e; i++) {
+      const v = data1 ? (data0[i] + data1[i]) / 2 : data0[i];
+      if (v < lo) lo = v;
+      else if (v > hi) hi = v;
+    }
   }
   return [lo, hi];
 }
@@ -38,15 +45,34 @@ function drawWave(ctx, W, H) {
   const amp = H / 2 - 14;
   const perColumn = (bm.view.span * sr) / W;
   const first = bm.view.start * sr;
-  ctx.fillStyle = '#4fb3ff';
+  const wave = new Path2D();
   for (let x = 0; x < W; x++) {
     const from = Math.max(0, Math.floor(first + x * perColumn));
     const to = Math.min(data0.length, Math.max(from + 1, Math.floor(first + (x + 1) * perColumn)));
     if (from >= data0.length) break;
     const [lo, hi] = columnRange(data0, data1, from, to);
     const y0 = mid - hi * amp;
-    ctx.fillRect(x, y0, 1, Math.max(1, mid - lo * amp - y0));
+    wave.rect(x, y0, 1, Math.max(1, mid - lo * amp - y0));
   }
+  ctx.fillStyle = '#4fb3ff';
+  ctx.fill(wave);
+}
+
+// Vertical lines of one look, gathered into one path; a line on the pixel of the one before
+// would look the same and is left out.
+function lineBatch(width, top, height) {
+  const path = new Path2D();
+  let lastX = NaN;
+  return {
+    path,
+    add(x) {
+      const at = Math.round(x - width / 2);
+      if (at === lastX) return false;
+      lastX = at;
+      path.rect(at, top, width, height);
+      return true;
+    },
+  };
 }
 
 const barLabel = (beat, bpb) => (beat >= 0 ? `Bar ${beat / bpb + 1}` : String(beat / bpb));
@@ -59,35 +85,43 @@ function drawBeats(ctx, W, H) {
   const first = Math.ceil(beatAtTime(timing, bm.view.start) - 1e-9);
   const last = Math.floor(beatAtTime(timing, end) + 1e-9);
   const pxPerBeat = W / Math.max(1, last - first);
-  const beatsShown = pxPerBeat >= MIN_BEAT_GAP_PX;
-  const labelsShown = pxPerBeat * bpb >= MIN_LABEL_GAP_PX;
   const firstBar = Math.ceil(first / bpb) * bpb;
-  if (beatsShown) {
+  const lineH = H - LINE_TOP;
+  if (pxPerBeat >= MIN_BEAT_GAP_PX) {
+    const beats = lineBatch(1, LINE_TOP, lineH);
+    for (let beat = first; beat <= last; beat++) if (beat % bpb) beats.add(xOfTime(timeOfBeat(timing, beat), W));
     ctx.fillStyle = 'rgba(255,255,255,0.22)';
-    for (let beat = first; beat <= last; beat++) if (beat % bpb) ctx.fillRect(Math.round(xOfTime(timeOfBeat(timing, beat), W)), LINE_TOP, 1, H - LINE_TOP);
+    ctx.fill(beats.path);
   }
-  ctx.font = 'bold 11px "Segoe UI", system-ui, sans-serif';
-  ctx.textBaseline = 'top';
+  const plain = lineBatch(2, LINE_TOP, lineH);
+  const pinned = lineBatch(2, LINE_TOP, lineH);
+  const hot = lineBatch(3, LINE_TOP, lineH);
+  const marks = new Path2D();
+  const labels = [];
+  const labelsShown = pxPerBeat * bpb >= MIN_LABEL_GAP_PX;
   for (let beat = firstBar; beat <= last; beat += bpb) {
     const x = xOfTime(timeOfBeat(timing, beat), W);
-    const hot = bm.hoverBeat === beat || bm.drag?.beat === beat;
-    const pinned = anchored.has(beat);
-    ctx.fillStyle = hot ? '#ffd27a' : pinned ? '#ffb547' : 'rgba(255,181,71,0.75)';
-    const w = hot ? 3 : 2;
-    ctx.fillRect(Math.round(x - w / 2), LINE_TOP, w, H - LINE_TOP);
-    if (labelsShown) {
-      ctx.fillStyle = '#ffb547';
-      ctx.fillText(barLabel(beat, bpb), x + 4, 2);
-    }
-    if (pinned) {
-      ctx.fillStyle = '#4fe0d0';
-      ctx.beginPath();
-      ctx.moveTo(x - 5, LINE_TOP);
-      ctx.lineTo(x + 5, LINE_TOP);
-      ctx.lineTo(x, LINE_TOP + 7);
-      ctx.fill();
+    const isPinned = anchored.has(beat);
+    if (bm.hoverBeat === beat || bm.drag?.beat === beat) hot.add(x);
+    else if (isPinned ? !pinned.add(x) : !plain.add(x)) continue;
+    if (labelsShown) labels.push([barLabel(beat, bpb), x + 4]);
+    if (isPinned) {
+      marks.moveTo(x - 5, LINE_TOP);
+      marks.lineTo(x + 5, LINE_TOP);
+      marks.lineTo(x, LINE_TOP + 7);
+      marks.closePath();
     }
   }
+  for (const [batch, color] of [[plain, 'rgba(255,181,71,0.75)'], [pinned, '#ffb547'], [hot, '#ffd27a']]) {
+    ctx.fillStyle = color;
+    ctx.fill(batch.path);
+  }
+  ctx.fillStyle = '#4fe0d0';
+  ctx.fill(marks);
+  ctx.fillStyle = '#ffb547';
+  ctx.font = 'bold 11px "Segoe UI", system-ui, sans-serif';
+  ctx.textBaseline = 'top';
+  for (const [label, x] of labels) ctx.fillText(label, x, 2);
 }
 
 function clearedCanvas(selector) {
@@ -169,15 +203,19 @@ function drawOverview() {
   const peaks = bm.src.peaks;
   if (peaks?.length) {
     const columns = overviewColumns(peaks, W);
-    ctx.fillStyle = '#3a6f9a';
+    const wave = new Path2D();
     for (let x = 0; x < W; x++) {
       const h = columns[x] * (H / 2);
-      ctx.fillRect(x, H / 2 - h, 1, Math.max(1, 2 * h));
+      wave.rect(x, H / 2 - h, 1, Math.max(1, 2 * h));
     }
+    ctx.fillStyle = '#3a6f9a';
+    ctx.fill(wave);
   }
   if (bm.anchors.length > 2) drawTempoSteps(ctx, W, H, duration);
+  const ticks = lineBatch(1, 0, 6);
+  for (const a of bm.anchors) ticks.add((a.t / duration) * W + 0.5);
   ctx.fillStyle = '#4fe0d0';
-  for (const a of bm.anchors) ctx.fillRect(Math.round((a.t / duration) * W), 0, 1, 6);
+  ctx.fill(ticks.path);
   const x0 = (bm.view.start / duration) * W;
   const w = Math.max(3, (bm.view.span / duration) * W);
   ctx.strokeStyle = '#fff';
@@ -190,8 +228,14 @@ function drawOverview() {
   }
 }
 
+// A drawing edits nothing, so the map is checked once for all its conversions.
 export function bmDraw() {
   if (!bm.buf) return;
-  drawZoom();
-  drawOverview();
+  pinTiming(true);
+  try {
+    drawZoom();
+    drawOverview();
+  } finally {
+    pinTiming(false);
+  }
 }

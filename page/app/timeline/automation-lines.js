@@ -5,7 +5,10 @@ import { autoPoints, envDenorm, envNorm, envValueAt, ENV_PARAMS } from '../audio
 import { beatToX, rowAt, rowY, trackH, xToBeat } from './geometry.js';
 
 const SAMPLE_PX = 2;
+const MIN_SPAN_BEATS = 1e-9;
 const POINT_R = 5;
+// Two ringed points closer than this overlap.
+const POINT_SPAN_PX = 2 * POINT_R + 2;
 const POINT_GRAB_PX = 8;
 const LINE_GRAB_PX = 6;
 export const ENV_CAPTION_FONT = '600 11px Segoe UI';
@@ -36,6 +39,25 @@ function firstAtOrAfter(points, beat) {
   return lo;
 }
 
+// The line's values at rising beats from `from` on, as envValueAt gives them, found by walking
+// the points once instead of searching them for every sample.
+export function lineSampler(track, param, from) {
+  const pts = autoPoints(track, param);
+  if (!pts.length) {
+    const v = envValueAt(track, param, from);
+    return () => v;
+  }
+  let k = Math.max(0, firstAtOrAfter(pts, from) - 1);
+  return (b) => {
+    if (b <= pts[0].beat) return pts[0].v;
+    while (k < pts.length - 1 && pts[k + 1].beat <= b) k++;
+    if (k === pts.length - 1) return pts[k].v;
+    const p = pts[k];
+    const q = pts[k + 1];
+    return p.v + ((q.v - p.v) * (b - p.beat)) / Math.max(MIN_SPAN_BEATS, q.beat - p.beat);
+  };
+}
+
 function drawLine(ctx, track, param, lane, W) {
   const { color } = ENV_PARAMS[param];
   const points = autoPoints(track, param);
@@ -43,23 +65,44 @@ function drawLine(ctx, track, param, lane, W) {
   ctx.lineWidth = 2;
   ctx.setLineDash(points.length ? [] : [6, 4]);
   ctx.beginPath();
+  const valueAt = lineSampler(track, param, xToBeat(0));
   for (let x = 0; x <= W; x += SAMPLE_PX) {
-    const y = envYOf(lane, param, envValueAt(track, param, xToBeat(x)));
+    const y = envYOf(lane, param, valueAt(xToBeat(x)));
     if (x === 0) ctx.moveTo(x, y);
     else ctx.lineTo(x, y);
   }
   ctx.stroke();
   ctx.setLineDash([]);
+  drawPoints(ctx, points, param, lane, W, color);
+}
+
+// Each point is filled and then ringed, in order, so that a later point covers an earlier
+// one. Points that touch no earlier one of their run share one path; a point on the same pixel
+// as the one before looks the same and is drawn once.
+function drawPoints(ctx, points, param, lane, W, color) {
   const lastBeat = xToBeat(W + POINT_GRAB_PX);
   ctx.fillStyle = color;
   ctx.strokeStyle = '#0d0f13';
   ctx.lineWidth = 1.5;
+  let prevX = -Infinity;
+  let prevY = NaN;
+  ctx.beginPath();
   for (let k = firstAtOrAfter(points, xToBeat(-POINT_GRAB_PX)); k < points.length && points[k].beat <= lastBeat; k++) {
-    ctx.beginPath();
-    ctx.arc(beatToX(points[k].beat), envYOf(lane, param, points[k].v), POINT_R, 0, 2 * Math.PI);
-    ctx.fill();
-    ctx.stroke();
+    const x = Math.round(beatToX(points[k].beat));
+    const y = Math.round(envYOf(lane, param, points[k].v));
+    if (x === prevX && y === prevY) continue;
+    if (x - prevX < POINT_SPAN_PX) {
+      ctx.fill();
+      ctx.stroke();
+      ctx.beginPath();
+    }
+    ctx.moveTo(x + POINT_R, y);
+    ctx.arc(x, y, POINT_R, 0, 2 * Math.PI);
+    prevX = x;
+    prevY = y;
   }
+  ctx.fill();
+  ctx.stroke();
 }
 
 export function drawEnvelopes(ctx, W, H) {
