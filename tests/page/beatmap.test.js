@@ -12,6 +12,8 @@ const {
   appliedTiming, barAnchors, infoText, isSteady, lineUpShift, mapTiming, provisionalAnchor, timeOfBeat, beatAtTime, placeView,
 } = await import(page + 'library/beatmap.js');
 const { applyBeatMap, followDrift, makeSteady } = await import(page + 'library/beatmap-apply.js');
+const { bm } = await import(page + 'library/beatmap.js');
+const { dragBarTo } = await import(page + 'chrome/beatmapper-mouse.js');
 
 const near = (actual, expected, tolerance, message) => assert.ok(Math.abs(actual - expected) <= tolerance, `${message ?? ''} ${actual} vs ${expected}`);
 const calls = [];
@@ -179,5 +181,52 @@ describe('applying the map', () => {
     assert.equal(state.bpm, 100);
     assert.equal(applyBeatMap({ src: editor.sources.get('song'), anchors: [{ t: 1, beat: 0 }] }), null);
     assert.equal(undoStack.length, 1);
+  });
+});
+
+describe('dragging a bar line', () => {
+  const setUp = (step, anchors) => Object.assign(bm, { step, anchors: anchors.map((a) => ({ ...a })), bpm: 120, buf: buffer(new Float32Array(RATE * 60)) });
+  const two = [{ t: 1, beat: 0 }, { t: 17, beat: 32 }];
+
+  test('step 1 and a lone downbeat move the whole grid', () => {
+    setUp(1, two);
+    assert.equal(dragBarTo(8, 5.5), true);
+    assert.deepEqual(bm.anchors, [{ t: 1.5, beat: 0 }, { t: 17.5, beat: 32 }]);
+    setUp(3, [{ t: 1, beat: 0 }]);
+    assert.equal(dragBarTo(4, 3.25), true);
+    assert.deepEqual(bm.anchors, [{ t: 1.25, beat: 0 }]);
+  });
+
+  test('step 2: the first anchor\'s bar moves the grid, any other becomes the second anchor unless faster than 400 BPM or crossing', () => {
+    setUp(2, two);
+    assert.equal(dragBarTo(0, 1.25), true);
+    assert.deepEqual(bm.anchors, [{ t: 1.25, beat: 0 }, { t: 17.25, beat: 32 }]);
+    setUp(2, two);
+    assert.equal(dragBarTo(16, 8.8), false);
+    assert.deepEqual(bm.anchors, [{ t: 1, beat: 0 }, { t: 8.8, beat: 16 }]);
+    setUp(2, two);
+    dragBarTo(-8, -3);
+    assert.deepEqual(bm.anchors, [{ t: 1, beat: 0 }, { t: -3, beat: -8 }], 'a bar before the first comes second');
+    for (const [beat, t] of [[16, 3.4], [16, 0.5], [-8, 2]]) {
+      setUp(2, two);
+      dragBarTo(beat, t);
+      assert.deepEqual(bm.anchors, two, `bar ${beat} to ${t} s is ignored`);
+    }
+  });
+
+  test('steps 3 and 4 pin the bar between its neighbours, replacing an anchor of that bar', () => {
+    const three = [{ t: 1, beat: 0 }, { t: 9, beat: 16 }, { t: 17, beat: 32 }];
+    setUp(3, three);
+    dragBarTo(8, 5.1);
+    assert.deepEqual(bm.anchors.map((a) => a.beat), [0, 8, 16, 32]);
+    setUp(4, three);
+    dragBarTo(8, 12);
+    assert.ok(Math.abs(bm.anchors[1].t - 8.95) < 1e-9, 'kept 0.05 s before the next anchor');
+    setUp(3, three);
+    dragBarTo(16, 9.3);
+    assert.deepEqual(bm.anchors, [{ t: 1, beat: 0 }, { t: 9.3, beat: 16 }, { t: 17, beat: 32 }]);
+    setUp(3, three);
+    dragBarTo(36, 70);
+    assert.deepEqual(bm.anchors.at(-1), { t: 60, beat: 36 }, 'within the file');
   });
 });
