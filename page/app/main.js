@@ -25,6 +25,7 @@ import { drawMeters } from './audio/meters.js';
 import { drawLoudness } from './audio/loudness.js';
 import { renderMasterControls } from './audio/master-strip.js';
 import { wireTransport } from './audio/transport-wiring.js';
+import { vocalPresetItems } from './audio/vocal-actions.js';
 import { revealBeat } from './timeline/cursor.js';
 import { showTool, wireTools } from './timeline/tools.js';
 import { hideMenu } from './chrome/menu.js';
@@ -39,6 +40,7 @@ import { wireRulerMouse } from './timeline/ruler-mouse.js';
 import { isTextEntry } from './chrome/text-entry.js';
 import { wireGoTo } from './chrome/go-to.js';
 import { wireBeatmapper } from '../beatmapper.js';
+import { vocalRide } from './voice/vocal-ride.js';
 
 fillHooks({ showEmptyHint, showBpm, showLoop, toast, setStatus, groupColor, updateNavigation, ensureDecoded, saveCache });
 wireEditButtons();
@@ -52,7 +54,7 @@ wireTimelineNavigation();
 
 // Playback: the live audio context (also used for decoding), the transport and the meters.
 fillHooks({ audio, currentBeat, playEndBeat: () => playback.endBeat, stopAndReturn, restartPlayback, seek, defaultFx, fxOf });
-fillHooks({ drawMeters: () => drawMeters(), drawLoudness: () => drawLoudness(), renderMasterControls });
+fillHooks({ drawMeters: () => drawMeters(), drawLoudness: () => drawLoudness(), renderMasterControls, vocalPresetItems });
 wireTransport();
 
 // Editing on the timeline: tools, the mouse and the context menus.
@@ -66,6 +68,8 @@ fillHooks({ drawAutomation: drawEnvelopes, envHit, startEnvDrag, envMenu, delete
 wireRulerMouse();
 wireGoTo();
 fillHooks({ wireBeatmapper, showTapLabel });
+// Voice tools: the rider works on the page alone; the menus pass the clip, the selection is ridden.
+fillHooks({ vocalRide: (_clip, range) => vocalRide(range) });
 
 runLoadTimeSteps();
 runStartSequence(desktop, (fn) => requestAnimationFrame(fn));

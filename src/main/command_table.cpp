@@ -9,7 +9,10 @@
 #include "main/dispatcher.h"
 #include "stems/media_path.h"
 #include "stems/separation_commands.h"
+#include "voice/voice_commands.h"
+#include "voice/voice_models.h"
 #include "voice/voice_progress.h"
+#include "voice/voice_status.h"
 
 namespace host {
 
@@ -34,6 +37,13 @@ std::span<const CommandRow> command_table() {
       command("stems_job", stems::stems_job, {"id"}),
       command("stems_file", stems::stems_file, {"id", "stem"}),
       command("voice_progress", voice::voice_progress),
+      raw_command("voice_tool", voice::voice_tool),
+      raw_command("voice_harmony", voice::voice_harmony),
+      raw_command("voice_autotune", voice::voice_autotune),
+      raw_command("voice_convert", voice::voice_convert),
+      command("voice_status", voice::voice_status),
+      command("voice_models", voice::voice_models),
+      command("voice_add_model", voice::voice_add_model, {"pth", "index", "name"}),
   };
   return rows;
 }
