@@ -360,3 +360,30 @@ describe('Go To, text entry and panel focus', () => {
     await context.close();
   });
 });
+
+describe('tap tempo', () => {
+  test('taps half a second apart on the page clock set 120 BPM once 1.5 s pass without a tap', async () => {
+    const clips = [{ id: 'c1', trackId: 't0', sourceId: 's', startBeat: 0, offset: 0, length: 20, gain: 1 }];
+    const { page, context } = await editorWith({ clips, selected: ['c1'] }, { clock: true });
+    const tap = () => page.evaluate(async () => (await import('./app/library/beat-tools.js')).tapTempo());
+    const bpm = () => read(page, (m) => m.editor.sources.get('s').bpm);
+    await read(page, (m) => { m.editor.sources.get('s').bpm = 100; });
+    for (let i = 0; i < 4; i++) {
+      await tap();
+      await page.clock.runFor(500);
+    }
+    await page.clock.runFor(999);
+    assert.equal(await bpm(), 100, 'the series is still open');
+    await page.clock.runFor(2);
+    assert.equal(await bpm(), 120);
+    assert.equal(await page.locator('#toast').textContent(), 'Tempo set to 120 BPM by tapping');
+    // Taps that each end their series alone give no tempo and change nothing.
+    await tap();
+    await page.clock.runFor(2100);
+    await tap();
+    await page.clock.runFor(1600);
+    assert.equal(await bpm(), 120);
+    assert.equal(await undoDepth(page), 1);
+    await context.close();
+  });
+});
