@@ -97,6 +97,7 @@ function drawBeats(ctx, W, H) {
   const pinned = lineBatch(2, LINE_TOP, lineH);
   const hot = lineBatch(3, LINE_TOP, lineH);
   const marks = new Path2D();
+  let lastMarkX = -Infinity;
   const labels = [];
   const labelsShown = pxPerBeat * bpb >= MIN_LABEL_GAP_PX;
   for (let beat = firstBar; beat <= last; beat += bpb) {
@@ -105,7 +106,9 @@ function drawBeats(ctx, W, H) {
     if (bm.hoverBeat === beat || bm.drag?.beat === beat) hot.add(x);
     else if (isPinned ? !pinned.add(x) : !plain.add(x)) continue;
     if (labelsShown) labels.push([barLabel(beat, bpb), x + 4]);
-    if (isPinned) {
+    // Triangles a pixel or two apart merge into one band, so only every few pixels gets one.
+    if (isPinned && x - lastMarkX >= MIN_BEAT_GAP_PX) {
+      lastMarkX = x;
       marks.moveTo(x - 5, LINE_TOP);
       marks.lineTo(x + 5, LINE_TOP);
       marks.lineTo(x, LINE_TOP + 7);
