@@ -35,6 +35,8 @@ export const hooks = Object.seal({
   requestStretch: noop,
   updateLibRow: noop,
   activateLibRow: noop, // the clicked clip's source becomes the library's active row
+  activeLibSource: () => null,
+  showTapLabel: noop, // the tap button of the properties panel
   stemDir: () => null,
   syncStemGroups: noop,
   // timeline drawing and navigation
@@ -74,16 +76,8 @@ export const hooks = Object.seal({
   menuShortcut: null,
   markMenubar: null,
   // commands the keys and the menu bar reach
-  openGoTo: null,
-  closeGoTo: null,
-  focusProjectPanel: null,
   toggleRecording: null,
   openMicMenu: null,
-  tapTempo: null,
-  markBeat: null,
-  measureTempo: null,
-  redetect: null,
-  nudgeClips: null,
   newProject: null,
   openProject: null,
   openRecentMenu: null,
@@ -95,13 +89,11 @@ export const hooks = Object.seal({
   removeAddons: null,
   showInFolder: null,
   diskPathOf: null,
-  activeLibSource: null, // the library's active song, shown in the properties panel without a clip
   setProjectName: null,
   copyFileLocation: null,
   answerSaveQuestion: null, // Escape on the save-changes question: cancel
   answerReplaceQuestion: null,
   neKeyDown: null, // the note editor's keys (preview, start point, full screen, close); true when handled
-  bmKey: null,
   // automation lines on the timeline: envHit(x, y) gives what a press would grab, or null
   envHit: null,
   startEnvDrag: null,

@@ -8,7 +8,6 @@ import { buildMenuBar, markMenubar } from './menubar.js';
 import { loadNavigationSettings, readNavigationSettings, storeNavigationFollow } from './navigation-store.js';
 import { renderProps } from './props.js';
 import { restoreTextSize } from './text-size.js';
-import { isTextEntry } from './text-entry.js';
 import { updateEditTools, wireToolbar } from './toolbar-wiring.js';
 import { scheduleUpdateCheck } from './updates.js';
 import { wireHelp } from './help.js';
@@ -26,7 +25,6 @@ export function wireChrome(desktop) {
     updateEditTools,
     menuShortcut,
     markMenubar,
-    isTextEntry,
     storeNavigationFollow,
   });
   wireToolbar();

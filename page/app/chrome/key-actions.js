@@ -20,6 +20,9 @@ import { browseTimeline, fitAllTracks, fitLoop, fitSelectedClips, fitWholeSong, 
 import { setTool, togglePanView, toggleSnap } from '../timeline/tools.js';
 import { armZoomTool, leaveZoomTool } from '../timeline/zoom-tool.js';
 import { redraw, view } from '../timeline/view.js';
+import { markBeat, measureTempo, nudgeClips, tapTempo } from '../library/beat-tools.js';
+import { openGoTo } from './go-to.js';
+import { focusProjectPanel } from './panel-focus.js';
 import { hideMenu } from './menu.js';
 import { flipFollowBox } from './follow-box.js';
 import { showHelp } from './help.js';
@@ -72,7 +75,7 @@ export const keyActions = {
   nextMarker: (e, extend) => jumpMarker(1, extend),
   home: (e, extend) => jumpTo(0, extend),
   end: (e, extend) => jumpTo(contentEnd(), extend),
-  goTo: (e, extend) => later('openGoTo', extend)(),
+  goTo: (e, extend) => openGoTo(extend),
   zoomIn: () => setZoom(view.pxPerBeat * ZOOM_STEP, playheadAnchor()),
   zoomOut: () => setZoom(view.pxPerBeat / ZOOM_STEP, playheadAnchor()),
   heightUp: () => zoomTracks(1.25),
@@ -107,15 +110,15 @@ export const keyActions = {
   ungroup: () => ungroupSelection(),
   previousEdit: (e, extend) => jumpEdit(-1, extend),
   nextEdit: (e, extend) => jumpEdit(1, extend),
-  tap: () => later('tapTempo')(),
-  downbeat: () => later('markBeat')(),
-  measureTempo: () => later('measureTempo')(),
+  tap: () => tapTempo(),
+  downbeat: () => markBeat(),
+  measureTempo: () => measureTempo(),
   metronome: () => toggleMetronome(),
   pan: () => togglePanView(),
-  nudgeLeft: () => later('nudgeClips', -10)(),
-  nudgeRight: () => later('nudgeClips', 10)(),
-  fineLeft: () => later('nudgeClips', -1)(),
-  fineRight: () => later('nudgeClips', 1)(),
+  nudgeLeft: () => nudgeClips(-10),
+  nudgeRight: () => nudgeClips(10),
+  fineLeft: () => nudgeClips(-1),
+  fineRight: () => nudgeClips(1),
   renameTrack: () => renameFocusedTrack(),
   selectTool: () => setTool('select'),
   splitTool: () => setTool('split'),
@@ -128,4 +131,4 @@ export const keyActions = {
   saveAs: () => later('saveProject', true)(),
 };
 for (let n = 0; n <= 9; n++) keyActions[`marker${n}`] = (e, extend) => jumpToMarker(n || 10, extend);
-for (let n = 1; n <= 4; n++) keyActions[`panel${n}`] = () => later('focusProjectPanel', n)();
+for (let n = 1; n <= 4; n++) keyActions[`panel${n}`] = () => focusProjectPanel(n);

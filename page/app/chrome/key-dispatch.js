@@ -6,6 +6,7 @@ import { keyName, matchCommand, virtualShortcut } from './combos.js';
 import { keyActions } from './key-actions.js';
 import { closeNavigationSettings } from './navigation-dialog.js';
 import { openFind } from './find-tool.js';
+import { closeGoTo } from './go-to.js';
 import { openManual } from './links.js';
 import { hideHelp } from './help.js';
 import { isTextEntry } from './text-entry.js';
@@ -50,7 +51,7 @@ function globalKeys(e) {
 function dialogKeys(e) {
   const esc = e.key === 'Escape';
   if (shown('goToDlg')) {
-    if (esc) hooks.closeGoTo?.();
+    if (esc) closeGoTo();
     return true;
   }
   if (globalKeys(e)) return true;
@@ -67,10 +68,8 @@ function dialogKeys(e) {
     if (esc) click('mediaCancel');
     return true;
   }
-  if (shown('bmDlg')) {
-    hooks.bmKey?.(e);
-    return true;
-  }
+  // The Beatmapper takes its keys before this listener.
+  if (shown('bmDlg')) return true;
   if (shown('help')) {
     if (esc || e.key === '?') hideHelp();
     return true;

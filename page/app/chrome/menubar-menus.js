@@ -22,6 +22,8 @@ import { view } from '../timeline/view.js';
 import { clipAiItems, clipPitchItems, clipTempoItems, clipVocalItems, fadeItems, laterItem, moreEditItems } from './clip-items.js';
 import { trackMenuItems } from './track-items.js';
 import { openAbout } from './about.js';
+import { openGoTo } from './go-to.js';
+import { focusProjectPanel } from './panel-focus.js';
 import { copyDiagnostics } from './diagnostics.js';
 import { openExampleSong } from './example-song.js';
 import { showHelp } from './help.js';
@@ -127,7 +129,7 @@ function tempoMenu() {
 
 function playMenu() {
   return [
-    later('Go To position…', 'openGoTo', 'Ctrl+G'),
+    { label: 'Go To position…', key: 'Ctrl+G', run: () => openGoTo() },
     { label: 'Previous marker / region edge', key: 'Ctrl+←', run: () => jumpMarker(-1) },
     { label: 'Next marker / region edge', key: 'Ctrl+→', run: () => jumpMarker(1) },
     { label: 'Insert marker at cursor', key: 'M', run: () => addMarker(projectCursorBeat()) },
@@ -148,7 +150,7 @@ function playMenu() {
 
 function viewMenu() {
   const sel = editor.selection.size > 0 || editor.timeSelection.end > editor.timeSelection.start;
-  const panels = ['Timeline', 'Library', 'Settings panel', 'Track headers'].map((label, i) => later(label, 'focusProjectPanel', `Alt+${i + 1}`, i + 1));
+  const panels = ['Timeline', 'Library', 'Settings panel', 'Track headers'].map((label, i) => ({ label, key: `Alt+${i + 1}`, run: () => focusProjectPanel(i + 1) }));
   const sizes = TEXT_SIZES.map(([z, name]) => ({ label: `${name} (${Math.round(z * 100)}%)`, checked: Math.abs(z - textSize.textZoom) < 0.01, run: () => setTextZoom(z) }));
   const snaps = [...($('#snapSelect')?.options ?? [])].map((o) => ({ label: o.text, checked: editor.snapMode === o.value, run: () => setSnapMode(o.value) }));
   const tool = (label, key, name) => ({ label, key, checked: editor.tool === name, run: () => setTool(name) });

@@ -11,6 +11,7 @@ import { clipLenBeats, rateOf, validBeatMap } from '../arrange/source-timing.js'
 import { beatToSec, bpmAt } from '../arrange/tempo-map.js';
 import { fmtDb } from '../audio/levels.js';
 import { keyInfo } from '../library/keys.js';
+import { markBeat, measureTempo, nudgeClips, redetect, tapTempo } from '../library/beat-tools.js';
 import { wireClipGain } from './props-gain.js';
 import { $ } from './dom.js';
 import { el } from './element.js';
@@ -87,12 +88,18 @@ function beatmapRow(src) {
   return row(children);
 }
 
+function tapRow(src) {
+  const tap = button('Tap tempo', 'Tap along with the beat (T)', () => tapTempo());
+  tap.id = 'tapTempo';
+  return row([tap, button('Auto-detect', 'Go back to the automatically detected tempo and beat', () => redetect(src))]);
+}
+
 function clipRows(src, clip, clips) {
-  const nudge = (ms) => () => hooks.nudgeClips?.(ms);
+  const nudge = (ms) => () => nudgeClips(ms);
   const rows = [
     row([
-      button('① Mark downbeat (D)', 'Put the playhead on a downbeat (beat 1 of a bar), then press D', () => hooks.markBeat?.()),
-      button('② Measure (⇧D)', 'Put the playhead on a downbeat some bars later, then press Shift+D', () => hooks.measureTempo?.()),
+      button('① Mark downbeat (D)', 'Put the playhead on a downbeat (beat 1 of a bar), then press D', markBeat),
+      button('② Measure (⇧D)', 'Put the playhead on a downbeat some bars later, then press Shift+D', measureTempo),
     ]),
     row(['Nudge', button('−10ms', '', nudge(-10)), button('−1', '', nudge(-1)), button('+1', '', nudge(1)), button('+10ms', '', nudge(10))]),
     hint("Yellow lines on the selected clip show where the file's beats are. Line them up with the grid."),
@@ -134,7 +141,7 @@ function sourceRows(src, clips) {
     el('div', { id: 'pRate', className: 'props-hint', textContent: rateText(src, beat) }),
     el('div', { className: 'props-sub', textContent: 'Find the beat by hand' }),
     beatmapRow(src),
-    row([button('Tap tempo', 'Tap along with the beat (T)', () => hooks.tapTempo?.()), button('Auto-detect', 'Go back to the automatically detected tempo and beat', () => hooks.redetect?.(src))]),
+    tapRow(src),
   ];
   if (clip) rows.push(...clipRows(src, clip, clips));
   return rows.filter(Boolean);
@@ -152,6 +159,6 @@ export function renderProps() {
   const panel = $('#props');
   if (!panel) return;
   const clips = state.clips.filter((c) => editor.selection.has(c.id));
-  const src = clips.length ? editor.sources.get(clips[0].sourceId) : hooks.activeLibSource?.();
+  const src = clips.length ? editor.sources.get(clips[0].sourceId) : hooks.activeLibSource();
   panel.replaceChildren(...(src ? sourceRows(src, clips) : emptyRows()));
 }

@@ -1,10 +1,17 @@
-// Whether keys typed at an element belong to text editing.
-const NOT_TEXT_INPUTS = new Set(['range', 'checkbox', 'radio', 'button', 'submit', 'reset', 'file']);
+// Whether a key press or wheel turn belongs to a field the user types in, so that the editor's
+// shortcuts and wheel zoom leave it alone.
+const NOT_TYPED = new Set(['range', 'checkbox', 'radio', 'button', 'submit', 'reset', 'file']);
+const TYPED_IN = 'textarea, select, [role="textbox"], input';
 
-export function isTextEntry(el) {
-  if (!el || el.nodeType !== 1) return false;
-  if (el.isContentEditable) return true;
-  if (el.closest('textarea, select, [role="textbox"]')) return true;
-  if (el.tagName !== 'INPUT') return false;
-  return !NOT_TEXT_INPUTS.has((el.type || 'text').toLowerCase()) && !el.readOnly && !el.disabled;
+function typedControl(el) {
+  if (el.disabled || el.readOnly) return false;
+  if (el.tagName === 'INPUT') return !NOT_TYPED.has(el.type);
+  return true;
+}
+
+export function isTextEntry(target) {
+  if (!(target instanceof Element)) return false;
+  if (target.isContentEditable) return true;
+  const control = target.closest(TYPED_IN);
+  return !!control && typedControl(control);
 }
