@@ -99,7 +99,7 @@ describe('the key dispatcher', () => {
     await context.close();
   });
 
-  test('Escape leaves the Zoom tool first and keeps the selection; a second Escape clears it', async () => {
+  test('Escape leaves the Zoom tool first and keeps the selection; a second Escape clears it; Ctrl+G opens Go To, Escape closes it', async () => {
     const { page, context } = await editorWith();
     await page.evaluate(async () => { (await import('./app/arrange/model.js')).editor.selection.add('c1'); });
     await page.keyboard.press('y');
@@ -108,6 +108,12 @@ describe('the key dispatcher', () => {
     assert.deepEqual(await tool(), ['select', 1]);
     await page.keyboard.press('Escape');
     assert.deepEqual(await tool(), ['select', 0]);
+
+    await page.keyboard.press('Control+g');
+    assert.equal(await page.locator('#goToDlg').isVisible(), true);
+    await page.locator('#goToFormat').focus();
+    await page.keyboard.press('Escape');
+    assert.equal(await page.locator('#goToDlg').isVisible(), false, 'Escape closes Go To outside its text field');
     await context.close();
   });
 
