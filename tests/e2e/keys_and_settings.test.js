@@ -204,3 +204,27 @@ describe('the navigation settings dialog', () => {
     await context.close();
   });
 });
+
+describe('the remembered pane sizes', () => {
+  test('a stored library height is limited at start; the header column stops at 560 px and a double-click forgets it', async () => {
+    const { page, context } = await openEditor(session, { initScript: "localStorage.setItem('corvessa:bottomH', '5000'); localStorage.setItem('corvessa:headerW', '90');" });
+    await page.goto(session.url + 'index.html');
+    await loadArrangement(page, FIXTURE);
+    const sizes = () => page.evaluate(() => ({
+      bottom: document.getElementById('bottom').getBoundingClientRect().height,
+      header: document.getElementById('headers').getBoundingClientRect().width,
+      stored: localStorage.getItem('corvessa:headerW'),
+    }));
+    assert.deepEqual(await sizes(), { bottom: 900 - 260, header: 200, stored: '90' });
+    const handle = await page.locator('#hdrResize').boundingBox();
+    const y = handle.y + handle.height / 2;
+    await page.mouse.move(handle.x + 2, y);
+    await page.mouse.down();
+    await page.mouse.move(handle.x + 900, y, { steps: 4 });
+    await page.mouse.up();
+    assert.deepEqual([(await sizes()).header, (await sizes()).stored], [560, '560']);
+    await page.locator('#hdrResize').dblclick();
+    assert.deepEqual([(await sizes()).header, (await sizes()).stored], [270, null]);
+    await context.close();
+  });
+});
