@@ -1,4 +1,4 @@
-import { test, describe, beforeEach, afterEach, mock } from 'node:test';
+import { test, describe, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { fillHooks } from '../../page/app/hooks.js';
 import { editor, state } from '../../page/app/arrange/model.js';
@@ -165,12 +165,30 @@ describe('the beat tools on the arrangement', () => {
   });
 });
 
+// A hand-driven timer queue in place of mock.timers, whose Node 18 version fires cleared timers
+// and loses re-armed ones.
+const clock = { now: 0, queue: new Map(), next: 1, real: null };
+const tick = (ms) => {
+  clock.now += ms;
+  const due = [...clock.queue].filter(([, t]) => t.at <= clock.now).sort((a, b) => a[1].at - b[1].at);
+  for (const [id, t] of due) {
+    clock.queue.delete(id);
+    t.fn();
+  }
+};
+
 describe('tap tempo', () => {
   beforeEach(() => {
     withSong();
-    mock.timers.enable(['setTimeout']); // the list form, as Node 18 takes it
+    clock.real = { setTimeout, clearTimeout };
+    clock.queue.clear();
+    globalThis.setTimeout = (fn, ms) => {
+      clock.queue.set(clock.next, { at: clock.now + ms, fn });
+      return clock.next++;
+    };
+    globalThis.clearTimeout = (id) => clock.queue.delete(id);
   });
-  afterEach(() => mock.timers.reset());
+  afterEach(() => Object.assign(globalThis, clock.real));
 
   test('four taps 500 ms apart set 120 BPM when the taps stop for 1.5 s; the button counts them', () => {
     const labels = [];
@@ -178,9 +196,9 @@ describe('tap tempo', () => {
     bravo().bpm = 100;
     for (const t of [0, 500, 1000, 1500]) tapTempo(t);
     assert.deepEqual(labels, ['Tap (1/4)', 'Tap (2/4)', 'Tap (3/4)', 'Tap: 120']);
-    mock.timers.tick(1499);
+    tick(1499);
     assert.equal(bravo().bpm, 100);
-    mock.timers.tick(1);
+    tick(1);
     assert.equal(bravo().bpm, 120);
     assert.equal(messages.at(-1), 'Tempo set to 120 BPM by tapping');
     assert.equal(undoStack.length, 1);
@@ -191,14 +209,14 @@ describe('tap tempo', () => {
     fillHooks({ renderProps: () => { drawn++; } });
     tapTempo(0);
     tapTempo(400);
-    mock.timers.tick(1500);
+    tick(1500);
     assert.equal(drawn, 1);
     assert.equal(undoStack.length, 0);
     select();
     assertRefused(() => tapTempo(5000), 'Select a clip or library file, then tap along');
     fillHooks({ activeLibSource: () => bravo() });
     for (const t of [6000, 6250, 6500, 6750]) tapTempo(t);
-    mock.timers.tick(1500);
+    tick(1500);
     assert.equal(bravo().bpm, 240);
     fillHooks({ activeLibSource: () => null });
   });
