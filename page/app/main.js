@@ -33,6 +33,10 @@ import { wireTimelineMenu } from './chrome/timeline-menu.js';
 import { wireTimelineMouse } from './timeline/mouse-wiring.js';
 import { hitTest } from './timeline/hit-test.js';
 import { vocalRide } from './voice/vocal-ride.js';
+import { openVoice } from './voice/voice-panel.js';
+import { openTune } from './voice/tune-panel.js';
+import { openCleanup } from './voice/cleanup-panel.js';
+import { openHarmony } from './voice/harmony-panel.js';
 
 fillHooks({ showEmptyHint, showBpm, showLoop, toast, setStatus, groupColor, updateNavigation, ensureDecoded, saveCache });
 wireEditButtons();
@@ -57,6 +61,7 @@ wireTimelineMenu();
 
 // Voice tools: the rider works on the page alone; the menus pass the clip, the selection is ridden.
 fillHooks({ vocalRide: (_clip, range) => vocalRide(range) });
+fillHooks({ openVoice, openTune, openCleanup, openHarmony });
 
 runLoadTimeSteps();
 runStartSequence(desktop, (fn) => requestAnimationFrame(fn));
