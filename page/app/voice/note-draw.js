@@ -57,12 +57,14 @@ function drawRows(c, ed, g, key) {
   }
 }
 
-// The frames of every moved note raised by its move.
-function soundingPitch(ed, f) {
-  const p = ed.pitch[f];
-  if (!p) return 0;
-  for (const [i, move] of ed.shift) if (f >= ed.notes[i].s && f < ed.notes[i].e) return p + move;
-  return p;
+// The move of every frame from `from` to `to`: each moved note's frames carry its move.
+function frameMoves(ed, from, to) {
+  const moves = new Float32Array(to - from + 1);
+  for (const [i, move] of ed.shift) {
+    const n = ed.notes[i];
+    for (let f = Math.max(from, n.s); f < Math.min(to + 1, n.e); f++) moves[f - from] = move;
+  }
+  return moves;
 }
 
 function drawPitchLine(c, ed, g) {
@@ -71,8 +73,11 @@ function drawPitchLine(c, ed, g) {
   c.lineWidth = 1.5;
   c.beginPath();
   let drawing = false;
-  for (let f = Math.max(0, Math.floor(ed.v0)); f <= Math.min(ed.pitch.length - 1, Math.ceil(ed.v1)); f += every) {
-    const p = soundingPitch(ed, f);
+  const from = Math.max(0, Math.floor(ed.v0));
+  const to = Math.min(ed.pitch.length - 1, Math.ceil(ed.v1));
+  const moves = frameMoves(ed, from, to);
+  for (let f = from; f <= to; f += every) {
+    const p = ed.pitch[f] && ed.pitch[f] + moves[f - from];
     if (!p) {
       drawing = false;
       continue;
@@ -84,28 +89,36 @@ function drawPitchLine(c, ed, g) {
   c.stroke();
 }
 
+// Bars are batched into one path per look; names go on the bars that have room.
 function drawNotes(c, ed, g) {
-  c.font = '600 10px system-ui, sans-serif';
+  const moved = new Path2D();
+  const unmoved = new Path2D();
+  const picked = new Path2D();
+  const named = [];
   ed.notes.forEach((n, i) => {
     const b = noteBar(ed, g, i);
     if (b.x1 < NE_MARGIN || b.x0 > g.W) return;
-    c.fillStyle = ed.shift.has(i) ? 'rgba(79, 224, 208, 0.85)' : 'rgba(255, 179, 71, 0.8)';
-    c.beginPath();
-    c.roundRect(b.x0, b.y - b.h / 2, b.x1 - b.x0, b.h, 3);
-    c.fill();
-    if (ed.sel.has(i)) {
-      c.strokeStyle = '#fff';
-      c.lineWidth = 2;
-      c.stroke();
-    }
-    if (b.x1 - b.x0 > 34 && b.h >= 10) {
-      const m = pitchOf(ed, i);
-      const cents = Math.round((m - Math.round(m)) * 100);
-      const off = cents ? ` ${cents > 0 ? '+' : '−'}${Math.abs(cents)}¢` : '';
-      c.fillStyle = '#0d0f13';
-      c.fillText(noteName(m) + off, b.x0 + 4, b.y + 3.5);
-    }
+    // Corners need room: a bar of a few pixels is drawn square, which looks the same.
+    const add = (path) => (b.x1 - b.x0 < 8 ? path.rect(b.x0, b.y - b.h / 2, b.x1 - b.x0, b.h) : path.roundRect(b.x0, b.y - b.h / 2, b.x1 - b.x0, b.h, 3));
+    add(ed.shift.has(i) ? moved : unmoved);
+    if (ed.sel.has(i)) add(picked);
+    if (b.x1 - b.x0 > 34 && b.h >= 10) named.push([i, b]);
   });
+  c.fillStyle = 'rgba(79, 224, 208, 0.85)';
+  c.fill(moved);
+  c.fillStyle = 'rgba(255, 179, 71, 0.8)';
+  c.fill(unmoved);
+  c.strokeStyle = '#fff';
+  c.lineWidth = 2;
+  c.stroke(picked);
+  c.font = '600 10px system-ui, sans-serif';
+  c.fillStyle = '#0d0f13';
+  for (const [i, b] of named) {
+    const m = pitchOf(ed, i);
+    const cents = Math.round((m - Math.round(m)) * 100);
+    const off = cents ? ` ${cents > 0 ? '+' : '−'}${Math.abs(cents)}¢` : '';
+    c.fillText(noteName(m) + off, b.x0 + 4, b.y + 3.5);
+  }
 }
 
 function drawStrip(c, ed, g) {
