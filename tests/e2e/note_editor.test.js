@@ -63,6 +63,10 @@ test('note editor: analyse, double-click onto the note, drag onto a key note, un
   assert.equal(await page.locator('#neUndo').isDisabled(), true);
   assert.equal(await page.evaluate(async () => (await import('./app/voice/note-editor.js')).note.ed.notes.length), 2, 'only notes inside the clip');
 
+  await page.click('#neApply');
+  assert.equal(await page.locator('#toast').textContent(), 'No notes have been moved');
+  assert.equal(await page.evaluate(() => window.__calls.filter((c) => c.command === 'voice_tool').length), 1);
+
   const first = await bar(page, 0);
   assert.ok(near(first.colour, [255, 179, 71]), `unmoved amber: ${first.colour}`);
   await page.mouse.dblclick(first.x, first.y);

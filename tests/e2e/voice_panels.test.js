@@ -121,6 +121,50 @@ test('voice changer: pitch list, models, a +12 change placed under the original 
   await context.close();
 });
 
+test('voice changer failures: add-on offer, status request, conversion', async () => {
+  const { page, context, errors } = await openDesktopEditor({ voice_models: [{ name: 'Alto', index: true }] });
+  const offered = await page.evaluate(async () => {
+    const { fillHooks } = await import('./app/hooks.js');
+    window.__offers = [];
+    fillHooks({ offerAddon: (info, st, recheck) => window.__offers.push({ info: info.id, reason: st.reason, recheck: typeof recheck }) });
+    window.__voiceAnswers.voice_status = { available: false, installable: 'voice', reason: 'Not installed yet.' };
+    const { openVoice } = await import('./app/voice/voice-panel.js');
+    const { state } = await import('./app/arrange/model.js');
+    await openVoice(state.clips[2]);
+    return window.__offers;
+  });
+  assert.deepEqual(offered, [{ info: 'vcInfo', reason: 'Not installed yet.', recheck: 'function' }]);
+  assert.equal(await page.locator('#vcHint').isHidden(), false, 'a full song shows the hint');
+  assert.equal(await page.locator('#vcGo').isDisabled(), true);
+
+  const started = await page.evaluate(async () => {
+    window.__voiceFailures.voice_status = 'the add-on crashed';
+    const { openVoice } = await import('./app/voice/voice-panel.js');
+    const { state } = await import('./app/arrange/model.js');
+    await openVoice(state.clips[0]);
+    return document.getElementById('vcInfo').textContent;
+  });
+  assert.equal(started, 'The voice changer did not start: the add-on crashed');
+
+  await page.evaluate(async () => {
+    delete window.__voiceFailures.voice_status;
+    window.__voiceAnswers.voice_status = { available: true, device: 'cuda', gpu: 'Big Card' };
+    window.__voiceFailures.voice_convert = 'Voice model "x" not found';
+    const { openVoice } = await import('./app/voice/voice-panel.js');
+    const { state } = await import('./app/arrange/model.js');
+    await openVoice(state.clips[0]);
+  });
+  assert.equal(await page.locator('#vcInfo').textContent(), 'Uses your Big Card.');
+  await page.click('#vcGo');
+  await page.waitForFunction(() => document.getElementById('vcProgress').textContent.startsWith('Voice change failed'));
+  assert.equal(await page.locator('#vcProgress').textContent(), 'Voice change failed: Voice model "x" not found');
+  assert.equal(await page.locator('#voiceDlg').isVisible(), true);
+  assert.equal(await page.locator('#vcGo').isDisabled(), false);
+  assert.equal((await arrangement(page)).tracks.length, 2);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('auto-tune starts on the project key and sends the speed in ms; the copy gets the chosen key', async () => {
   const { page, context, errors } = await openDesktopEditor({ voice_autotune: { path: '/home/u/Music/Auto-tune/Song - Vocals - autotune (A minor).wav' } });
   await menuPath(page, 'Vocal', 'Auto-tune');

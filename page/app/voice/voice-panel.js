@@ -97,7 +97,8 @@ export async function openVoice(clip) {
     return;
   }
   if (!st?.available) {
-    hooks.offerAddon?.(info, st, () => openVoice(clip));
+    if (hooks.offerAddon) hooks.offerAddon(info, st, () => openVoice(clip));
+    else info.textContent = st?.reason ?? '';
     return;
   }
   info.textContent = st.device === 'cuda' ? `Uses your ${st.gpu || 'GPU'}.` : 'Runs on the CPU — can take a few minutes.';

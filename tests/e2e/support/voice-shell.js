@@ -1,7 +1,8 @@
 // A fake page API for the voice tools: records every command with its headers and answers the
 // voice commands from `window.__voiceAnswers`, after `window.__voiceDelays[command]` ms when set.
 // Results read by path are a second of a quiet tone as a WAV file, unless listed in
-// `window.__unreadable`.
+// `window.__unreadable`. A command in `window.__voiceFailures` fails with that message, as the
+// host's failures do.
 export function voiceShell() {
   const wav = () => {
     const rate = 8000;
@@ -19,6 +20,7 @@ export function voiceShell() {
   window.__voiceAnswers = {};
   window.__voiceDelays = {};
   window.__unreadable = [];
+  window.__voiceFailures = {};
   window.__SHELL__ = {
     core: {
       invoke: async (command, payload, options) => {
@@ -31,6 +33,7 @@ export function voiceShell() {
         if (command === 'navigation_settings_read') return { path: '/nav.json', data: null };
         const delay = window.__voiceDelays[command];
         if (delay) await new Promise((resolve) => setTimeout(resolve, delay));
+        if (command in window.__voiceFailures) throw window.__voiceFailures[command];
         return window.__voiceAnswers[command] ?? null;
       },
     },
