@@ -108,3 +108,32 @@ test('note editor: analyse, double-click onto the note, drag onto a key note, un
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('preview: a moved note is shifted in place with the rest untouched; one shorter than 40 ms plays unshifted', async () => {
+  const { page, context, errors } = await openEditor(session);
+  await page.goto(session.url + 'index.html');
+  const result = await page.evaluate(async () => {
+    const { neRender } = await import('./app/voice/note-preview.js');
+    const rate = 8000;
+    const buffer = new AudioBuffer({ length: rate, sampleRate: rate, numberOfChannels: 1 });
+    const data = buffer.getChannelData(0);
+    for (let i = 0; i < data.length; i++) data[i] = 0.5 * Math.sin((2 * Math.PI * 200 * i) / rate);
+    const ed = { frame: 0.01, notes: [{ s: 20, e: 60, note: 60 }, { s: 70, e: 73, note: 62 }], shift: new Map([[0, 12], [1, 5]]) };
+    const [out] = neRender(ed, buffer, 0, 100);
+    // Zero crossings per second in the middle of the moved note, and the largest difference elsewhere.
+    const crossings = (from, to) => {
+      let n = 0;
+      for (let i = from + 1; i < to; i++) if ((out[i - 1] < 0) !== (out[i] < 0)) n++;
+      return (n / (to - from)) * rate / 2;
+    };
+    let untouched = 0;
+    for (let i = 0; i < out.length; i++) if (i < 1600 || i >= 4800) untouched = Math.max(untouched, Math.abs(out[i] - data[i]));
+    return { length: out.length, pitch: crossings(2400, 4000), untouched, tooShort: neRender(ed, buffer, 0, 0.5) };
+  });
+  assert.equal(result.length, 8000);
+  assert.ok(Math.abs(result.pitch - 400) < 30, `an octave up: ${result.pitch} Hz`);
+  assert.equal(result.untouched, 0, 'outside the long note, including the 30 ms moved note');
+  assert.equal(result.tooShort, null);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
