@@ -117,6 +117,16 @@ test('voice changer: pitch list, models, a +12 change placed under the original 
   await page.evaluate(async () => (await import('./app/arrange/undo.js')).undo());
   const back = await arrangement(page);
   assert.deepEqual([back.tracks.length, back.tracks[0].mute, back.clips.length], [2, false, 3]);
+
+  // Not a whole number of octaves: the new voice's key is unknown, and decoding guesses none.
+  await page.evaluate(() => { window.__voiceAnswers.voice_convert = { path: '/home/u/Music/Voice/Song - Vocals - Alto (+5).wav' }; });
+  await menuPath(page, 'AI', 'Change voice');
+  await page.waitForFunction(() => !document.querySelector('#vcGo').disabled);
+  await page.uncheck('#vcKeep');
+  await page.selectOption('#vcPitch', '5');
+  await page.click('#vcGo');
+  await untilClosed(page, 'voiceDlg', 'vcProgress');
+  assert.equal((await arrangement(page)).sources['Voice/Song - Vocals - Alto (+5).wav'].key, null);
   assert.deepEqual(errors, []);
   await context.close();
 });

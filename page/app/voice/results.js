@@ -30,7 +30,7 @@ export async function vocalWav(src) {
 }
 
 // The result at `path` as a decoded library source under `libFolder`, or null when it cannot be
-// read. `key` undefined leaves the key unset.
+// read. Without `key` the key stays unknown (decoding does not guess one).
 export async function resultSource(path, libFolder, orig, key) {
   const blob = await desktop.stems.byPath(path);
   if (!blob || !blob.size) return null;
@@ -41,8 +41,7 @@ export async function resultSource(path, libFolder, orig, key) {
   src.analyzed = true;
   src.serverPath = path;
   src.stemOf = stemsFolder(orig);
-  if (key) src.key = { ...key };
-  else delete src.key;
+  src.key = key ? { ...key } : null;
   await hooks.ensureDecoded(src);
   if (!editor.libOrder.includes(src.id)) editor.libOrder.push(src.id);
   return src;
