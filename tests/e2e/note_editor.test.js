@@ -40,7 +40,8 @@ const bar = (page, i) => page.evaluate(async (n) => {
 const moves = (page) => page.evaluate(async () => Object.fromEntries((await import('./app/voice/note-editor.js')).note.ed.shift));
 const near = (colour, want) => colour.every((c, k) => Math.abs(c - want[k]) < 40);
 
-test('note editor: analyse, double-click onto the note, drag onto a key note, undo and redo, apply', async () => {
+// The editor opened from the clip's Vocal menu on the fixture, the analysis answered.
+async function openNotes() {
   const { page, context, errors } = await openEditor(session, { initScript: voiceShell });
   await page.goto(session.url + 'index.html');
   await loadArrangement(page, FIXTURE);
@@ -56,6 +57,11 @@ test('note editor: analyse, double-click onto the note, drag onto a key note, un
   await page.locator('#ctxSub > .item', { hasText: 'Edit notes by hand' }).first().click();
   await page.waitForFunction(() => document.getElementById('neMsg').hidden);
 
+  return { page, context, errors };
+}
+
+test('note editor: analyse, double-click onto the note, drag onto a key note, undo and redo, apply', async () => {
+  const { page, context, errors } = await openNotes();
   const [analysis] = await page.evaluate(() => window.__calls.filter((c) => c.command === 'voice_tool'));
   assert.deepEqual([analysis.headers.mode, JSON.parse(analysis.headers.args)], ['json', ['--analyze', '--start', '0', '--end', '3']]);
   assert.equal(await page.locator('#neKey').inputValue(), '9', 'the project key');
@@ -134,6 +140,48 @@ test('preview: a moved note is shifted in place with the rest untouched; one sho
   assert.ok(Math.abs(result.pitch - 400) < 30, `an octave up: ${result.pitch} Hz`);
   assert.equal(result.untouched, 0, 'outside the long note, including the 30 ms moved note');
   assert.equal(result.tooShort, null);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('note editor gestures: loop in the time strip, wheel zoom, Shift box pick, Delete', async () => {
+  const { page, context, errors } = await openNotes();
+  const box = await page.locator('#neCanvas').boundingBox();
+  const state = () => page.evaluate(async () => {
+    const { ed } = (await import('./app/voice/note-editor.js')).note;
+    return { loop: ed.loop, v0: ed.v0, v1: ed.v1, sel: [...ed.sel], shift: Object.fromEntries(ed.shift) };
+  });
+  // The view holds frames 50 to 250 over the width right of the 46 px margin.
+  const xOf = (f) => box.x + 46 + ((f - 50) / 200) * (box.width - 46);
+  await page.mouse.move(xOf(100), box.y + 10);
+  await page.mouse.down();
+  await page.mouse.move(xOf(160), box.y + 10, { steps: 4 });
+  await page.mouse.up();
+  const looped = (await state()).loop;
+  assert.ok(Math.abs(looped.a - 100) <= 1 && Math.abs(looped.b - 160) <= 1, JSON.stringify(looped));
+  await page.mouse.click(xOf(120), box.y + 10);
+  assert.equal((await state()).loop, null, 'a click in the strip clears the loop');
+
+  const first = await bar(page, 0);
+  const second = await bar(page, 1);
+  await page.keyboard.down('Shift');
+  await page.mouse.move(first.x - 5, box.y + 25);
+  await page.mouse.down();
+  await page.mouse.move(second.x + 5, box.y + box.height - 5, { steps: 4 });
+  await page.mouse.up();
+  await page.keyboard.up('Shift');
+  assert.deepEqual((await state()).sel.sort(), [0, 1]);
+  await page.keyboard.press('ArrowUp');
+  assert.deepEqual(Object.keys((await state()).shift), ['0', '1']);
+  await page.keyboard.press('Delete');
+  assert.deepEqual((await state()).shift, {});
+
+  await page.mouse.move(xOf(150), box.y + box.height / 2);
+  await page.mouse.wheel(0, -100);
+  const zoomed = await state();
+  assert.ok(Math.abs(zoomed.v1 - zoomed.v0 - 160) < 1e-6, 'zoomed in by 0.8');
+  const under = (150 - 50) / 200;
+  assert.ok(Math.abs(zoomed.v0 + under * 160 - 150) < 1e-6, 'the frame under the pointer stays');
   assert.deepEqual(errors, []);
   await context.close();
 });
