@@ -71,6 +71,7 @@ export const hooks = Object.seal({
   openHarmony: null,
   openStems: null,
   openVoice: null,
+  offerAddon: null, // (info element, add-on status, re-check): the add-on's Install and Check again
   openBeatmapper: null,
   fileItems: null,
   menuShortcut: null,

@@ -42,6 +42,11 @@ import { wireGoTo } from './chrome/go-to.js';
 import { wireBeatmapper } from '../beatmapper.js';
 import { vocalRide } from './voice/vocal-ride.js';
 import { wireChrome } from './chrome/chrome-wiring.js';
+import { openVoice } from './voice/voice-panel.js';
+import { openTune } from './voice/tune-panel.js';
+import { openCleanup } from './voice/cleanup-panel.js';
+import { openHarmony } from './voice/harmony-panel.js';
+import { openNoteEditor } from './voice/note-editor.js';
 
 fillHooks({ showEmptyHint, showBpm, showLoop, toast, setStatus, groupColor, updateNavigation, ensureDecoded, saveCache });
 wireEditButtons();
@@ -71,6 +76,7 @@ wireGoTo();
 fillHooks({ wireBeatmapper, showTapLabel });
 // Voice tools: the rider works on the page alone; the menus pass the clip, the selection is ridden.
 fillHooks({ vocalRide: (_clip, range) => vocalRide(range) });
+fillHooks({ openVoice, openTune, openCleanup, openHarmony, openNoteEditor });
 
 // The chrome: keys and their settings, menus, the properties panel, help and updates.
 wireChrome(desktop);
