@@ -29,7 +29,7 @@ const ANALYSIS = { path: null, done: { frame_ms: 10, pitch, notes: [{ s: 60, e: 
 
 // The centre of note i's bar in page pixels, and the canvas pixel there.
 const bar = (page, i) => page.evaluate(async (n) => {
-  const { note } = await import('./app/voice/note-editor.js');
+  const { note } = await import('./app/voice/note-state.js');
   const { neGeometry, noteBar } = await import('./app/voice/note-draw.js');
   const canvas = document.getElementById('neCanvas');
   const b = noteBar(note.ed, neGeometry(note.ed, canvas.clientWidth, canvas.clientHeight), n);
@@ -37,7 +37,7 @@ const bar = (page, i) => page.evaluate(async (n) => {
   const px = canvas.getContext('2d').getImageData(Math.round(b.x0 + 2), Math.round(b.y), 1, 1).data;
   return { x: r.left + (b.x0 + b.x1) / 2, y: r.top + b.y, colour: [...px].slice(0, 3), semitone: (canvas.clientHeight - 20) / (note.ed.hi - note.ed.lo) };
 }, i);
-const moves = (page) => page.evaluate(async () => Object.fromEntries((await import('./app/voice/note-editor.js')).note.ed.shift));
+const moves = (page) => page.evaluate(async () => Object.fromEntries((await import('./app/voice/note-state.js')).note.ed.shift));
 const near = (colour, want) => colour.every((c, k) => Math.abs(c - want[k]) < 40);
 
 // The editor opened from the clip's Vocal menu on the fixture, the analysis answered.
@@ -67,7 +67,7 @@ test('note editor: analyse, double-click onto the note, drag onto a key note, un
   assert.equal(await page.locator('#neKey').inputValue(), '9', 'the project key');
   assert.equal(await page.locator('#neSnapKey').isChecked(), true);
   assert.equal(await page.locator('#neUndo').isDisabled(), true);
-  assert.equal(await page.evaluate(async () => (await import('./app/voice/note-editor.js')).note.ed.notes.length), 2, 'only notes inside the clip');
+  assert.equal(await page.evaluate(async () => (await import('./app/voice/note-state.js')).note.ed.notes.length), 2, 'only notes inside the clip');
 
   await page.click('#neApply');
   assert.equal(await page.locator('#toast').textContent(), 'No notes have been moved');
@@ -148,7 +148,7 @@ test('note editor gestures: loop in the time strip, wheel zoom, Shift box pick, 
   const { page, context, errors } = await openNotes();
   const box = await page.locator('#neCanvas').boundingBox();
   const state = () => page.evaluate(async () => {
-    const { ed } = (await import('./app/voice/note-editor.js')).note;
+    const { ed } = (await import('./app/voice/note-state.js')).note;
     return { loop: ed.loop, v0: ed.v0, v1: ed.v1, sel: [...ed.sel], shift: Object.fromEntries(ed.shift) };
   });
   // The view holds frames 50 to 250 over the width right of the 46 px margin.

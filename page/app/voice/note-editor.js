@@ -7,6 +7,7 @@ import { byId, hideDialog, showDialog, toolFoot } from './dialog.js';
 import { fillKeyControls } from './key-guess.js';
 import { drawNoteEditor } from './note-draw.js';
 import { wireNoteMouse } from './note-mouse.js';
+import { note, noteActions } from './note-state.js';
 import {
   NE_SCALES, actedOn, changeMoves, editTexts, redoMoves, resetMoves, snapMoves, stepMoves, undoMoves,
 } from './note-moves.js';
@@ -33,7 +34,6 @@ const MARKUP = `<h2>Note editor — <span id="neName"></span></h2>
 <label><input type="checkbox" id="neMute" checked> Mute the original</label>
 <span class="ne-gap"></span><button id="neCancel">Close</button><button id="neApply" class="primary">Apply</button></div>`;
 
-export const note = { ed: null, full: false };
 
 export function neKey() {
   const scale = byId('neScale').value;
@@ -229,6 +229,7 @@ function wireNoteEditor() {
   byId('neCancel').addEventListener('click', neClose);
   byId('neApply').addEventListener('click', applyNotes);
   new ResizeObserver(() => { if (!byId('noteDlg').hidden) drawNote(); }).observe(byId('neCanvas'));
+  Object.assign(noteActions, { afterNoteChange, commitMoves, drawNote, neKey, neSetStart, snapToKey });
   wireNoteMouse();
   onPreviewFrame(drawNote);
   byId('noteDlg').addEventListener('keydown', (e) => {

@@ -3,7 +3,7 @@
 import { byId } from './dialog.js';
 import { NE_MARGIN, NE_RULER, neGeometry, noteBar } from './note-draw.js';
 import { changeMoves, neLanding, pitchOf, toggleOnNote, withPitch } from './note-moves.js';
-import { afterNoteChange, commitMoves, drawNote, neKey, neSetStart, note, snapToKey } from './note-editor.js';
+import { note, noteActions } from './note-state.js';
 import { nePlayNote, neTone, restartPlay } from './note-preview.js';
 
 const geometryNow = () => {
@@ -37,30 +37,30 @@ function dragNotes(ed, g, i, p, wasPicked) {
       const next = new Map(before);
       for (const [j, m] of start) {
         const target = m + delta;
-        withPitch(next, ed, j, ev.altKey ? Math.round(target * 20) / 20 : neLanding(target, neKey(), snapToKey()));
+        withPitch(next, ed, j, ev.altKey ? Math.round(target * 20) / 20 : neLanding(target, noteActions.neKey(), noteActions.snapToKey()));
       }
       ed.shift = next;
       const now = Math.round(pitchOf(ed, i));
       if (now !== lastSemitone) neTone(pitchOf(ed, i));
       lastSemitone = now;
-      drawNote();
+      noteActions.drawNote();
     },
     up: (q, ev) => {
       if (!moved) {
         if ((ev.shiftKey || ev.ctrlKey || ev.metaKey) && wasPicked) ed.sel.delete(i);
         else if (!(ev.shiftKey || ev.ctrlKey || ev.metaKey)) {
           ed.sel = new Set([i]);
-          neSetStart(g.frameAt(q.x));
+          noteActions.neSetStart(g.frameAt(q.x));
         }
-        drawNote();
+        noteActions.drawNote();
         return;
       }
       const after = ed.shift;
       ed.shift = before;
       if (changeMoves(ed, after)) {
-        afterNoteChange();
+        noteActions.afterNoteChange();
         if (ed.sel.size === 1) nePlayNote(i);
-      } else drawNote();
+      } else noteActions.drawNote();
     },
   };
 }
@@ -73,11 +73,11 @@ function dragLoop(ed, g, p) {
       if (Math.abs(b - a) < 5) return;
       const clamp = (f) => Math.min(ed.f1, Math.max(ed.f0, Math.round(f)));
       ed.loop = { a: clamp(Math.min(a, b)), b: clamp(Math.max(a, b)) };
-      drawNote();
+      noteActions.drawNote();
     },
     up: (q) => {
       if (Math.abs(g.frameAt(q.x) - a) < 5) ed.loop = null;
-      drawNote();
+      noteActions.drawNote();
       restartPlay();
     },
   };
@@ -88,7 +88,7 @@ function dragBox(ed, g, p) {
   return {
     move: (q) => {
       Object.assign(ed.box, { x1: q.x, y1: q.y });
-      drawNote();
+      noteActions.drawNote();
     },
     up: () => {
       const { x0, x1, y0, y1 } = ed.box;
@@ -98,7 +98,7 @@ function dragBox(ed, g, p) {
         if (touches) ed.sel.add(i);
       });
       ed.box = null;
-      drawNote();
+      noteActions.drawNote();
     },
   };
 }
@@ -114,12 +114,12 @@ function dragScroll(ed, g, p) {
       const framesPerPx = width / (g.W - NE_MARGIN);
       ed.v0 = Math.max(ed.f0, Math.min(ed.f1 - width, v0 - (q.x - p.x) * framesPerPx));
       ed.v1 = ed.v0 + width;
-      drawNote();
+      noteActions.drawNote();
     },
     up: (q) => {
       if (scrolled) return;
       ed.sel.clear();
-      neSetStart(g.frameAt(q.x));
+      noteActions.neSetStart(g.frameAt(q.x));
     },
   };
 }
@@ -138,7 +138,7 @@ function press(e) {
       const wasPicked = ed.sel.has(i);
       if (!ed.sel.has(i)) ed.sel = picking ? new Set([...ed.sel, i]) : new Set([i]);
       if (ed.sel.size === 1) nePlayNote(i);
-      drawNote();
+      noteActions.drawNote();
       drag = dragNotes(ed, g, i, p, wasPicked);
     } else drag = picking ? dragBox(ed, g, p) : dragScroll(ed, g, p);
   }
@@ -159,7 +159,7 @@ function doubleClick(e) {
   const i = noteAt(ed, geometryNow(), p.x, p.y);
   if (i < 0) return;
   ed.sel = new Set([i]);
-  if (!commitMoves(toggleOnNote(ed, i, neKey(), snapToKey()))) drawNote();
+  if (!noteActions.commitMoves(toggleOnNote(ed, i, noteActions.neKey(), noteActions.snapToKey()))) noteActions.drawNote();
 }
 
 function wheel(e) {
@@ -173,7 +173,7 @@ function wheel(e) {
   const share = (under - ed.v0) / (ed.v1 - ed.v0);
   ed.v0 = Math.max(ed.f0, Math.min(ed.f1 - width, under - share * width));
   ed.v1 = ed.v0 + width;
-  drawNote();
+  noteActions.drawNote();
 }
 
 function hover(e) {

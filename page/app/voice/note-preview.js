@@ -5,7 +5,7 @@ import { editor } from '../arrange/model.js';
 import { playback } from '../audio/playback.js';
 import { hooks } from '../hooks.js';
 import { byId } from './dialog.js';
-import { note } from './note-editor.js';
+import { note } from './note-state.js';
 
 const SHORTEST_SHIFT_S = 0.04;
 const NOTE_PREVIEW_S = 4;
