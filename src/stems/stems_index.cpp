@@ -134,4 +134,11 @@ std::optional<host::Json> find_cached_separation(const std::string& key, const s
   return json;
 }
 
+host::Json lookup_separation(const std::string& digest, const std::string& mode,
+                             const std::string& name, const std::string& format) {
+  const std::string ext = format == "mp3" ? "mp3" : "wav";
+  return find_cached_separation(separation_key(digest, mode, ext), name, mode, ext)
+      .value_or(host::Json(nullptr));
+}
+
 }  // namespace stems
