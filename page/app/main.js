@@ -25,12 +25,14 @@ import { drawMeters } from './audio/meters.js';
 import { drawLoudness } from './audio/loudness.js';
 import { renderMasterControls } from './audio/master-strip.js';
 import { wireTransport } from './audio/transport-wiring.js';
+import { vocalPresetItems } from './audio/vocal-actions.js';
 import { revealBeat } from './timeline/cursor.js';
 import { showTool, wireTools } from './timeline/tools.js';
 import { hideMenu } from './chrome/menu.js';
 import { wireTimelineMenu } from './chrome/timeline-menu.js';
 import { wireTimelineMouse } from './timeline/mouse-wiring.js';
 import { hitTest } from './timeline/hit-test.js';
+import { vocalRide } from './voice/vocal-ride.js';
 
 fillHooks({ showEmptyHint, showBpm, showLoop, toast, setStatus, groupColor, updateNavigation, ensureDecoded, saveCache });
 wireEditButtons();
@@ -44,7 +46,7 @@ wireTimelineNavigation();
 
 // Playback: the live audio context (also used for decoding), the transport and the meters.
 fillHooks({ audio, currentBeat, playEndBeat: () => playback.endBeat, stopAndReturn, restartPlayback, seek, defaultFx, fxOf });
-fillHooks({ drawMeters: () => drawMeters(), drawLoudness: () => drawLoudness(), renderMasterControls });
+fillHooks({ drawMeters: () => drawMeters(), drawLoudness: () => drawLoudness(), renderMasterControls, vocalPresetItems });
 wireTransport();
 
 // Editing on the timeline: tools, the mouse and the context menus.
@@ -52,6 +54,9 @@ fillHooks({ showTool, hideMenus: hideMenu, hitTest });
 wireTools();
 wireTimelineMouse();
 wireTimelineMenu();
+
+// Voice tools: the rider works on the page alone; the menus pass the clip, the selection is ridden.
+fillHooks({ vocalRide: (_clip, range) => vocalRide(range) });
 
 runLoadTimeSteps();
 runStartSequence(desktop, (fn) => requestAnimationFrame(fn));

@@ -12,7 +12,10 @@
 #include "stems/media_path.h"
 #include "stems/separation_commands.h"
 #include "stems/stems_index.h"
+#include "voice/voice_commands.h"
+#include "voice/voice_models.h"
 #include "voice/voice_progress.h"
+#include "voice/voice_status.h"
 
 namespace host {
 
@@ -41,6 +44,13 @@ std::span<const CommandRow> command_table() {
       command("addons_install", stems::addons_install, {"kind"}),
       command("addons_remove", stems::addons_remove),
       command("voice_progress", voice::voice_progress),
+      raw_command("voice_tool", voice::voice_tool),
+      raw_command("voice_harmony", voice::voice_harmony),
+      raw_command("voice_autotune", voice::voice_autotune),
+      raw_command("voice_convert", voice::voice_convert),
+      command("voice_status", voice::voice_status),
+      command("voice_models", voice::voice_models),
+      command("voice_add_model", voice::voice_add_model, {"pth", "index", "name"}),
   };
   return rows;
 }

@@ -11,6 +11,7 @@
 #include "stems/addon_home.h"
 #include "stems/addon_status.h"
 #include "stems/tool_lock.h"
+#include "voice/voice_status.h"
 
 namespace stems {
 namespace {
@@ -86,6 +87,7 @@ std::uintmax_t addons_remove() {
     }
   }
   clear_stems_status_cache();
+  voice::clear_voice_status_cache();
 
   if (!notes.empty())
     throw host::CommandError(

@@ -11,7 +11,7 @@ import { deinterleave, startSoundServer } from './support/sound-server.js';
 import { findBlock, soundingBlocks } from './support/sounding-blocks.js';
 
 const RATE = 44100;
-const NOISE_SECONDS = 4;
+const NOISE_SECONDS = 8;
 // Samples at each end of a block that a dropout may have cut into.
 const SEAM = 2;
 
@@ -49,7 +49,10 @@ try {
   report({ ready: { rate, play: rect('btnPlay'), stop: rect('btnStop'), left: b64(rendered.getChannelData(0)), right: b64(rendered.getChannelData(1)) } });
   while (!m.editor.playing) await new Promise((r) => setTimeout(r, 20));
   await new Promise((r) => setTimeout(r, 1500));
-  report({ playing: { lufs: document.getElementById('masterLufs').textContent, state: ctx.state, button: document.getElementById('btnPlay').textContent } });
+  // the readout follows the frames, which a loaded machine may hold back for a while
+  const lufs = () => document.getElementById('masterLufs').textContent;
+  for (let waited = 0; lufs() === '— LUFS' && waited < 5000; waited += 50) await new Promise((r) => setTimeout(r, 50));
+  report({ playing: { lufs: lufs(), state: ctx.state, button: document.getElementById('btnPlay').textContent } });
   while (m.editor.playing) await new Promise((r) => setTimeout(r, 20));
   for (let i = 0; i < 2; i++) await new Promise((r) => requestAnimationFrame(r));
   report({ stopped: { lufs: document.getElementById('masterLufs').textContent } });

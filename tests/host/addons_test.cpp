@@ -12,6 +12,7 @@
 #include "stems/separation_commands.h"
 #include "stems/stem_job.h"
 #include "stems/tool_lock.h"
+#include "voice/voice_status.h"
 
 namespace {
 
@@ -221,6 +222,20 @@ TEST_F(AddonsRemove, WhileAnAiToolRunsNothingIsDeleted) {
   const std::uintmax_t index_size = fs::file_size(addon_home() / "stems-index.json");
   EXPECT_EQ(stems::addons_remove(), std::string("/usr/bin/python3").size() + index_size);
   EXPECT_FALSE(fs::exists(addon_home() / "venv"));
+}
+
+TEST_F(AddonsRemove, BothStatusCachesAreCleared) {
+  install_stems_python();
+  install_voice_python();
+  write_text(resources / "separate.py", "print('{\"ok\": true}')");
+  use_script(fixtures / "voice_writer.py", "voice.py");
+  use_script(fixtures / "tool_fixture.py", "tool_fixture.py");
+  voice::clear_voice_status_cache();
+  ASSERT_EQ(stems::stems_addon_status()["available"], true);
+  ASSERT_EQ(voice::voice_status()["available"], true);
+  stems::addons_remove();
+  EXPECT_EQ(stems::stems_addon_status()["installable"], "stems");
+  EXPECT_EQ(voice::voice_status()["installable"], "voice");
 }
 
 TEST_F(AddonsRemove, AnItemThatCannotGoIsNamedTheOthersGoAndTheCacheIsCleared) {

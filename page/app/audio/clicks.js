@@ -4,8 +4,8 @@ import { editor, state } from '../arrange/model.js';
 import { mod } from '../arrange/numbers.js';
 import { playback, stopNodeAt } from './playback.js';
 
-export const HIGH_HZ = 1760;
-export const LOW_HZ = 1175;
+const HIGH_HZ = 1760;
+const LOW_HZ = 1175;
 const ATTACK_S = 0.002;
 const DECAY_S = 0.06;
 const LENGTH_S = 0.07;

@@ -43,7 +43,7 @@ export function applyTrackGains() {
   }
 }
 
-export function graphShapeChanged() {
+function graphShapeChanged() {
   return state.tracks.some((track) => {
     const nodes = playback.trackNodes.get(track.id);
     if (!nodes) return true;

@@ -1,6 +1,6 @@
 // The master channel: volume, then a limiter (a fast compressor and a hard ceiling just below
 // full scale), then, live only, the master meter and the K-weighted loudness taps.
-import { state } from '../arrange/model.js';
+import { defaultMaster, state } from '../arrange/model.js';
 import { playback } from './playback.js';
 
 const CEILING = 0.98;
@@ -8,7 +8,7 @@ const CURVE_POINTS = 2048;
 const METER_FFT = 1024;
 const LUFS_FFT = 32768;
 
-export function ceilingCurve() {
+function ceilingCurve() {
   const curve = new Float32Array(CURVE_POINTS);
   for (let i = 0; i < CURVE_POINTS; i++) curve[i] = Math.max(-CEILING, Math.min(CEILING, (2 * i) / (CURVE_POINTS - 1) - 1));
   return curve;
@@ -54,9 +54,10 @@ function loudnessTaps(ctx, from) {
 export function buildMaster(ctx, dest) {
   const input = ctx.createGain();
   const gain = ctx.createGain();
-  gain.gain.value = state.master.volume;
+  const master = (state.master ??= defaultMaster());
+  gain.gain.value = master.volume;
   input.connect(gain);
-  const limited = !!state.master.limiter;
+  const limited = !!master.limiter;
   const out = limited ? limiter(ctx, gain) : gain;
   out.connect(dest);
   let meter = null;

@@ -27,7 +27,7 @@ export function applyMaster() {
   else chain.gain.gain.setTargetAtTime(masterOf().volume, chain.gain.context.currentTime, MASTER_TC);
 }
 
-export const sliderGain = (db) => (db <= SILENT_DB ? 0 : 10 ** (db / 20));
+const sliderGain = (db) => (db <= SILENT_DB ? 0 : 10 ** (db / 20));
 
 export function toggleLimiter() {
   pushUndo();

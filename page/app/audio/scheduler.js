@@ -14,7 +14,7 @@ import { scheduleAutomation } from './automation.js';
 import { scheduleClicks } from './clicks.js';
 import { playback, stopNodeAt } from './playback.js';
 
-export const XFADE = 0.005;
+const XFADE = 0.005;
 const EDGE_RAMP_S = 0.003;
 const STOP_PAD_S = 0.005;
 const EVENT_GAP_S = 0.001;

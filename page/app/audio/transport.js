@@ -4,9 +4,12 @@
 // that finds a newer one after waiting for the audio output gives up.
 import { editor, state } from '../arrange/model.js';
 import { beatToSec, secToBeat } from '../arrange/tempo-map.js';
+import { hooks } from '../hooks.js';
 import { toast } from '../chrome/feedback.js';
 import { $ } from '../chrome/dom.js';
-import { projectEnd, snap } from '../timeline/geometry.js';
+import { showLoop } from '../chrome/frame.js';
+import { projectEnd } from '../timeline/geometry.js';
+import { snap } from '../arrange/snapping.js';
 import { redraw, view } from '../timeline/view.js';
 import { fxTail } from './fx-record.js';
 import { countInClicks } from './clicks.js';
@@ -25,7 +28,7 @@ const KEPT_SEGMENTS = 8;
 const KEPT_NODES = 400;
 const METRONOME_ONLY_BARS = 64;
 
-export const loopPlayable = () => editor.loop.on && editor.loop.end - editor.loop.start >= MIN_LOOP_BEATS;
+const loopPlayable = () => editor.loop.on && editor.loop.end - editor.loop.start >= MIN_LOOP_BEATS;
 
 export function currentBeat() {
   const segs = playback.segs;
@@ -169,6 +172,7 @@ export function startPlay(delay = 0, countBeats = 0) {
 export function stopAndReturn() {
   pause();
   if (view.stopMode === 'return') editor.playhead = playback.playStartBeat;
+  hooks.updateNavigation();
   redraw();
 }
 
@@ -206,7 +210,7 @@ export function toggleLoop() {
     loop.end = loop.start + 4 * state.beatsPerBar;
   }
   loop.on = !loop.on;
-  $('#btnLoop')?.classList.toggle('on', loop.on);
+  showLoop(loop.on);
   if (editor.playing) restartPlayback();
   redraw();
 }

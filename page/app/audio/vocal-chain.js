@@ -6,7 +6,7 @@ import { clamp } from '../arrange/numbers.js';
 
 const LEVEL_WINDOW_S = 0.05;
 const LEVEL_RANGE_DB = 30;
-export const DEFAULT_VOCAL_DB = -24;
+const DEFAULT_VOCAL_DB = -24;
 const CURVE_POINTS = 2048;
 // The platform's compressor adds 0.6 times the reduction a 0 dB signal would get.
 const COMPRESSOR_AUTO_MAKEUP = 0.6;
@@ -14,7 +14,7 @@ const COMPRESSOR_AUTO_MAKEUP = 0.6;
 const medianOf = (values) => values.sort((x, y) => x - y)[Math.floor(values.length / 2)];
 
 // Median level of the 50 ms windows within 30 dB of the loudest, on channel 0.
-export function sourceVocalLevel(buffer) {
+function sourceVocalLevel(buffer) {
   const data = buffer.getChannelData(0);
   const k = Math.round(buffer.sampleRate * LEVEL_WINDOW_S);
   const levels = [];
@@ -61,7 +61,7 @@ function biquad(ctx, type, frequency, gain = 0, q = 1) {
   return node;
 }
 
-export function compressorSettings(preset, a, levelDb) {
+function compressorSettings(preset, a, levelDb) {
   const threshold = clamp((levelDb + preset.comp[0]) * a, -60, 0);
   const ratio = 1 + (preset.comp[1] - 1) * a;
   const correction = COMPRESSOR_AUTO_MAKEUP * -threshold * (1 - 1 / ratio);

@@ -1,9 +1,7 @@
-// Beats <-> pixels and rows <-> pixels of the timeline, where the song ends, and the snap grid.
+// Beats <-> pixels and rows <-> pixels of the timeline, and where the song ends.
 import { state, TRACK_H } from '../arrange/model.js';
 import { view } from './view.js';
 import { clipEnd } from '../arrange/source-timing.js';
-
-export { gridSize, snap, SNAP_MODES } from '../arrange/snapping.js';
 
 export function beatToX(beat) {
   return beat * view.pxPerBeat - view.scrollX;
