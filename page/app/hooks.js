@@ -37,6 +37,8 @@ export const hooks = Object.seal({
   activateLibRow: noop, // the clicked clip's source becomes the library's active row
   stemDir: () => null,
   syncStemGroups: noop,
+  writeStemTiming: noop, // (stems folder, song): the song's timing into the folder's timing file
+  renderLibrary: noop,
   // timeline drawing and navigation
   currentBeat: () => 0,
   playEndBeat: () => Infinity,

@@ -32,6 +32,7 @@ import { hideMenu } from './chrome/menu.js';
 import { wireTimelineMenu } from './chrome/timeline-menu.js';
 import { wireTimelineMouse } from './timeline/mouse-wiring.js';
 import { hitTest } from './timeline/hit-test.js';
+import { openStems, wireStemsDialog } from './stems/stems-dialog.js';
 import { vocalRide } from './voice/vocal-ride.js';
 
 fillHooks({ showEmptyHint, showBpm, showLoop, toast, setStatus, groupColor, updateNavigation, ensureDecoded, saveCache });
@@ -54,6 +55,10 @@ fillHooks({ showTool, hideMenus: hideMenu, hitTest });
 wireTools();
 wireTimelineMouse();
 wireTimelineMenu();
+
+// Stem separation from the clip menu.
+fillHooks({ openStems });
+wireStemsDialog();
 
 // Voice tools: the rider works on the page alone; the menus pass the clip, the selection is ridden.
 fillHooks({ vocalRide: (_clip, range) => vocalRide(range) });
