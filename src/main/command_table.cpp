@@ -8,6 +8,7 @@
 #include "files/startup.h"
 #include "main/dispatcher.h"
 #include "stems/addon_install.h"
+#include "stems/addon_removal.h"
 #include "stems/addon_status.h"
 #include "stems/media_path.h"
 #include "stems/separation_commands.h"

@@ -8,6 +8,7 @@
 #include "file_tree.h"
 #include "main/terminal.h"
 #include "stems/addon_install.h"
+#include "stems/addon_removal.h"
 #include "stems/addon_status.h"
 #include "stems/separation_commands.h"
 #include "stems/stem_job.h"

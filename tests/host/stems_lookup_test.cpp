@@ -123,6 +123,18 @@ TEST_F(StemsLookup, FindsCompleteEarlierResults) {
        "",
        {},
        ""},
+      {"an index that is not UTF-8 reads as empty",
+       [this] {
+         make_stems(stems_root() / "Kept", {"vocals"}, "wav");
+         write_index("{\"x\": \"\xff\", \"" + DIGEST + "-2\": {\"folder\": \"" +
+                     (stems_root() / "Kept").string() + "\", \"stems\": [\"vocals\"]}}");
+       },
+       "2",
+       "Song",
+       "wav",
+       "",
+       {},
+       ""},
       {"an index that is not an object reads as empty",
        [this] { write_index("[\"" + DIGEST + "-2\"]"); },
        "2",
