@@ -12,6 +12,7 @@
 #include "stems/addon_status.h"
 #include "stems/media_path.h"
 #include "stems/separation_commands.h"
+#include "stems/stem_by_path.h"
 #include "stems/stems_index.h"
 #include "voice/voice_commands.h"
 #include "voice/voice_models.h"
@@ -41,6 +42,7 @@ std::span<const CommandRow> command_table() {
       command("stems_job", stems::stems_job, {"id"}),
       command("stems_file", stems::stems_file, {"id", "stem"}),
       command("stems_lookup", stems::lookup_separation, {"digest", "mode", "name", "format"}),
+      command("stem_by_path", stems::stem_by_path, {"path"}),
       command("stems_status", stems::stems_addon_status),
       command("addons_install", stems::addons_install, {"kind"}),
       command("addons_remove", stems::addons_remove),

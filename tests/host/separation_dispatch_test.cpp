@@ -67,6 +67,9 @@ TEST_F(SeparationDispatch, LookupStatusAndAddonRows) {
   addon_test::write_text(folder / "vocals.wav", "v");
   addon_test::write_text(folder / "instrumental.wav", "i");
   EXPECT_EQ(json(call({"stems_lookup", lookup, {}}))["folder"], folder.string());
+  const host::Outcome stem =
+      call({"stem_by_path", host::Json{{"path", (folder / "vocals.wav").string()}}, {}});
+  EXPECT_EQ(std::get<host::Bytes>(stem), host::Bytes{'v'});
   EXPECT_EQ(failure(call(
                 {"stems_lookup", host::Json{{"digest", "d"}, {"mode", "2"}, {"name", "S"}}, {}})),
             "invalid args `format` for command `stems_lookup`: command stems_lookup missing "
