@@ -1,6 +1,7 @@
-// The song as the separation gets it: a 32-bit float WAV of all its channels and the SHA-1 of
-// those bytes, made once per song while the dialog stays with it.
-import { encodeWav } from '../export/wav.js';
+// The song as the separation gets it: a 32-bit float WAV of all its channels (encodeWav's bytes)
+// and the SHA-1 of those bytes, made once per song while the dialog stays with it.
+import { FORMATS } from '../export/formats.js';
+import { wavBytes } from '../export/wav.js';
 import { ensureDecoded } from '../library/decoding.js';
 import { stemsUi } from './stems-state.js';
 
@@ -14,23 +15,24 @@ export function hexDigest(bytes) {
 }
 
 // Null when the digest cannot be made: the host still finds earlier results itself.
-async function sha1Hex(blob) {
+async function sha1Hex(bytes) {
   try {
-    return hexDigest(await crypto.subtle.digest('SHA-1', await blob.arrayBuffer()));
+    return hexDigest(await crypto.subtle.digest('SHA-1', bytes));
   } catch {
     return null;
   }
 }
 
+// The bytes are digested as they are, without reading them back out of the blob.
 export function songWav(buffer) {
   const channels = [];
   for (let c = 0; c < buffer.numberOfChannels; c++) channels.push(buffer.getChannelData(c));
-  return encodeWav(channels, buffer.sampleRate, 32);
+  return wavBytes(channels, buffer.sampleRate, 32);
 }
 
 async function prepare(src) {
-  const blob = songWav(await ensureDecoded(src));
-  return { srcId: src.id, blob, digest: await sha1Hex(blob) };
+  const bytes = songWav(await ensureDecoded(src));
+  return { srcId: src.id, blob: new Blob([bytes], { type: FORMATS.wav.mime }), digest: await sha1Hex(bytes) };
 }
 
 export function stemWavFor(src) {
