@@ -57,20 +57,21 @@ class AddonsInstall : public AddonTest {
     bin = root / "bin";
     fs::create_directories(bin);
     saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (bin.string() + ":" + saved_path).c_str(), 1);
+    // Only the fake terminals: the machine's own (x-terminal-emulator comes with xterm) stay out.
+    setenv("PATH", bin.c_str(), 1);
   }
   void TearDown() override {
     setenv("PATH", saved_path.c_str(), 1);
     AddonTest::TearDown();
   }
 
-  // A terminal emulator that records its arguments and ends.
+  // A terminal emulator that records its arguments and ends (PATH holds nothing else).
   fs::path fake_terminal(const std::string& name) const {
     const fs::path program = bin / name;
     write_text(program,
                "#!/bin/sh\n"
                "for word in \"$@\"; do printf '%s\\0' \"$word\"; done > \"$0.part\"\n"
-               "mv \"$0.part\" \"$0.argv\"\n");
+               "/bin/mv \"$0.part\" \"$0.argv\"\n");
     fs::permissions(program, fs::perms::owner_all);
     return program;
   }
@@ -124,7 +125,6 @@ TEST_F(AddonsInstall, Refusals) {
   EXPECT_FALSE(fs::exists(bin / "xterm.argv"));
 
   const fs::path script = installer("Install Stem Separation");
-  setenv("PATH", bin.c_str(), 1);
   fs::remove(bin / "xterm");
   EXPECT_EQ(failure_of([] { stems::addons_install("stems"); }),
             "No terminal window could be opened. Open a terminal and run: bash '" + root.string() +
