@@ -33,6 +33,7 @@ import { wireTimelineMenu } from './chrome/timeline-menu.js';
 import { wireTimelineMouse } from './timeline/mouse-wiring.js';
 import { hitTest } from './timeline/hit-test.js';
 import { openStems, wireStemsDialog } from './stems/stems-dialog.js';
+import { installAddon, removeAddons } from './stems/addons.js';
 import { drawEnvelopes, envHit } from './timeline/automation-lines.js';
 import { envMenu, startEnvDrag } from './timeline/automation-drag.js';
 import { deleteEnvPoint } from './arrange/automation-points.js';
@@ -42,6 +43,7 @@ import { isTextEntry } from './chrome/text-entry.js';
 import { wireGoTo } from './chrome/go-to.js';
 import { wireBeatmapper } from '../beatmapper.js';
 import { vocalRide } from './voice/vocal-ride.js';
+import { wireChrome } from './chrome/chrome-wiring.js';
 
 fillHooks({ showEmptyHint, showBpm, showLoop, toast, setStatus, groupColor, updateNavigation, ensureDecoded, saveCache });
 wireEditButtons();
@@ -70,12 +72,15 @@ wireRulerMouse();
 wireGoTo();
 fillHooks({ wireBeatmapper, showTapLabel });
 
-// Stem separation from the clip menu.
-fillHooks({ openStems });
+// Stem separation from the clip menu; the add-ons from the Help menu.
+fillHooks({ openStems, installAddon, removeAddons });
 wireStemsDialog();
 
 // Voice tools: the rider works on the page alone; the menus pass the clip, the selection is ridden.
 fillHooks({ vocalRide: (_clip, range) => vocalRide(range) });
+
+// The chrome: keys and their settings, menus, the properties panel, help and updates.
+wireChrome(desktop);
 
 runLoadTimeSteps();
 runStartSequence(desktop, (fn) => requestAnimationFrame(fn));

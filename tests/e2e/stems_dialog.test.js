@@ -273,16 +273,22 @@ describe('stems dialog', () => {
     await context.close();
   });
 
-  test('removing the add-ons: confirmation, the freed size, nothing installed, a failure', async () => {
+  test('removing the add-ons from the Help menu: confirmation, the freed size, nothing installed, a failure', async () => {
     const { page, context, errors } = await editorWith();
     const dialogs = [];
     let accept = false;
     page.on('dialog', (dialog) => { dialogs.push(dialog.message()); accept ? dialog.accept() : dialog.dismiss(); });
-    const removeWith = (answer) => page.evaluate(async (a) => {
-      window.host.answers.addons_remove = () => { if (a === 'busy') throw 'An AI tool is still working. Try again when it has finished.'; return a; };
-      await (await import('./app/stems/addons.js')).removeAddons();
-      return document.querySelector('#toast').textContent;
-    }, answer);
+    // The toast the removal ends with (none when the question is declined).
+    const removeWith = async (answer) => {
+      await page.evaluate((a) => {
+        document.querySelector('#toast').textContent = '';
+        window.host.answers.addons_remove = () => { if (a === 'busy') throw 'An AI tool is still working. Try again when it has finished.'; return a; };
+      }, answer);
+      await page.locator('#menubar button', { hasText: 'Help' }).click();
+      await page.locator('#ctxMenu > .item', { hasText: 'Remove AI add-ons…' }).click();
+      if (accept) await page.waitForFunction(() => !['', 'Removing the AI add-ons…'].includes(document.querySelector('#toast').textContent));
+      return text(page, '#toast');
+    };
     await removeWith(0);
     assert.equal((await callsOf(page, 'addons_remove')).length, 0, 'declined: nothing removed');
     assert.match(dialogs[0], /^Remove the AI add-ons \(stem separation and voice tools\)\?\n\nThis frees the space they use, usually 5–10 GB\./);

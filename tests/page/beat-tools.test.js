@@ -168,7 +168,7 @@ describe('the beat tools on the arrangement', () => {
 describe('tap tempo', () => {
   beforeEach(() => {
     withSong();
-    mock.timers.enable({ apis: ['setTimeout'] });
+    mock.timers.enable(['setTimeout']); // the list form, as Node 18 takes it
   });
   afterEach(() => mock.timers.reset());
 
