@@ -39,6 +39,8 @@ export const hooks = Object.seal({
   showTapLabel: noop, // the tap button of the properties panel
   stemDir: () => null,
   syncStemGroups: noop,
+  writeStemTiming: noop, // (stems folder, song): the song's timing into the folder's timing file
+  renderLibrary: noop,
   // timeline drawing and navigation
   currentBeat: () => 0,
   playEndBeat: () => Infinity,

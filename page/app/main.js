@@ -32,6 +32,8 @@ import { hideMenu } from './chrome/menu.js';
 import { wireTimelineMenu } from './chrome/timeline-menu.js';
 import { wireTimelineMouse } from './timeline/mouse-wiring.js';
 import { hitTest } from './timeline/hit-test.js';
+import { openStems, wireStemsDialog } from './stems/stems-dialog.js';
+import { installAddon, removeAddons } from './stems/addons.js';
 import { drawEnvelopes, envHit } from './timeline/automation-lines.js';
 import { envMenu, startEnvDrag } from './timeline/automation-drag.js';
 import { deleteEnvPoint } from './arrange/automation-points.js';
@@ -74,6 +76,11 @@ fillHooks({ drawAutomation: drawEnvelopes, envHit, startEnvDrag, envMenu, delete
 wireRulerMouse();
 wireGoTo();
 fillHooks({ wireBeatmapper, showTapLabel });
+
+// Stem separation from the clip menu; the add-ons from the Help menu.
+fillHooks({ openStems, installAddon, removeAddons });
+wireStemsDialog();
+
 // Voice tools: the rider works on the page alone; the menus pass the clip, the selection is ridden.
 fillHooks({ vocalRide: (_clip, range) => vocalRide(range) });
 fillHooks({ openVoice, openTune, openCleanup, openHarmony, openNoteEditor });
