@@ -64,6 +64,17 @@ export const hooks = Object.seal({
   offerRecovery: (followUp) => followUp(),
   okToLeave: async () => true,
   openProjectPath: noop,
+  // the metronome's settings as a project saves and loads them
+  metronomeSettings: () => ({ on: false, volume: 0.6 }),
+  applyMetronomeSettings: noop,
+  // loading: a track with its missing effect settings filled in; the view's selectors
+  fxOf: (track) => track,
+  showViewControls: noop,
+  // unsaved changes: the autosave copy goes once the project is saved
+  clearAutosave: noop,
+  // saving to a desktop path: the project-folder question and song copies; null cancels
+  projectFolderStep: async (target) => ({ target, mediaNames: null }),
+  showMenu: noop,
 });
 
 export function fillHooks(entries) {

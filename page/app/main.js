@@ -3,7 +3,10 @@
 import '../dsp.js';
 import { desktop } from '../desktop.js';
 import { fillHooks, hooks } from './hooks.js';
-import { showBpm, showEmptyHint } from './chrome/frame.js';
+import { showBpm, showEmptyHint, showViewControls } from './chrome/frame.js';
+import { openProjectPath } from './project/project-files.js';
+import { wireProjectButtons } from './project/project-wiring.js';
+import { okToLeave, setDirty } from './project/unsaved.js';
 import { runLoadTimeSteps, runStartSequence } from './chrome/startup.js';
 import { requestAllStretches, requestStretch } from './library/stretch-queue.js';
 import { startStretchWorker } from './library/stretch-runner.js';
@@ -21,6 +24,10 @@ fillHooks({ requestAllStretches, requestStretch, startStretchWorker });
 // The timeline: drawn by the frame loop whenever an edit marks it dirty.
 fillHooks({ frame, redraw, updateScrollExtent, stretchPendingFor });
 wireTimelineNavigation();
+
+// Projects: the unsaved mark, the question before dropping changes, opening by path.
+fillHooks({ setDirty, okToLeave, openProjectPath, showViewControls });
+wireProjectButtons();
 
 runLoadTimeSteps();
 runStartSequence(desktop, (fn) => requestAnimationFrame(fn));

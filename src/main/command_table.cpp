@@ -1,6 +1,7 @@
 // The program's commands, one row each, in the order of the command list.
 #include "files/dialogs.h"
 #include "files/reading.h"
+#include "files/resources.h"
 #include "files/saving.h"
 #include "files/scan.h"
 #include "files/startup.h"
@@ -23,6 +24,7 @@ std::span<const CommandRow> command_table() {
       command("pick_save_path", files::pick_save_path, {"suggested", "filterName", "extensions"}),
       command("startup_file", files::startup_file),
       command("reveal_in_folder", files::reveal_in_folder, {"path"}),
+      command("resource_text", files::resource_text, {"name"}),
       raw_command("stems_separate", stems::stems_separate),
       command("stems_job", stems::stems_job, {"id"}),
       command("stems_file", stems::stems_file, {"id", "stem"}),

@@ -41,4 +41,9 @@ export const editor = {
   clipboard: null,
   unsaved: false,
   playing: false,
+  // the project's file: its name, where Save writes, whether its songs are copied beside it
+  projectName: 'Untitled',
+  projectHandle: null,
+  projectCopyMedia: false,
+  mediaDeclined: new Set(),
 };

@@ -1,5 +1,6 @@
 // The frame's own elements that the editing core updates.
 import { $ } from './dom.js';
+import { editor } from '../arrange/model.js';
 
 export function showEmptyHint(shown) {
   $('#emptyHint').hidden = !shown;
@@ -7,4 +8,11 @@ export function showEmptyHint(shown) {
 
 export function showBpm(bpm) {
   $('#bpmInput').value = String(bpm);
+}
+
+// The selectors and toggles that show view settings a loaded project brings.
+export function showViewControls() {
+  $('#snapSelect').value = editor.snapMode;
+  $('#stretchSelect').value = editor.stretchMode;
+  $('#btnLoop').classList.toggle('on', editor.loop.on);
 }
