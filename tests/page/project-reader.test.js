@@ -77,6 +77,7 @@ async function openChecked(bytes, label) {
   for (const list of ['tracks', 'clips', 'tempos', 'markers', 'regions']) {
     assert.ok(Array.isArray(state[list]) && state[list].every((e) => e && typeof e === 'object'), `${label}: ${list}`);
   }
+  for (const track of state.tracks) assert.match(track.color, /^#[0-9a-f]{6}$/i, `${label}: track colour`);
   for (const clip of state.clips) {
     for (const key of ['startBeat', 'offset', 'length', 'gain']) assert.ok(Number.isFinite(clip[key]), `${label}: clip ${key}`);
   }
@@ -173,6 +174,7 @@ test('wrong-typed fields open with defaults and never half-load', async () => {
     ['view and master as text', (d) => { d.view = 'wide'; d.project.master = 'loud'; }],
     ['loop and selection wrong', (d) => { d.view.loop = 5; d.view.timeSelection = 'x'; d.view.snapMode = 'half-ish'; }],
     ['points lists wrong', (d) => { d.project.clips[0].gainPts = 'up'; d.project.clips[1].panPts = [{ r: 'a', v: 1 }, 4, { r: 1, v: 0 }]; }],
+    ['track colours and names wrong', (d) => { d.project.tracks[0].color = 5; d.project.tracks[1].color = 'red'; d.project.tracks[1].name = {}; }],
     ['tempo with a bad bpm', (d) => { d.project.tempos.push({ id: 'tm9', beat: 2, bpm: -5 }, { beat: 'x', bpm: 'y' }); }],
   ];
   for (const [label, change] of cases) {

@@ -1,7 +1,7 @@
 // A decoded project document checked and put in shape before anything of the editor changes:
 // lists that are not lists become empty, entries that are not records are dropped, numbers of
 // the wrong type or not finite take their defaults, and keys this version does not know stay.
-import { TRACK_H } from '../arrange/model.js';
+import { TRACK_COLORS, TRACK_H } from '../arrange/model.js';
 import { isProjectDocument } from './codec.js';
 
 // Deeper than any document this program writes; deeper ones are refused rather than risking
@@ -28,7 +28,7 @@ const TEXT = (fallback) => ({ kind: 'string', fallback });
 const FLAG = (fallback) => ({ kind: 'boolean', fallback });
 const POINTS = { kind: 'points' };
 
-const TRACK_FIELDS = { height: NUMBER(TRACK_H), volume: NUMBER(1), pan: NUMBER(0), mute: FLAG(false), solo: FLAG(false) };
+const TRACK_FIELDS = { name: TEXT(''), height: NUMBER(TRACK_H), volume: NUMBER(1), pan: NUMBER(0), mute: FLAG(false), solo: FLAG(false) };
 const CLIP_FIELDS = {
   startBeat: NUMBER(0), offset: NUMBER(0), length: NUMBER(0), gain: NUMBER(1),
   pitch: NUMBER(0), fadeIn: NUMBER(0), fadeOut: NUMBER(0), reverse: FLAG(false),
@@ -56,6 +56,10 @@ function shaped(entry, fields, required = []) {
 const records = (value, fields, required) =>
   (Array.isArray(value) ? value : []).filter(isRecord).map((entry) => shaped(entry, fields, required));
 
+// Tracks are drawn in their colour, a "#rrggbb" text; others take the colour of their place.
+const withColor = (track, i) =>
+  /^#[0-9a-f]{6}$/i.test(track.color) ? track : { ...track, color: TRACK_COLORS[i % TRACK_COLORS.length] };
+
 const positiveOr = (value, fallback) => (isFiniteNumber(value) && value > 0 ? value : fallback);
 
 function checkedProject(project) {
@@ -63,7 +67,7 @@ function checkedProject(project) {
     ...project,
     bpm: positiveOr(project.bpm, 120),
     beatsPerBar: positiveOr(project.beatsPerBar, 4),
-    tracks: records(project.tracks, TRACK_FIELDS, ['height', 'volume', 'pan']),
+    tracks: records(project.tracks, TRACK_FIELDS, ['name', 'height', 'volume', 'pan']).map(withColor),
     clips: records(project.clips, CLIP_FIELDS, ['startBeat', 'offset', 'length', 'gain']),
     tempos: records(project.tempos, TEMPO_FIELDS, ['beat', 'bpm']).filter((t) => t.bpm > 0),
     markers: records(project.markers, MARKER_FIELDS, ['beat']),
