@@ -35,26 +35,36 @@ async function infoOf(path) {
   }
 }
 
-// The project-folder copy first, whatever its size; then the saved location, when its size
-// still matches.
-async function fromDisk(saved, projectFolder) {
+// Where a saved song may be on disk: its project-folder copy first, then its saved location.
+function diskCandidates(saved, projectFolder) {
   const candidates = [];
   if (projectFolder && saved.projPath) {
     candidates.push({ path: desktop.join(projectFolder, saved.projPath), copy: true });
   }
   if (saved.absPath) candidates.push({ path: saved.absPath, copy: false });
+  return candidates;
+}
+
+// The copy is taken whatever its size; the saved location only when its size still matches.
+function fromDisk(saved, candidates, infos, projectFolder) {
   for (const { path, copy } of candidates) {
-    const info = await infoOf(path);
+    const info = infos.get(path);
     if (!info) continue;
     if (!copy && saved.size && info.size !== saved.size) continue;
     const name = desktop.basename(path);
     const file = new DesktopFile(path, name, info.size, info.modified);
-    const src = copy
+    return copy
       ? makeSource(file, name, desktop.basename(projectFolder))
       : makeSource(file, saved.path || name, saved.folder);
-    return { src, path };
   }
   return null;
+}
+
+// Every candidate's file information, asked all at once: the host answers them side by side.
+async function diskInfos(candidateLists) {
+  const paths = [...new Set(candidateLists.flat().map((candidate) => candidate.path))];
+  const infos = await Promise.all(paths.map(infoOf));
+  return new Map(paths.map((path, i) => [path, infos[i]]));
 }
 
 function placeholder(saved) {
@@ -78,23 +88,25 @@ function placeholder(saved) {
   };
 }
 
-// Saved id -> the source that serves it; sources made from disk are not yet in the library.
+// Saved id -> the source that serves it, in file order; sources made from disk are not yet in
+// the library list.
 async function findSources(sources, projectFolder) {
   const found = new Map();
   const fromFiles = [];
-  for (const saved of sources) {
+  const candidates = desktop ? sources.map((saved) => diskCandidates(saved, projectFolder)) : [];
+  const infos = desktop ? await diskInfos(candidates) : new Map();
+  sources.forEach((saved, i) => {
     const known = knownSource(saved);
     if (known) {
       found.set(saved.id, known);
-      continue;
+      return;
     }
-    if (!desktop) continue;
-    const onDisk = await fromDisk(saved, projectFolder);
-    if (onDisk) {
-      found.set(saved.id, onDisk.src);
-      fromFiles.push({ src: onDisk.src, saved });
+    const src = desktop ? fromDisk(saved, candidates[i], infos, projectFolder) : null;
+    if (src) {
+      found.set(saved.id, src);
+      fromFiles.push({ src, saved });
     }
-  }
+  });
   return { found, fromFiles };
 }
 
