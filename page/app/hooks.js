@@ -18,10 +18,26 @@ export const hooks = Object.seal({
   restartPlayback: noop,
   showEmptyHint: noop,
   showBpm: noop,
+  // messages and editing commands
+  toast: noop,
+  setStatus: noop,
+  updateEditTools: noop,
+  defaultFx: () => ({}),
+  fxOf: (track) => track.fx ?? {},
+  seek: noop,
+  updateNavigation: noop,
+  showLoop: noop,
+  // value texts of the mixer
+  fmtDb: () => '',
+  fmtPan: () => '',
   // sources and decoding
+  ensureDecoded: async (src) => src.buffer,
+  saveCache: noop,
+  shareStemTiming: noop,
   audio: () => null,
   requestStretch: noop,
   updateLibRow: noop,
+  activateLibRow: noop, // the clicked clip's source becomes the library's active row
   stemDir: () => null,
   syncStemGroups: noop,
   // timeline drawing and navigation
@@ -42,6 +58,29 @@ export const hooks = Object.seal({
   showTool: noop,
   // library analysis: the source the library preview is playing keeps its buffer
   isPreviewed: () => false,
+  // Commands of later parts: null until filled; menus show their items disabled meanwhile.
+  editFlag: null,
+  openFx: null,
+  useTakeForRegion: null,
+  bounce: null,
+  importTracksAt: null,
+  openCleanup: null,
+  vocalPresetItems: null,
+  vocalRide: null,
+  openTune: null,
+  openNoteEditor: null,
+  openHarmony: null,
+  openStems: null,
+  openVoice: null,
+  openBeatmapper: null,
+  fileItems: null,
+  menuShortcut: null,
+  markMenubar: null,
+  // automation lines on the timeline: envHit(x, y) gives what a press would grab, or null
+  envHit: null,
+  startEnvDrag: null,
+  envMenu: null,
+  deleteEnvPoint: null,
   // load-time steps
   readNavigationSettings: noop,
   startStretchWorker: noop,
@@ -64,17 +103,12 @@ export const hooks = Object.seal({
   offerRecovery: (followUp) => followUp(),
   okToLeave: async () => true,
   openProjectPath: noop,
-  // the metronome's settings as a project saves and loads them
-  metronomeSettings: () => ({ on: false, volume: 0.6 }),
-  applyMetronomeSettings: noop,
-  // loading: a track with its missing effect settings filled in; the view's selectors
-  fxOf: (track) => track,
+  // loading: the view's selectors and toggles
   showViewControls: noop,
   // unsaved changes: the autosave copy goes once the project is saved
   clearAutosave: noop,
   // saving to a desktop path: the project-folder question and song copies; null cancels
   projectFolderStep: async (target) => ({ target, mediaNames: null }),
-  showMenu: noop,
 });
 
 export function fillHooks(entries) {

@@ -3,7 +3,13 @@
 import '../dsp.js';
 import { desktop } from '../desktop.js';
 import { fillHooks, hooks } from './hooks.js';
-import { showBpm, showEmptyHint, showViewControls } from './chrome/frame.js';
+import { showBpm, showEmptyHint, showLoop, showViewControls } from './chrome/frame.js';
+import { setStatus, toast } from './chrome/feedback.js';
+import { wireEditButtons } from './chrome/edit-wiring.js';
+import { groupColor } from './arrange/groups.js';
+import { ensureDecoded } from './library/decoding.js';
+import { saveCache } from './library/analysis-cache.js';
+import { updateNavigation } from './timeline/nav-toolbar.js';
 import { openProjectPath } from './project/project-files.js';
 import { wireProjectButtons } from './project/project-wiring.js';
 import { okToLeave, setDirty } from './project/unsaved.js';
@@ -15,15 +21,39 @@ import { frame } from './timeline/frame.js';
 import { redraw } from './timeline/view.js';
 import { updateScrollExtent } from './timeline/scroll-extent.js';
 import { wireTimelineNavigation } from './timeline/timeline-wiring.js';
+import { audio, playback } from './audio/playback.js';
+import { currentBeat, restartPlayback, stopAndReturn } from './audio/transport.js';
+import { drawMeters } from './audio/meters.js';
+import { drawLoudness } from './audio/loudness.js';
+import { renderMasterControls } from './audio/master-strip.js';
+import { wireTransport } from './audio/transport-wiring.js';
+import { revealBeat } from './timeline/cursor.js';
+import { showTool, wireTools } from './timeline/tools.js';
+import { hideMenu } from './chrome/menu.js';
+import { wireTimelineMenu } from './chrome/timeline-menu.js';
+import { wireTimelineMouse } from './timeline/mouse-wiring.js';
+import { hitTest } from './timeline/hit-test.js';
 
-fillHooks({ showEmptyHint, showBpm });
+fillHooks({ showEmptyHint, showBpm, showLoop, toast, setStatus, groupColor, updateNavigation, ensureDecoded, saveCache });
+wireEditButtons();
 // Beat matching: the stretch worker (started by the load-time steps) and the copies that
 // edits, undo and loading request.
 fillHooks({ requestAllStretches, requestStretch, startStretchWorker });
 
 // The timeline: drawn by the frame loop whenever an edit marks it dirty.
-fillHooks({ frame, redraw, updateScrollExtent, stretchPendingFor });
+fillHooks({ frame, redraw, updateScrollExtent, stretchPendingFor, revealBeat });
 wireTimelineNavigation();
+
+// Playback: the live audio context (also used for decoding), the transport and the meters.
+fillHooks({ audio, currentBeat, playEndBeat: () => playback.endBeat, stopAndReturn, restartPlayback });
+fillHooks({ drawMeters: () => drawMeters(), drawLoudness: () => drawLoudness(), renderMasterControls });
+wireTransport();
+
+// Editing on the timeline: tools, the mouse and the context menus.
+fillHooks({ showTool, hideMenus: hideMenu, hitTest });
+wireTools();
+wireTimelineMouse();
+wireTimelineMenu();
 
 // Projects: the unsaved mark, the question before dropping changes, opening by path.
 fillHooks({ setDirty, okToLeave, openProjectPath, showViewControls });

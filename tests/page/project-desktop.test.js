@@ -35,13 +35,12 @@ globalThis.__SHELL__ = {
 const { editor, state } = await import('../../build/page/app/arrange/model.js');
 const { fillHooks } = await import('../../build/page/app/hooks.js');
 const { decodeProject, encodeProject } = await import('../../build/page/app/project/codec.js');
-const { openProject, openProjectPath, openRecentMenu, saveProject } = await import('../../build/page/app/project/project-files.js');
+const { openProject, openProjectPath, recentMenuItems, saveProject } = await import('../../build/page/app/project/project-files.js');
 const { recentProjects } = await import('../../build/page/app/project/recent.js');
 const { okToLeave, setDirty } = await import('../../build/page/app/project/unsaved.js');
 const { DesktopFile } = await import('../../build/page/desktop.js');
 
-let menu = null;
-fillHooks({ setDirty, okToLeave, showMenu: (items, x, y) => { menu = { items, x, y }; } });
+fillHooks({ setDirty, okToLeave });
 
 const song = (name, size) => new Uint8Array(size).fill(name.length);
 
@@ -149,19 +148,19 @@ test('the recent list: newest first, at most 10, letter case folded, missing fil
   await openProjectPath('/home/me/Music/Sets/p11.CORVESSA');
   assert.equal(recentProjects().filter((e) => e.path.toLowerCase().endsWith('p11.corvessa')).length, 1);
   files.delete('/home/me/Music/Sets/P5.corvessa');
-  await openRecentMenu({ left: 30, bottom: 50 });
-  assert.equal(menu.x, 30);
-  assert.equal(menu.y, 54);
-  const p5 = menu.items.find((item) => item.label.startsWith('P5'));
+  let items = await recentMenuItems();
+  const p5 = items.find((item) => item.label?.startsWith('P5'));
   assert.equal(p5.label, 'P5  (not found)');
-  assert.equal(p5.shortcut, 'Music\\Sets');
-  assert.deepEqual(menu.items.slice(-2).map((i) => i.label ?? 'separator'), ['separator', 'Clear the recent list']);
-  await p5.action();
+  assert.equal(p5.key, 'Music\\Sets');
+  assert.equal(items[0].label, 'p11', 'newest first');
+  assert.deepEqual(items.slice(-2).map((i) => i.label ?? i), ['-', 'Clear the recent list']);
+  await p5.run();
   assert.equal(page.shown.toast.at(-1), '"P5" isn\'t at /home/me/Music/Sets/P5.corvessa any more \u2014 removed it from the list');
   assert.ok(!recentProjects().some((e) => e.path.endsWith('/P5.corvessa')));
-  await menu.items.at(-1).action();
-  await openRecentMenu({ left: 0, bottom: 0 });
-  assert.deepEqual(menu.items.map((i) => i.label), ['No recent projects yet \u2014 open or save one']);
+  await items.at(-1).run();
+  assert.equal(page.shown.toast.at(-1), 'Recent list cleared');
+  items = await recentMenuItems();
+  assert.deepEqual(items, [{ label: 'No recent projects yet \u2014 open or save one', disabled: true }]);
 });
 
 test('loading finds songs at their project-folder copy or saved path, never a same-named file of another size', async () => {

@@ -39,8 +39,12 @@ export const editor = {
   stretchMode: 'pitch',
   uid: 1,
   clipboard: null,
+  copiedAttrs: null,
   unsaved: false,
   playing: false,
+  metronomeOn: false,
+  metronomeVol: 0.6,
+  dragging: false,
   // the project's file: its name, where Save writes, whether its songs are copied beside it
   projectName: 'Untitled',
   projectHandle: null,

@@ -32,14 +32,15 @@ export function pushUndo() {
   if (!editor.unsaved) hooks.setDirty(true);
 }
 
+// Ignored while a mouse drag is under way: its step is taken back once the drag has ended.
 export function undo() {
-  if (!undoStack.length) return;
+  if (!undoStack.length || editor.dragging) return;
   redoStack.push(snapshot());
   restoreSnapshot(undoStack.pop());
 }
 
 export function redo() {
-  if (!redoStack.length) return;
+  if (!redoStack.length || editor.dragging) return;
   undoStack.push(snapshot());
   restoreSnapshot(redoStack.pop());
 }

@@ -10,9 +10,15 @@ export function showBpm(bpm) {
   $('#bpmInput').value = String(bpm);
 }
 
+export function showLoop(on) {
+  $('#btnLoop')?.classList.toggle('on', on);
+}
+
 // The selectors and toggles that show view settings a loaded project brings.
 export function showViewControls() {
   $('#snapSelect').value = editor.snapMode;
   $('#stretchSelect').value = editor.stretchMode;
-  $('#btnLoop').classList.toggle('on', editor.loop.on);
+  showLoop(editor.loop.on);
+  $('#btnMetro').classList.toggle('on', editor.metronomeOn);
+  $('#metroVol').value = String(editor.metronomeVol);
 }

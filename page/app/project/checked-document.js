@@ -2,6 +2,7 @@
 // lists that are not lists become empty, entries that are not records are dropped, numbers of
 // the wrong type or not finite take their defaults, and keys this version does not know stay.
 import { TRACK_COLORS, TRACK_H } from '../arrange/model.js';
+import { defaultFx } from '../audio/fx-record.js';
 import { isProjectDocument } from './codec.js';
 
 // Deeper than any document this program writes; deeper ones are refused rather than risking
@@ -56,6 +57,34 @@ function shaped(entry, fields, required = []) {
 const records = (value, fields, required) =>
   (Array.isArray(value) ? value : []).filter(isRecord).map((entry) => shaped(entry, fields, required));
 
+// A record shaped like `model`: every field of the model's kind, taking the model's value when
+// it is missing or of another kind; fields the model lacks are kept.
+function shapedLike(value, model) {
+  if (!isRecord(value)) return structuredClone(model);
+  const out = { ...value };
+  for (const [key, fallback] of Object.entries(model)) {
+    if (isRecord(fallback)) out[key] = shapedLike(out[key], fallback);
+    else if (typeof fallback === 'number' ? !isFiniteNumber(out[key]) : typeof out[key] !== typeof fallback) out[key] = fallback;
+  }
+  return out;
+}
+
+// Automation lines: lists of points with a finite beat and value, by parameter.
+function checkedEnv(env) {
+  const out = {};
+  for (const [param, points] of Object.entries(env)) {
+    if (!Array.isArray(points)) continue;
+    out[param] = points.filter((p) => isRecord(p) && isFiniteNumber(p.beat) && isFiniteNumber(p.v));
+  }
+  return out;
+}
+
+function checkedTrack(track, i) {
+  const out = { ...track, fx: shapedLike(track.fx, defaultFx()) };
+  if ('env' in out) out.env = isRecord(out.env) ? checkedEnv(out.env) : {};
+  return withColor(out, i);
+}
+
 // Tracks are drawn in their colour, a "#rrggbb" text; others take the colour of their place.
 const withColor = (track, i) =>
   /^#[0-9a-f]{6}$/i.test(track.color) ? track : { ...track, color: TRACK_COLORS[i % TRACK_COLORS.length] };
@@ -67,7 +96,7 @@ function checkedProject(project) {
     ...project,
     bpm: positiveOr(project.bpm, 120),
     beatsPerBar: positiveOr(project.beatsPerBar, 4),
-    tracks: records(project.tracks, TRACK_FIELDS, ['name', 'height', 'volume', 'pan']).map(withColor),
+    tracks: records(project.tracks, TRACK_FIELDS, ['name', 'height', 'volume', 'pan']).map(checkedTrack),
     clips: records(project.clips, CLIP_FIELDS, ['startBeat', 'offset', 'length', 'gain']),
     tempos: records(project.tempos, TEMPO_FIELDS, ['beat', 'bpm']).filter((t) => t.bpm > 0),
     markers: records(project.markers, MARKER_FIELDS, ['beat']),

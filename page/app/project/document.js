@@ -1,7 +1,6 @@
 // The project document: built from the arrangement, the view and the used sources. Keys this
 // version does not know, read from a newer file, are written back where they were found.
 import { DesktopFile } from '../../desktop.js';
-import { hooks } from '../hooks.js';
 import { editor, state } from '../arrange/model.js';
 import { projectCursorBeat } from '../timeline/cursor.js';
 import { view } from '../timeline/view.js';
@@ -66,7 +65,6 @@ function savedSource(src, mediaNames) {
 }
 
 export function projectData(mediaNames = null) {
-  const metronome = hooks.metronomeSettings();
   const arrangement = {};
   for (const key of PROJECT_KEYS) arrangement[key] = state[key];
   return withUnknown({
@@ -84,8 +82,8 @@ export function projectData(mediaNames = null) {
       timeSelection: { ...editor.timeSelection },
       snapMode: editor.snapMode,
       stretchMode: editor.stretchMode,
-      metronomeOn: metronome.on,
-      metronomeVol: metronome.volume,
+      metronomeOn: editor.metronomeOn,
+      metronomeVol: editor.metronomeVol,
     }, loaded.unknown.view),
     sources: usedSources().map((src) => savedSource(src, mediaNames)),
   }, loaded.unknown.document);

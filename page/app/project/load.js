@@ -6,6 +6,7 @@ import { defaultMaster, editor, state } from '../arrange/model.js';
 import { raiseUidPastLoaded } from '../arrange/ids.js';
 import { clearHistory } from '../arrange/undo.js';
 import { afterEdit } from '../arrange/edit.js';
+import { fxOf } from '../audio/fx-record.js';
 import { ensureDecoded } from '../library/decoding.js';
 import { makeSource } from '../library/sources.js';
 import { setStatus, toast } from '../chrome/feedback.js';
@@ -115,7 +116,10 @@ function newArrangement(project, found) {
   return {
     bpm: project.bpm,
     beatsPerBar: project.beatsPerBar,
-    tracks: project.tracks.map((track) => hooks.fxOf(track)),
+    tracks: project.tracks.map((track) => {
+      fxOf(track);
+      return track;
+    }),
     clips: project.clips.map((clip) => ({ ...clip, sourceId: servedId(clip.sourceId) })),
     tempos: project.tempos,
     markers: project.markers,
@@ -156,7 +160,8 @@ function applyView(saved) {
   Object.assign(editor.loop, saved.loop ?? {});
   if (saved.snapMode) editor.snapMode = saved.snapMode;
   if (saved.stretchMode) editor.stretchMode = saved.stretchMode;
-  hooks.applyMetronomeSettings({ on: saved.metronomeOn === true, volume: saved.metronomeVol });
+  editor.metronomeOn = saved.metronomeOn === true;
+  if ('metronomeVol' in saved) editor.metronomeVol = saved.metronomeVol;
   hooks.showViewControls();
 }
 

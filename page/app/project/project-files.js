@@ -4,6 +4,7 @@ import { editor } from '../arrange/model.js';
 import { hooks } from '../hooks.js';
 import { $ } from '../chrome/dom.js';
 import { toast } from '../chrome/feedback.js';
+import { showMenu } from '../chrome/menu.js';
 import { PROJECT_EXT, PROJECT_TYPES, decodeProject, encodeProject, isProjectDocument, projectNameOf } from './codec.js';
 import { projectData } from './document.js';
 import { deliver, desktopHandle, isAbort, openForWriting, pickSaveTarget } from './file-saving.js';
@@ -145,8 +146,8 @@ async function recentItem(entry) {
   const name = desktop.basename(entry.path).replace(/\.corvessa$/i, '');
   return {
     label: info ? name : `${name}  (not found)`,
-    shortcut: recentPlace(entry.path),
-    action: async () => {
+    key: recentPlace(entry.path),
+    run: async () => {
       if (!info) {
         removeRecent(entry.path);
         toast(`"${name}" isn't at ${entry.path} any more \u2014 removed it from the list`);
@@ -157,15 +158,18 @@ async function recentItem(entry) {
   };
 }
 
+// The menu items of the recent list, newest first, each looked up on disk.
+export async function recentMenuItems() {
+  const entries = recentProjects();
+  if (!entries.length) return [{ label: 'No recent projects yet \u2014 open or save one', disabled: true }];
+  const clear = () => {
+    saveRecents([]);
+    toast('Recent list cleared');
+  };
+  return [...(await Promise.all(entries.map(recentItem))), '-', { label: 'Clear the recent list', run: clear }];
+}
+
 export async function openRecentMenu(rect) {
   if (!desktop) return toast('Open recent works in the desktop app');
-  const entries = recentProjects();
-  const items = entries.length
-    ? [
-        ...(await Promise.all(entries.map(recentItem))),
-        { separator: true },
-        { label: 'Clear the recent list', action: () => { saveRecents([]); toast('Recent list cleared'); } },
-      ]
-    : [{ label: 'No recent projects yet \u2014 open or save one', disabled: true }];
-  hooks.showMenu(items, rect.left, rect.bottom + 4);
+  showMenu(rect.left, rect.bottom + 4, await recentMenuItems());
 }

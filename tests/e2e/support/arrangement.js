@@ -11,7 +11,7 @@ export async function loadArrangement(page, fixture) {
     for (const src of fx.sources) {
       const peaks = new Float32Array(Math.ceil(src.seconds * 200));
       for (const [from, to, level] of src.levels ?? []) peaks.fill(level, Math.round(from * 200), Math.round(to * 200));
-      editor.sources.set(src.id, { ...src, peaks: src.noPeaks ? null : peaks });
+      editor.sources.set(src.id, { stretches: new Map(), stretchPending: new Set(), ...src, peaks: src.noPeaks ? null : peaks });
     }
     for (const id of fx.selected ?? []) editor.selection.add(id);
     Object.assign(view, fx.view ?? {});
