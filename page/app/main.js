@@ -13,6 +13,7 @@ import { updateNavigation } from './timeline/nav-toolbar.js';
 import { openProjectPath } from './project/project-files.js';
 import { wireProjectButtons } from './project/project-wiring.js';
 import { okToLeave, setDirty } from './project/unsaved.js';
+import { wireExportDialog } from './export/export-dialog.js';
 import { runLoadTimeSteps, runStartSequence } from './chrome/startup.js';
 import { requestAllStretches, requestStretch } from './library/stretch-queue.js';
 import { startStretchWorker } from './library/stretch-runner.js';
@@ -58,6 +59,9 @@ wireTimelineMenu();
 // Projects: the unsaved mark, the question before dropping changes, opening by path.
 fillHooks({ setDirty, okToLeave, openProjectPath, showViewControls });
 wireProjectButtons();
+
+// Export: the dialog, rendering through the playback graph.
+wireExportDialog();
 
 runLoadTimeSteps();
 runStartSequence(desktop, (fn) => requestAnimationFrame(fn));

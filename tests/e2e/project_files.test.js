@@ -4,47 +4,14 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { openEditor, startPageSession } from './support/browser.js';
+import { pickedFile, pickerScript } from './support/pickers.js';
 
 let session;
 before(async () => { session = await startPageSession(); });
 after(() => session.close());
 
-// Pickers that hand out in-memory files: `window.pickedFiles` holds every written file by name.
-function fakePickers({ refuseWrites = false, openPicker = true } = {}) {
-  window.pickedFiles = {};
-  window.removed = [];
-  window.pickerCalls = [];
-  const handleFor = (name) => ({
-    name,
-    createWritable: async () => {
-      if (window.refuseWrites) throw new DOMException('not allowed', 'NotAllowedError');
-      const parts = [];
-      return {
-        write: async (blob) => parts.push(new Uint8Array(await blob.arrayBuffer())),
-        close: async () => { window.pickedFiles[name] = Array.from(new Uint8Array(await new Blob(parts).arrayBuffer())); },
-        abort: async () => {},
-      };
-    },
-    remove: async () => window.removed.push(name),
-    getFile: async () => new File([new Uint8Array(window.pickedFiles[name])], name),
-  });
-  window.refuseWrites = refuseWrites;
-  window.showSaveFilePicker = async (options) => {
-    window.pickerCalls.push(['save', options.suggestedName, options.id, options.types]);
-    return handleFor(window.nextSaveName ?? options.suggestedName);
-  };
-  if (openPicker) {
-    window.showOpenFilePicker = async (options) => {
-      window.pickerCalls.push(['open', options.id]);
-      return [handleFor(window.nextOpenName)];
-    };
-  } else {
-    window.showOpenFilePicker = undefined;
-  }
-}
-
 async function editorWith(pickerOptions) {
-  const editor = await openEditor(session, { initScript: { content: `(${fakePickers})(${JSON.stringify(pickerOptions)})` } });
+  const editor = await openEditor(session, { initScript: pickerScript(pickerOptions) });
   editor.page.on('dialog', (dialog) => dialog.accept());
   await editor.page.goto(session.url + 'index.html');
   await editor.page.waitForFunction(() => document.title.endsWith('Sonavell') && document.readyState === 'complete');
@@ -83,9 +50,9 @@ test('Save writes the headed, compressed file through the picker; the next Save 
   const calls = await page.evaluate(() => window.pickerCalls);
   assert.deepEqual(calls, [['save', 'Untitled.corvessa', 'corvessa-project',
     [{ description: 'Sonavell project', accept: { 'application/x-corvessa': ['.corvessa'] } }]]]);
-  const bytes = await page.evaluate(() => window.pickedFiles['Live Set.corvessa']);
-  assert.equal(String.fromCharCode(...bytes.slice(0, 8)), 'CORVESSA');
-  assert.deepEqual(bytes.slice(8, 12), [1, 1, 0, 0]);
+  const bytes = await pickedFile(page, 'Live Set.corvessa');
+  assert.equal(bytes.subarray(0, 8).toString(), 'CORVESSA');
+  assert.deepEqual([...bytes.subarray(8, 12)], [1, 1, 0, 0]);
 
   await page.evaluate(async () => (await import('./app/project/unsaved.js')).setDirty(true));
   await page.click('#btnSave');
