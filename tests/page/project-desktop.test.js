@@ -189,3 +189,16 @@ test('loading finds songs at their project-folder copy or saved path, never a sa
   assert.ok(editor.libOrder.includes(sourceOf('c2').id));
   assert.equal(page.shown.toast.at(-1), 'Opened "Mix" \u2014 1 clip is missing audio');
 });
+
+test('"Save" in the question answers what the save answers: a cancelled dialog stops the caller', async () => {
+  for (const [path, expected] of [[null, false], ['/sets/Kept.corvessa', true]]) {
+    setDirty(true);
+    dialogAnswer = path;
+    const leaving = okToLeave('closing');
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    page.element('#saveYes').click();
+    assert.equal(await leaving, expected);
+    assert.equal(editor.unsaved, !expected);
+  }
+  assert.ok(files.has('/sets/Kept.corvessa'));
+});
