@@ -4,6 +4,8 @@ import { desktop } from '../../desktop.js';
 
 const mp3 = { lameUrl: null, worker: null };
 const FALLBACK_PAUSE_MS = 30;
+// Samples copied per task: a whole mix copied at once would hold the page for hundreds of ms.
+const COPY_SLICE = 1 << 20;
 
 export async function lameScriptUrl() {
   if (mp3.lameUrl) return mp3.lameUrl;
@@ -30,9 +32,23 @@ export function loadScript(src) {
   });
 }
 
-function encodeInWorker(job, onProgress) {
+async function copiedInSlices(channel) {
+  const copy = new Float32Array(channel.length);
+  for (let i = 0; i < channel.length; i += COPY_SLICE) {
+    copy.set(channel.subarray(i, i + COPY_SLICE), i);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  }
+  return copy;
+}
+
+// The worker gets copies, made a slice at a time and then handed over without a second copy,
+// so the caller keeps its arrays.
+async function encodeInWorker(job, onProgress) {
+  const worker = (mp3.worker ??= new Worker(new URL('encode-worker.js', document.baseURI)));
+  const left = await copiedInSlices(job.left);
+  const right = job.right === job.left ? left : await copiedInSlices(job.right);
+  const transfer = [...new Set([left.buffer, right.buffer])];
   return new Promise((resolve, reject) => {
-    const worker = (mp3.worker ??= new Worker(new URL('encode-worker.js', document.baseURI)));
     worker.onmessage = (event) => {
       if (event.data.blob) resolve(event.data.blob);
       else onProgress(event.data.progress);
@@ -43,7 +59,7 @@ function encodeInWorker(job, onProgress) {
       worker.terminate();
       reject(event);
     };
-    worker.postMessage(job);
+    worker.postMessage({ ...job, left, right }, transfer);
   });
 }
 
