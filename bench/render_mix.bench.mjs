@@ -69,27 +69,16 @@ const ours = await timed('renderMix', async () => {
   return { seconds: (performance.now() - start) / 1000, audio: buffer.duration };
 });
 
-// The plain graph: for every track the chain renderMix builds (input, filters, shelves, fader,
-// automation gain, panner) into one master gain, compressor and ceiling; a source and a gain
-// per clip, started at its time.
+// The plain graph: the same master chain; for every track the chain renderMix builds (input,
+// filters, shelves, fader, automation gain, panner), and a source and a gain per clip, started
+// at its time, all made directly in one context.
 const plain = await timed('plain graph', async () => {
   const { state, editor } = await import('/app/arrange/model.js');
-  const { ceilingCurve } = await import('/app/audio/master-chain.js');
+  const { buildMaster } = await import('/app/audio/master-chain.js');
   const RATE = 44100;
   const start = performance.now();
   const ctx = new OfflineAudioContext(2, Math.ceil((window.endBeat / 2) * RATE) + 1, RATE);
-  const master = ctx.createGain();
-  const comp = ctx.createDynamicsCompressor();
-  comp.threshold.value = -1.5;
-  comp.knee.value = 0;
-  comp.ratio.value = 20;
-  comp.attack.value = 0.002;
-  comp.release.value = 0.12;
-  const ceiling = ctx.createWaveShaper();
-  ceiling.curve = ceilingCurve();
-  master.connect(comp);
-  comp.connect(ceiling);
-  ceiling.connect(ctx.destination);
+  const master = buildMaster(ctx, ctx.destination).input;
   const inputs = new Map();
   for (const track of state.tracks) {
     const chain = [ctx.createGain(), ctx.createBiquadFilter(), ctx.createBiquadFilter(), ctx.createBiquadFilter(),
