@@ -255,6 +255,29 @@ test('a split export holds the exact sample ranges, joins up, and Keep both rena
   await context.close();
 });
 
+test('renderMix waits until no stretch job is queued or running', async () => {
+  const { page, context, errors } = await exportEditor();
+  const waited = await page.evaluate(async () => {
+    const { renderMix } = await import('./app/export/render-mix.js');
+    const { stretchQueue, stretchWork } = await import('./app/library/stretch-queue.js');
+    let done = false;
+    stretchWork.stretching = true;
+    const rendering = renderMix(8000, 0, 4).then(() => { done = true; });
+    await new Promise((resolve) => setTimeout(resolve, 450));
+    const whileRunning = done;
+    stretchWork.stretching = false;
+    stretchQueue.push({ src: { id: 'x' }, key: 'queued' });
+    await new Promise((resolve) => setTimeout(resolve, 450));
+    const whileQueued = done;
+    stretchQueue.length = 0;
+    await rendering;
+    return { whileRunning, whileQueued, done };
+  });
+  assert.deepEqual(waited, { whileRunning: false, whileQueued: false, done: true });
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('a failed export removes its file and says why; clips without audio are reported', async () => {
   const { page, context, errors } = await exportEditor({ withMissing: true });
   await page.evaluate(() => { window.failWrites = 'The disk is full'; });

@@ -188,6 +188,9 @@ test('loading finds songs at their project-folder copy or saved path, never a sa
   assert.equal(sourceOf('c2').absPath, '/music/d.wav');
   assert.ok(editor.libOrder.includes(sourceOf('c2').id));
   assert.equal(page.shown.toast.at(-1), 'Opened "Mix" \u2014 1 clip is missing audio');
+  const shown = page.shown.status;
+  assert.deepEqual(shown.filter((text) => text.includes('Loading audio')), ['Opening project\u2026 \u00b7 Loading audio 1/2\u2026', 'Opening project\u2026 \u00b7 Loading audio 2/2\u2026']);
+  assert.equal(shown.at(-1), '', 'every status entry is removed');
 });
 
 test('"Save" in the question answers what the save answers: a cancelled dialog stops the caller', async () => {
