@@ -23,7 +23,7 @@ function nestingExceeds(root, limit) {
   return false;
 }
 
-// Each field: its default, and whether the entry must have the field.
+// Each field: its kind, and the value it takes when it holds something of another kind.
 const NUMBER = (fallback) => ({ kind: 'number', fallback });
 const TEXT = (fallback) => ({ kind: 'string', fallback });
 const FLAG = (fallback) => ({ kind: 'boolean', fallback });
@@ -35,7 +35,7 @@ const CLIP_FIELDS = {
   pitch: NUMBER(0), fadeIn: NUMBER(0), fadeOut: NUMBER(0), reverse: FLAG(false),
   gainPts: POINTS, panPts: POINTS,
 };
-const TEMPO_FIELDS = { beat: NUMBER(0), bpm: NUMBER(120) };
+const TEMPO_CHANGE_FIELDS = { beat: NUMBER(0), bpm: NUMBER(120) };
 const MARKER_FIELDS = { beat: NUMBER(0), name: TEXT('') };
 const REGION_FIELDS = { beat: NUMBER(0), endBeat: NUMBER(0), name: TEXT('') };
 const MASTER_FIELDS = { volume: NUMBER(1), limiter: FLAG(true) };
@@ -98,7 +98,7 @@ function checkedProject(project) {
     beatsPerBar: positiveOr(project.beatsPerBar, 4),
     tracks: records(project.tracks, TRACK_FIELDS, ['name', 'height', 'volume', 'pan']).map(checkedTrack),
     clips: records(project.clips, CLIP_FIELDS, ['startBeat', 'offset', 'length', 'gain']),
-    tempos: records(project.tempos, TEMPO_FIELDS, ['beat', 'bpm']).filter((t) => t.bpm > 0),
+    tempos: records(project.tempos, TEMPO_CHANGE_FIELDS, ['beat', 'bpm']).filter((t) => t.bpm > 0),
     markers: records(project.markers, MARKER_FIELDS, ['beat']),
     regions: records(project.regions, REGION_FIELDS, ['beat', 'endBeat']),
     master: shaped(isRecord(project.master) ? project.master : {}, MASTER_FIELDS, ['volume', 'limiter']),

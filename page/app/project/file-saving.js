@@ -6,12 +6,15 @@ const DOWNLOAD_URL_LIFETIME_MS = 30000;
 
 const embeddedRefusingWrites = (agent) => /Claude|Electron\//.test(agent);
 
-// Browsers embedded in some applications show the picker but refuse the write.
-export const saving = {
-  directWrites:
-    typeof window !== 'undefined' && typeof window.showSaveFilePicker === 'function' &&
-    !embeddedRefusingWrites(navigator.userAgent),
-};
+// Whether saves write to picked files; settled on first use and turned off for good once a
+// picked file refuses writing. Browsers embedded in some applications show the picker but
+// refuse the write.
+export const saving = { directWrites: null };
+
+function directWrites() {
+  saving.directWrites ??= typeof window.showSaveFilePicker === 'function' && !embeddedRefusingWrites(navigator.userAgent);
+  return saving.directWrites;
+}
 
 export function abortError() {
   return new DOMException('The user aborted a request.', 'AbortError');
@@ -60,7 +63,7 @@ export async function pickSaveTarget(options) {
     if (!path) throw abortError();
     return { handle: desktopHandle(path) };
   }
-  if (!saving.directWrites) return null;
+  if (!directWrites()) return null;
   let handle;
   try {
     handle = await window.showSaveFilePicker(options);
