@@ -3,13 +3,18 @@
 import '../dsp.js';
 import { desktop } from '../desktop.js';
 import { fillHooks, hooks } from './hooks.js';
-import { showBpm, showEmptyHint, showLoop, showTapLabel } from './chrome/frame.js';
+import { showBpm, showEmptyHint, showLoop, showTapLabel, showViewControls } from './chrome/frame.js';
 import { setStatus, toast } from './chrome/feedback.js';
 import { wireEditButtons } from './chrome/edit-wiring.js';
 import { groupColor } from './arrange/groups.js';
 import { ensureDecoded } from './library/decoding.js';
 import { saveCache } from './library/analysis-cache.js';
 import { updateNavigation } from './timeline/nav-toolbar.js';
+import { openProject, openProjectPath, openRecentMenu, saveProject } from './project/project-files.js';
+import { questions } from './project/questions.js';
+import { diskPathOf } from './project/document.js';
+import { okToLeave, setDirty, setProjectName } from './project/unsaved.js';
+import { openExport, wireExportDialog } from './export/export-dialog.js';
 import { runLoadTimeSteps, runStartSequence } from './chrome/startup.js';
 import { requestAllStretches, requestStretch } from './library/stretch-queue.js';
 import { startStretchWorker } from './library/stretch-runner.js';
@@ -87,6 +92,17 @@ fillHooks({ openVoice, openTune, openCleanup, openHarmony, openNoteEditor });
 
 // The chrome: keys and their settings, menus, the properties panel, help and updates.
 wireChrome(desktop);
+
+// Projects: the unsaved mark, the question before dropping changes, opening by path.
+fillHooks({ setDirty, okToLeave, openProjectPath, showViewControls });
+// The top bar's buttons, the menu bar and the keys reach them through the chrome's hooks.
+fillHooks({ saveProject, openProject, openRecentMenu: (button) => openRecentMenu(button.getBoundingClientRect()), openExport });
+fillHooks({ setProjectName, diskPathOf });
+fillHooks({ answerSaveQuestion: (choice) => questions.saveChoice?.(choice) });
+fillHooks({ answerReplaceQuestion: (choice) => questions.replaceChoice?.(choice) });
+
+// Export: the dialog, rendering through the playback graph.
+wireExportDialog();
 
 runLoadTimeSteps();
 runStartSequence(desktop, (fn) => requestAnimationFrame(fn));

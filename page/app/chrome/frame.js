@@ -1,5 +1,6 @@
 // The frame's own elements that the editing core updates.
 import { $ } from './dom.js';
+import { editor } from '../arrange/model.js';
 
 export function showEmptyHint(shown) {
   $('#emptyHint').hidden = !shown;
@@ -16,4 +17,13 @@ export function showLoop(on) {
 export function showTapLabel(text) {
   const button = $('#tapTempo');
   if (button) button.textContent = text;
+}
+
+// The selectors and toggles that show view settings a loaded project brings.
+export function showViewControls() {
+  $('#snapSelect').value = editor.snapMode;
+  $('#stretchSelect').value = editor.stretchMode;
+  showLoop(editor.loop.on);
+  $('#btnMetro').classList.toggle('on', editor.metronomeOn);
+  $('#metroVol').value = String(editor.metronomeVol);
 }
