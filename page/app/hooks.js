@@ -42,6 +42,9 @@ export const hooks = Object.seal({
   showTool: noop,
   // library analysis: the source the library preview is playing keeps its buffer
   isPreviewed: () => false,
+  // the library's placing and row menu
+  addSourceClip: async () => null,
+  showMenu: noop,
   // load-time steps
   readNavigationSettings: noop,
   startStretchWorker: noop,

@@ -12,6 +12,12 @@ import { frame } from './timeline/frame.js';
 import { redraw } from './timeline/view.js';
 import { updateScrollExtent } from './timeline/scroll-extent.js';
 import { wireTimelineNavigation } from './timeline/timeline-wiring.js';
+import { wireLibrary } from './library/library-wiring.js';
+import { refreshLibRows, updateLibRow } from './library/library-panel.js';
+import { updateReopenButton } from './library/file-list.js';
+import { isPreviewed } from './library/preview.js';
+import { stemDir } from './library/stem-timing.js';
+import { syncStemGroups } from './library/stem-sync.js';
 
 fillHooks({ showEmptyHint, showBpm });
 // Beat matching: the stretch worker (started by the load-time steps) and the copies that
@@ -21,6 +27,10 @@ fillHooks({ requestAllStretches, requestStretch, startStretchWorker });
 // The timeline: drawn by the frame loop whenever an edit marks it dirty.
 fillHooks({ frame, redraw, updateScrollExtent, stretchPendingFor });
 wireTimelineNavigation();
+
+// The library: folders, the list with its rows and preview, drops, and the stems' shared timing.
+fillHooks({ refreshLibRows, updateLibRow, updateReopenButton, isPreviewed, stemDir, syncStemGroups });
+wireLibrary();
 
 runLoadTimeSteps();
 runStartSequence(desktop, (fn) => requestAnimationFrame(fn));
