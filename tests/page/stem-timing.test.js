@@ -31,11 +31,19 @@ const { editor } = await import('../../build/page/app/arrange/model.js');
 const { fillHooks } = await import('../../build/page/app/hooks.js');
 const timing = await import('../../build/page/app/library/stem-timing.js');
 const { syncStemGroups, shareStemTiming } = await import('../../build/page/app/library/stem-sync.js');
+const { DSP } = await import('../../build/page/dsp.js');
+const { createBuffer } = await import('./audio-files.js');
 const { STEM_DIR_RE, stemRank, stemDir, timingFileText, parseStemTiming, readStemTiming, writeStemTiming, stemTimingFiles } = timing;
 
 const rows = [];
 const stretched = [];
-fillHooks({ updateLibRow: (src) => rows.push(src.name), requestStretch: (src) => stretched.push(src.name) });
+fillHooks({
+  updateLibRow: (src) => rows.push(src.name),
+  requestStretch: (src) => stretched.push(src.name),
+  audio: () => ({ createBuffer, decodeAudioData: async () => createBuffer(1, 4000, 1000) }),
+});
+DSP.analyzeTempo = () => ({ bpm: 126, firstBeat: 0.3 });
+DSP.detectKey = () => null;
 
 const DIR = '/music/Song (4 stems)';
 let nextId = 0;
@@ -206,6 +214,16 @@ describe('bringing stems into line', () => {
     await new Promise((resolve) => setTimeout(resolve, 0));
     assert.equal(JSON.parse(disk.get(`${DIR}/corvessa.json`)).song, 'drums.wav');
     assert.deepEqual(await syncStemGroups([vocals, bass, drums]), [], 'in line the second time');
+  });
+
+  test('a lead never measured is decoded and measured first; its row shows the result and its audio is let go', async () => {
+    const drums = stem('drums.wav');
+    drums.file.arrayBuffer = async () => new ArrayBuffer(8);
+    const other = stem('other.wav', { bpm: 90, detectedBpm: 90 });
+    const changes = await syncStemGroups([other, drums]);
+    assert.deepEqual(changes.map((c) => c.src.name), ['other.wav']);
+    assert.deepEqual([drums.bpm, other.bpm, other.firstBeat, drums.buffer], [126, 126, 0.3, null]);
+    assert.ok(rows.includes('drums.wav'), 'the lead\'s row is refreshed');
   });
 
   test('a lead without a tempo leaves the group alone', async () => {

@@ -46,6 +46,7 @@ async function measuredTiming(dir, members) {
       // a lead that cannot be decoded leaves the group as it is
     }
     if (!isUsed(lead) && !hooks.isPreviewed(lead)) lead.buffer = null;
+    hooks.updateLibRow(lead);
   }
   if (!lead.bpm) return null;
   writeStemTiming(dir, lead);

@@ -1,0 +1,157 @@
+// Music folders in the real program: the GTK folder dialog driven with xdotool opens a
+// generated tree, the list is naturally sorted, the folder is offered again after a restart,
+// and the stems' timing file is written beside generated stems and read on the next start;
+// a read-only stems folder still gives its stems one timing.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launchProgram, pageModuleScript, testHome } from './support/program.js';
+import { pause, visibleWindow, xdotool } from './support/windows.js';
+
+// A click every half second (120 BPM), or a steady tone, as 16-bit mono WAV at 22.05 kHz.
+function wav(seconds, clicks) {
+  const rate = 22050;
+  const samples = new Int16Array(rate * seconds);
+  for (let i = 0; i < samples.length; i++) {
+    const sinceBeat = i % (rate / 2);
+    samples[i] = clicks
+      ? (sinceBeat < 400 ? Math.round(20000 * Math.sin(sinceBeat / 3) * (1 - sinceBeat / 400)) : 0)
+      : Math.round(6000 * Math.sin((2 * Math.PI * 220 * i) / rate));
+  }
+  const header = Buffer.alloc(44);
+  header.write('RIFF', 0, 'latin1');
+  header.writeUInt32LE(36 + samples.byteLength, 4);
+  header.write('WAVEfmt ', 8, 'latin1');
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(1, 22);
+  header.writeUInt32LE(rate, 24);
+  header.writeUInt32LE(rate * 2, 28);
+  header.writeUInt16LE(2, 32);
+  header.writeUInt16LE(16, 34);
+  header.write('data', 36, 'latin1');
+  header.writeUInt32LE(samples.byteLength, 40);
+  return Buffer.concat([header, Buffer.from(samples.buffer)]);
+}
+
+function writeTree(root, tree) {
+  for (const [path, bytes] of Object.entries(tree)) {
+    mkdirSync(join(root, path, '..'), { recursive: true });
+    writeFileSync(join(root, path), bytes);
+  }
+}
+
+// Root ignores permission bits, so there the folder is made immutable instead. Answers the
+// function that makes it writable again, or null when this file system offers neither.
+function makeReadOnly(dir) {
+  const root = process.getuid() === 0;
+  const undo = () => (root ? spawnSync('chattr', ['-i', dir]) : spawnSync('chmod', ['755', dir]));
+  if (root) spawnSync('chattr', ['+i', dir]);
+  else spawnSync('chmod', ['555', dir]);
+  try {
+    writeFileSync(join(dir, '.probe'), '');
+    return null;
+  } catch {
+    return undo;
+  }
+}
+
+// Page helpers shared by both runs: waiting, and the list as shown once the analysis is done.
+const HELPERS = `
+const wait = async (ok, ms = 60000) => {
+  for (const end = Date.now() + ms; !ok();) {
+    if (Date.now() > end) return false;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  return true;
+};
+const rows = () => [...document.querySelectorAll('#libList .lib-row')].map((row) => [row.children[2].textContent, row.children[1].textContent, row.children[4].textContent]);
+const listed = async () => {
+  await wait(() => document.querySelector('#libFolder').dataset.set);
+  await wait(() => rows().length && rows().every(([, , bpm]) => bpm !== '…') && !document.querySelector('#status').textContent.includes('Detecting'));
+  return { label: document.querySelector('#libFolder').textContent, rows: rows() };
+};
+const reopen = document.querySelector('#btnReopenFolder');
+// The editor module may still be starting after the load event: its library draws the list.
+await wait(() => document.querySelector('#libList').childElementCount > 0);
+const { fillHooks, hooks } = await import('/app/hooks.js');
+if (!hooks.audio()) {
+  const context = new OfflineAudioContext(2, 1, 44100);
+  fillHooks({ audio: () => context });
+}
+`;
+
+const FIRST_RUN = pageModuleScript(`${HELPERS}
+report({ ready: reopen.hidden });
+document.querySelector('#btnOpenFolder').click();
+report({ listed: await listed() });`);
+
+const SECOND_RUN = pageModuleScript(`${HELPERS}
+await wait(() => !reopen.hidden, 10000);
+report({ offered: { hidden: reopen.hidden, text: reopen.textContent, title: reopen.title } });
+reopen.click();
+report({ listed: await listed() });`);
+
+test('a folder chosen in the GTK dialog is listed, remembered, and its stems share one timing', { timeout: 180000 }, async (t) => {
+  const home = testHome(t, 'sonavell-library-');
+  const mix = join(home, 'Music', 'Mix');
+  writeTree(mix, {
+    'Track 10.wav': wav(1, false), 'track 2.wav': wav(1, false), 'Track 1.wav': wav(1, false), 'Sub/cover.jpg': 'jpeg',
+    'Song (4 stems)/drums.wav': wav(8, true), 'Song (4 stems)/bass.wav': wav(8, false), 'Song (4 stems)/vocals.wav': wav(8, false),
+    'RO (4 stems)/drums.wav': wav(8, true), 'RO (4 stems)/other.wav': wav(8, false),
+  });
+  const writable = makeReadOnly(join(mix, 'RO (4 stems)'));
+
+  const first = launchProgram(home, [], FIRST_RUN);
+  t.after(() => first.child.kill('SIGKILL'));
+  assert.equal((await first.next('ready')).ready, true, 'no folder is offered before one was opened');
+  const dialog = visibleWindow('Choose a music folder');
+  assert.ok(dialog, 'the folder dialog shows');
+  xdotool('windowfocus', '--sync', dialog);
+  pause(0.3);
+  xdotool('key', 'alt+Home');
+  pause(0.5);
+  xdotool('key', 'ctrl+l');
+  pause(0.3);
+  xdotool('type', '--delay', '5', `${mix}/`);
+  pause(0.3);
+  xdotool('key', 'Return');
+  pause(0.8);
+  xdotool('key', 'Return');
+  const { listed } = await first.next('listed', 90000);
+  assert.equal(listed.label, '📂 Mix — 8 audio files');
+  assert.deepEqual(listed.rows.map(([folder, name]) => (folder ? `${folder}/${name}` : name)), [
+    'RO (4 stems)/drums', 'RO (4 stems)/other', 'Song (4 stems)/bass', 'Song (4 stems)/drums', 'Song (4 stems)/vocals',
+    'Track 1', 'track 2', 'Track 10',
+  ]);
+  const bpmOf = (rows, folder) => rows.filter(([f]) => f === folder).map(([, , bpm]) => bpm);
+  const songStems = bpmOf(listed.rows, 'Song (4 stems)');
+  assert.match(songStems[0], /^1(19|20|21)\.\d$/, 'the drums give the tempo');
+  assert.deepEqual(new Set(songStems).size, 1, `one timing: ${songStems}`);
+  const roStems = bpmOf(listed.rows, 'RO (4 stems)');
+  assert.equal(new Set(roStems).size, 1, `one timing in the read-only folder: ${roStems}`);
+
+  const timingFile = join(mix, 'Song (4 stems)', 'corvessa.json');
+  for (let i = 0; i < 50 && !existsSync(timingFile); i++) pause(0.1);
+  const written = JSON.parse(readFileSync(timingFile, 'utf8'));
+  assert.equal(written.song, 'drums.wav');
+  assert.deepEqual(Object.keys(written), ['song', 'bpm', 'detectedBpm', 'firstBeat', 'detectedFirstBeat', 'beatMap', 'beatmatch']);
+  if (writable) assert.equal(existsSync(join(mix, 'RO (4 stems)', 'corvessa.json')), false);
+  else t.diagnostic('this file system cannot make a folder read-only for this user');
+  first.close();
+  await first.exited;
+  writable?.();
+
+  // The next start reads the timing file again, whatever the analysis cache remembers.
+  writeFileSync(timingFile, JSON.stringify({ ...written, bpm: 97.5 }, null, 1));
+  const second = launchProgram(home, [], SECOND_RUN);
+  t.after(() => second.child.kill('SIGKILL'));
+  const { offered } = await second.next('offered');
+  assert.deepEqual(offered, { hidden: false, text: '↻ Mix', title: 'Reopen the folder "Mix"' });
+  const again = (await second.next('listed', 90000)).listed;
+  assert.deepEqual(bpmOf(again.rows, 'Song (4 stems)'), ['97.5', '97.5', '97.5']);
+  second.close();
+  await second.exited;
+});
