@@ -7,39 +7,21 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { clickWav } from '../fixtures/click-wav.js';
 import { launchProgram, pageModuleScript, testHome } from './support/program.js';
 import { pause, visibleWindow, xdotool } from './support/windows.js';
 
-// A click every half second (120 BPM), or a steady tone, as 16-bit mono WAV at 22.05 kHz.
-function wav(seconds, clicks) {
-  const rate = 22050;
-  const samples = new Int16Array(rate * seconds);
-  for (let i = 0; i < samples.length; i++) {
-    const sinceBeat = i % (rate / 2);
-    samples[i] = clicks
-      ? (sinceBeat < 400 ? Math.round(20000 * Math.sin(sinceBeat / 3) * (1 - sinceBeat / 400)) : 0)
-      : Math.round(6000 * Math.sin((2 * Math.PI * 220 * i) / rate));
-  }
-  const header = Buffer.alloc(44);
-  header.write('RIFF', 0, 'latin1');
-  header.writeUInt32LE(36 + samples.byteLength, 4);
-  header.write('WAVEfmt ', 8, 'latin1');
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(1, 20);
-  header.writeUInt16LE(1, 22);
-  header.writeUInt32LE(rate, 24);
-  header.writeUInt32LE(rate * 2, 28);
-  header.writeUInt16LE(2, 32);
-  header.writeUInt16LE(16, 34);
-  header.write('data', 36, 'latin1');
-  header.writeUInt32LE(samples.byteLength, 40);
-  return Buffer.concat([header, Buffer.from(samples.buffer)]);
+// A steady 220 Hz tone as 16-bit mono WAV, for stems whose own tempo must not matter.
+function tone(path, seconds) {
+  spawnSync('sox', ['-n', '-r', '22050', '-c', '1', '-b', '16', path, 'synth', String(seconds), 'sine', '220', 'vol', '0.2']);
 }
 
+// `tree`: path to bytes, or to the seconds of a tone.
 function writeTree(root, tree) {
-  for (const [path, bytes] of Object.entries(tree)) {
+  for (const [path, content] of Object.entries(tree)) {
     mkdirSync(join(root, path, '..'), { recursive: true });
-    writeFileSync(join(root, path), bytes);
+    if (typeof content === 'number') tone(join(root, path), content);
+    else writeFileSync(join(root, path), content);
   }
 }
 
@@ -98,9 +80,9 @@ test('a folder chosen in the GTK dialog is listed, remembered, and its stems sha
   const home = testHome(t, 'sonavell-library-');
   const mix = join(home, 'Music', 'Mix');
   writeTree(mix, {
-    'Track 10.wav': wav(1, false), 'track 2.wav': wav(1, false), 'Track 1.wav': wav(1, false), 'Sub/cover.jpg': 'jpeg',
-    'Song (4 stems)/drums.wav': wav(8, true), 'Song (4 stems)/bass.wav': wav(8, false), 'Song (4 stems)/vocals.wav': wav(8, false),
-    'RO (4 stems)/drums.wav': wav(8, true), 'RO (4 stems)/other.wav': wav(8, false),
+    'Track 10.wav': 1, 'track 2.wav': 1, 'Track 1.wav': 1, 'Sub/cover.jpg': 'jpeg',
+    'Song (4 stems)/drums.wav': clickWav(8), 'Song (4 stems)/bass.wav': 8, 'Song (4 stems)/vocals.wav': 8,
+    'RO (4 stems)/drums.wav': clickWav(8), 'RO (4 stems)/other.wav': 8,
   });
   const writable = makeReadOnly(join(mix, 'RO (4 stems)'));
 
