@@ -1,6 +1,6 @@
 // Launch, bridge and memory figures of the real program; run under a display:
 //   ./scripts/with-display node bench/shell_bench.mjs
-import { mkdtempSync, readFileSync, readdirSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launchProgram } from '../tests/app/support/program.js';
@@ -47,10 +47,19 @@ function children(pid) {
   }).map(Number);
 }
 
-// The launch figure counts from just before the spawn.
-function start(home, bridge = false) {
+// Every run gets a fresh home, removed once the runs are over. The launch figure counts from
+// just before the spawn.
+const homes = [];
+function start(bridge = false) {
+  const home = mkdtempSync(join(tmpdir(), 'sonavell-bench-'));
+  homes.push(home);
   const began = process.hrtime.bigint();
   return { ...launchProgram(home, [], PAGE.replace('@BRIDGE@', String(bridge))), began };
+}
+
+async function stop(run) {
+  run.child.kill('SIGKILL');
+  await run.exited;
 }
 
 const ms = (from) => Number(process.hrtime.bigint() - from) / 1e6;
@@ -58,14 +67,14 @@ const median = (xs) => xs.sort((a, b) => a - b)[xs.length >> 1];
 
 const launches = [];
 for (let i = 0; i < LAUNCHES; i++) {
-  const run = start(mkdtempSync(join(tmpdir(), 'sonavell-bench-')));
+  const run = start();
   await run.next('loaded');
   launches.push(ms(run.began));
-  run.child.kill('SIGKILL');
+  await stop(run);
 }
 console.log(`launch to page loaded: median ${median(launches).toFixed(0)} ms over ${LAUNCHES} (${launches.map((x) => x.toFixed(0)).join(', ')})`);
 
-const run = start(mkdtempSync(join(tmpdir(), 'sonavell-bench-')));
+const run = start();
 await run.next('loaded');
 await new Promise((r) => setTimeout(r, 5000));
 const processes = [run.child.pid, ...children(run.child.pid)];
@@ -74,11 +83,13 @@ const names = processes.map((pid) => readFileSync(`/proc/${pid}/comm`, 'utf8').t
 const mib = (kib) => (kib / 1024).toFixed(0);
 console.log(`idle memory after 5 s: PSS ${mib(sizes.reduce((s, m) => s + m.pss, 0))} MiB in all; ` +
   names.map((name, i) => `${name} PSS ${mib(sizes[i].pss)} / RSS ${mib(sizes[i].rss)} MiB`).join(', '));
-run.child.kill('SIGKILL');
+await stop(run);
 
-const bridged = start(mkdtempSync(join(tmpdir(), 'sonavell-bench-')), true);
+const bridged = start(true);
 const { bridge } = await bridged.next('bridge');
 console.log(`bridge round trip, startup_file: mean ${(bridge.smallMs * 1000).toFixed(0)} µs over 1000`);
 console.log(`bridge round trip, 50 MiB raw body: median ${bridge.bigMs.toFixed(0)} ms over 7 ` +
   `(${(50 / (bridge.bigMs / 1000)).toFixed(0)} MiB/s)`);
-bridged.child.kill('SIGKILL');
+await stop(bridged);
+// The web processes may still flush their caches for a moment after the program is gone.
+for (const home of homes) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });

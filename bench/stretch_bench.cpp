@@ -1,5 +1,6 @@
 // WSOLA against SoundTouch (sequence, seek window and overlap set to ours) and Rubber Band on
-// 4 minutes of stereo; prints the time ratios of the run at the end.
+// 4 minutes of stereo; prints the time ratios of the run at the end. wsola_30_minutes is one
+// stretch of a 30-minute stereo song, its result allocated by the call as the page's is.
 #include <SoundTouch.h>
 #include <benchmark/benchmark.h>
 #include <rubberband/RubberBandStretcher.h>
@@ -29,6 +30,19 @@ void wsola(benchmark::State& state) {
   const float* in[] = {s.left.data(), s.right.data()};
   float* out[] = {left.data(), right.data()};
   for (auto _ : state) {
+    dsp::wsola_stretch(in, 2, s.left.size(), rate, bench::RATE_HZ, out);
+    benchmark::DoNotOptimize(left.data());
+  }
+}
+
+void wsola_30_minutes(benchmark::State& state) {
+  const bench::Stereo s = bench::repeated_stereo(30 * 60);
+  const double rate = rate_of(state);
+  const float* in[] = {s.left.data(), s.right.data()};
+  for (auto _ : state) {
+    const size_t out_count = dsp::wsola_output_frame_count(s.left.size(), rate);
+    std::vector<float> left(out_count), right(out_count);
+    float* out[] = {left.data(), right.data()};
     dsp::wsola_stretch(in, 2, s.left.size(), rate, bench::RATE_HZ, out);
     benchmark::DoNotOptimize(left.data());
   }
@@ -123,6 +137,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 BENCHMARK(wsola)->Arg(90)->Arg(105)->Arg(125)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(wsola_30_minutes)->Arg(105)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(sound_touch)->Arg(90)->Arg(105)->Arg(125)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(rubberband)->Arg(90)->Arg(105)->Arg(125)->Iterations(1)->Unit(benchmark::kMillisecond);
 

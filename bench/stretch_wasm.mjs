@@ -1,46 +1,43 @@
 // WSOLA in WebAssembly (build/page/dsp.js under Node) against the native build on the same
-// 4 minutes of stereo material; prints both times and their ratio per rate.
-//   node bench/stretch_wasm.mjs   (after ./scripts/build)
-import { execFileSync } from 'node:child_process';
-import { fileURLToPath } from 'node:url';
-import { mkdtempSync, readFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+// 4 minutes of stereo material; prints both times (median of 5) and their ratio per rate.
+// Given the page folder of another build (an earlier commit's build/page), it also times that
+// build's module, alternating with this one, and prints this one's time over it.
+//   node bench/stretch_wasm.mjs [OTHER_BUILD/page]   (after ./scripts/build)
+import { resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { DSP } from '../build/page/dsp.js';
-import * as sig from '../tests/page/beat-signals.js';
+import { nativeRuns } from './native-bench.mjs';
+import { RATE_HZ, fourMinuteStereo } from './stretch-material.mjs';
 
-const RATE_HZ = 44100, SECONDS = 240, RATES = [0.9, 1.05, 1.25], RUNS = 3;
+const RATES = [0.9, 1.05, 1.25], RUNS = 5;
 
-function fourMinuteStereo() {
-  const left = sig.groove(124, 0.1, SECONDS, RATE_HZ);
-  const right = sig.clickTrack(124, 0.1, SECONDS, RATE_HZ);
-  const pad = sig.chords([[57, 60, 64], [53, 57, 60], [48, 52, 55], [55, 59, 62]], SECONDS / 4,
-    RATE_HZ);
-  for (let i = 0; i < right.length && i < pad.length; i++) right[i] += pad[i];
-  return [left, right];
-}
-
+const other = process.argv[2] &&
+  (await import(pathToFileURL(resolve(process.argv[2], 'dsp.js')).href)).DSP;
+const modules = other ? [DSP, other] : [DSP];
 const channels = fourMinuteStereo();
-const wasmSeconds = {};
+const median = (xs) => xs.sort((a, b) => a - b)[xs.length >> 1];
+const seconds = (module, rate) => {
+  const start = process.hrtime.bigint();
+  module.wsolaStretch(channels, rate, RATE_HZ);
+  return Number(process.hrtime.bigint() - start) / 1e9;
+};
+
+const wasmSeconds = {}, otherSeconds = {};
 for (const rate of RATES) {
-  let best = Infinity;
-  for (let run = 0; run < RUNS; run++) {
-    const start = process.hrtime.bigint();
-    DSP.wsolaStretch(channels, rate, RATE_HZ);
-    best = Math.min(best, Number(process.hrtime.bigint() - start) / 1e9);
-  }
-  wasmSeconds[rate] = best;
+  const times = modules.map(() => []);
+  for (let run = 0; run < RUNS; run++)
+    for (const [i, module] of modules.entries()) times[i].push(seconds(module, rate));
+  wasmSeconds[rate] = median(times[0]);
+  if (other) otherSeconds[rate] = median(times[1]);
 }
 
-const nativeBench = fileURLToPath(new URL('../build/bench/stretch_bench', import.meta.url));
-const out = join(mkdtempSync(join(tmpdir(), 'stretch-bench-')), 'native.json');
-execFileSync(nativeBench, ['--benchmark_filter=^wsola/', `--benchmark_out=${out}`,
-  '--benchmark_out_format=json'], { stdio: 'ignore' });
-const report = JSON.parse(readFileSync(out, 'utf8'));
-const nativeSeconds = Object.fromEntries(report.benchmarks.map((b) =>
+const nativeSeconds = Object.fromEntries(nativeRuns('stretch_bench', '^wsola/').map((b) =>
   [Number(b.run_name.split('/')[1]) / 100, b.real_time / 1e3]));
 
-console.log('rate  native s  wasm s  wasm/native');
-for (const rate of RATES)
-  console.log(`${rate.toFixed(2)}  ${nativeSeconds[rate].toFixed(3)}   ${wasmSeconds[rate].toFixed(3)}  ${
-    (wasmSeconds[rate] / nativeSeconds[rate]).toFixed(2)}`);
+console.log(`rate  native s  wasm s  wasm/native${other ? '  other wasm s  wasm/other' : ''}`);
+for (const rate of RATES) {
+  const row = [rate.toFixed(2), nativeSeconds[rate].toFixed(3), wasmSeconds[rate].toFixed(3),
+    (wasmSeconds[rate] / nativeSeconds[rate]).toFixed(2)];
+  if (other) row.push(otherSeconds[rate].toFixed(3), (wasmSeconds[rate] / otherSeconds[rate]).toFixed(3));
+  console.log(row.join('  '));
+}

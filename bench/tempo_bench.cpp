@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,8 +42,13 @@ std::vector<Item> make_set() {
     set.push_back(
         {"groove " + std::to_string(bpm), bpm, signals::groove(bpm, offset, SECONDS, RATE_HZ), ""});
   }
-  char folder[] = "/tmp/tempo-bench-XXXXXX";
+  // The raw files (about 200 MB) are removed when the benchmark ends.
+  static char folder[] = "/tmp/tempo-bench-XXXXXX";
   if (!mkdtemp(folder)) std::abort();
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  });
   for (size_t i = 0; i < set.size(); ++i) {
     set[i].raw_path = std::string(folder) + "/" + std::to_string(i) + ".raw";
     FILE* file = std::fopen(set[i].raw_path.c_str(), "wb");

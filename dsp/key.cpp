@@ -49,10 +49,12 @@ Profile chroma_of(const std::vector<double>& signal, size_t start, size_t span, 
       std::min(frame_sample_count / 2 - 1,
                static_cast<size_t>(std::floor(HIGHEST_HZ * frame_sample_count / rate_hz)));
   std::vector<int> pitch_class(highest_bin + 1, 0);
+  std::array<size_t, 12> bins_per_class{};
   for (size_t k = lowest_bin; k <= highest_bin; ++k) {
     const double note =
         69.0 + 12.0 * std::log2(static_cast<double>(k) * rate_hz / frame_sample_count / 440.0);
     pitch_class[k] = ((static_cast<int>(std::floor(note + 0.5)) % 12) + 12) % 12;
+    ++bins_per_class[pitch_class[k]];
   }
 
   Profile chroma{};
@@ -67,6 +69,10 @@ Profile chroma_of(const std::vector<double>& signal, size_t start, size_t span, 
     for (size_t k = lowest_bin; k <= highest_bin; ++k)
       chroma[pitch_class[k]] += std::sqrt(std::sqrt(re[k] * re[k] + im[k] * im[k]));
   }
+  // The bins are spaced evenly in frequency, the pitch classes in pitch: the higher classes
+  // get more bins. Taking each class's mean keeps a flat spectrum flat.
+  for (size_t pc = 0; pc < 12; ++pc)
+    if (bins_per_class[pc] > 0) chroma[pc] /= static_cast<double>(bins_per_class[pc]);
   return chroma;
 }
 

@@ -1,22 +1,23 @@
 // Tempo, beat and key analysis, the mono mix and the WSOLA stretch over the DSP core's C
 // interface. Every routine takes a list of Float32Array channels and a sample rate, copies the
-// audio into module memory for the call, and frees it again: the module keeps no state.
+// audio into module memory for the call (the stretch a piece at a time), and frees it again:
+// the module keeps no state between calls.
 
 const DEFAULT_MAX_DRIFT = 0.12;
-// A stretch whose input, output and scratch in module memory would need more than this is not
-// made (the caller plays the audio resampled, as for an empty result).
+// A stretch whose stretched copy would take more than this is not made (the caller plays the
+// audio resampled, as for an empty result). The module itself holds only a few pieces of the
+// stretch at a time, whatever its length.
 export const STRETCH_MEMORY_BUDGET_BYTES = 1024 * 1024 * 1024;
 
-// Whether stretching `frameCount` frames of `channelCount` channels at `rate` stays within the
-// budget: input and output channels plus the mono mix and the weights, 4 bytes a sample.
+// Whether the stretched copy of `frameCount` frames of `channelCount` channels at `rate` stays
+// within the budget, 4 bytes a sample.
 export function stretchFits(channelCount, frameCount, rate) {
   if (!(rate > 0) || !Number.isFinite(rate)) return false;
-  const outputCount = Math.floor(frameCount / rate);
-  return 4 * (channelCount + 1) * (frameCount + outputCount) <= STRETCH_MEMORY_BUDGET_BYTES;
+  return 4 * channelCount * Math.floor(frameCount / rate) <= STRETCH_MEMORY_BUDGET_BYTES;
 }
 
 export function analysisFunctions({ exports, allocate, copyChannelsIn, withOutputFloats }) {
-  const f32 = () => new Float32Array(exports.memory.buffer);
+  const floatsAt = (pointer, count) => new Float32Array(exports.memory.buffer, pointer >>> 0, count);
   const u32 = () => new Uint32Array(exports.memory.buffer);
 
   // `count` channel arrays of `frameCount` floats in one block, with the array of their
@@ -110,26 +111,30 @@ export function analysisFunctions({ exports, allocate, copyChannelsIn, withOutpu
   }
 
   // New channel arrays stretched by `rate` with the pitch kept; [] when the rate is not finite
-  // and positive or the stretch would not fit the memory budget.
+  // and positive or the stretched copy would not fit the memory budget. The input goes into the
+  // module and the output comes out a piece at a time.
   function wsolaStretch(channels, rate, sampleRate) {
     const frameCount = frameCountOf(channels);
     if (!stretchFits(channels.length, frameCount, rate)) return [];
-    const outputCount = exports.dsp_wsola_output_frame_count(frameCount, rate) >>> 0;
-    return withChannels(channels, (table, count) => {
-      const output = allocateChannels(count, outputCount);
-      try {
-        const status = exports.dsp_wsola_stretch(table, count, frameCount, rate, sampleRate,
-          output.table);
-        if (status !== 0) return [];
-        const memory = f32();
-        return channels.map((_, c) => {
-          const from = output.data / 4 + c * outputCount;
-          return memory.slice(from, from + outputCount);
-        });
-      } finally {
-        release(output);
+    const stream = exports.dsp_wsola_stream_open(channels.length, frameCount, rate, sampleRate);
+    if (!stream) return [];
+    try {
+      const outputCount = exports.dsp_wsola_output_frame_count(frameCount, rate) >>> 0;
+      const outputs = channels.map(() => new Float32Array(outputCount));
+      for (let written = 0; written < outputCount;) {
+        const start = exports.dsp_wsola_stream_input_start(stream) >>> 0;
+        const room = exports.dsp_wsola_stream_input_room(stream) >>> 0;
+        channels.forEach((channel, c) => floatsAt(exports.dsp_wsola_stream_input(stream, c), room)
+          .set(channel.subarray(start, start + room)));
+        const ready = exports.dsp_wsola_stream_push(stream, room) >>> 0;
+        outputs.forEach((output, c) =>
+          output.set(floatsAt(exports.dsp_wsola_stream_output(stream, c), ready), written));
+        written += ready;
       }
-    });
+      return outputs;
+    } finally {
+      exports.dsp_wsola_stream_close(stream);
+    }
   }
 
   return { analyzeTempo, followBeats, detectKey, mixMono, wsolaStretch };

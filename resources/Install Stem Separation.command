@@ -16,13 +16,15 @@ finish() {
 trap finish EXIT
 
 echo "Installing Stem Separation into $addon_home"
-if ! command -v python3 >/dev/null; then
+# The system's own Python, whatever else comes first on PATH
+python=/usr/bin/python3
+if [ ! -x "$python" ]; then
   echo "Python 3 is needed: install the packages python3 and python3-venv, then run this again." >&2
   exit 1
 fi
 mkdir -p "$addon_home"
 if [ ! -x "$venv/bin/python" ]; then
-  python3 -m venv --without-pip "$venv"
+  "$python" -m venv --without-pip "$venv"
 fi
 "$venv/bin/python" "$script_dir/separate.py" --check
 echo "Done. Go back to Sonavell and click Check again."

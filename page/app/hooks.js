@@ -18,10 +18,23 @@ export const hooks = Object.seal({
   restartPlayback: noop,
   showEmptyHint: noop,
   showBpm: noop,
+  // messages and editing commands
+  toast: noop,
+  setStatus: noop,
+  updateEditTools: noop,
+  defaultFx: () => ({}),
+  fxOf: (track) => track.fx ?? {},
+  seek: noop,
+  updateNavigation: noop,
+  showLoop: noop,
   // sources and decoding
+  ensureDecoded: async (src) => src.buffer,
+  saveCache: noop,
+  shareStemTiming: noop,
   audio: () => null,
   requestStretch: noop,
   updateLibRow: noop,
+  activateLibRow: noop, // the clicked clip's source becomes the library's active row
   stemDir: () => null,
   syncStemGroups: noop,
   // timeline drawing and navigation
@@ -42,9 +55,29 @@ export const hooks = Object.seal({
   showTool: noop,
   // library analysis: the source the library preview is playing keeps its buffer
   isPreviewed: () => false,
-  // the library's placing and row menu
-  addSourceClip: async () => null,
-  showMenu: noop,
+  // Commands of later parts: null until filled; menus show their items disabled meanwhile.
+  editFlag: null,
+  openFx: null,
+  useTakeForRegion: null,
+  bounce: null,
+  importTracksAt: null,
+  openCleanup: null,
+  vocalPresetItems: null,
+  vocalRide: null,
+  openTune: null,
+  openNoteEditor: null,
+  openHarmony: null,
+  openStems: null,
+  openVoice: null,
+  openBeatmapper: null,
+  fileItems: null,
+  menuShortcut: null,
+  markMenubar: null,
+  // automation lines on the timeline: envHit(x, y) gives what a press would grab, or null
+  envHit: null,
+  startEnvDrag: null,
+  envMenu: null,
+  deleteEnvPoint: null,
   // load-time steps
   readNavigationSettings: noop,
   startStretchWorker: noop,

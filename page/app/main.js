@@ -3,7 +3,13 @@
 import '../dsp.js';
 import { desktop } from '../desktop.js';
 import { fillHooks, hooks } from './hooks.js';
-import { showBpm, showEmptyHint } from './chrome/frame.js';
+import { showBpm, showEmptyHint, showLoop } from './chrome/frame.js';
+import { setStatus, toast } from './chrome/feedback.js';
+import { wireEditButtons } from './chrome/edit-wiring.js';
+import { groupColor } from './arrange/groups.js';
+import { ensureDecoded } from './library/decoding.js';
+import { saveCache } from './library/analysis-cache.js';
+import { updateNavigation } from './timeline/nav-toolbar.js';
 import { runLoadTimeSteps, runStartSequence } from './chrome/startup.js';
 import { requestAllStretches, requestStretch } from './library/stretch-queue.js';
 import { startStretchWorker } from './library/stretch-runner.js';
@@ -13,23 +19,55 @@ import { redraw } from './timeline/view.js';
 import { updateScrollExtent } from './timeline/scroll-extent.js';
 import { wireTimelineNavigation } from './timeline/timeline-wiring.js';
 import { wireLibrary } from './library/library-wiring.js';
-import { refreshLibRows, updateLibRow } from './library/library-panel.js';
+import { activateLibRow, refreshLibRows, updateLibRow } from './library/library-panel.js';
+import { importTracksAt } from './library/drops.js';
 import { updateReopenButton } from './library/file-list.js';
 import { isPreviewed } from './library/preview.js';
 import { stemDir } from './library/stem-timing.js';
-import { syncStemGroups } from './library/stem-sync.js';
+import { shareStemTiming, syncStemGroups } from './library/stem-sync.js';
+import { audio, playback } from './audio/playback.js';
+import { currentBeat, restartPlayback, seek, stopAndReturn } from './audio/transport.js';
+import { defaultFx, fxOf } from './audio/fx-record.js';
+import { drawMeters } from './audio/meters.js';
+import { drawLoudness } from './audio/loudness.js';
+import { renderMasterControls } from './audio/master-strip.js';
+import { wireTransport } from './audio/transport-wiring.js';
+import { vocalPresetItems } from './audio/vocal-actions.js';
+import { revealBeat } from './timeline/cursor.js';
+import { showTool, wireTools } from './timeline/tools.js';
+import { hideMenu } from './chrome/menu.js';
+import { wireTimelineMenu } from './chrome/timeline-menu.js';
+import { wireTimelineMouse } from './timeline/mouse-wiring.js';
+import { hitTest } from './timeline/hit-test.js';
+import { vocalRide } from './voice/vocal-ride.js';
 
-fillHooks({ showEmptyHint, showBpm });
+fillHooks({ showEmptyHint, showBpm, showLoop, toast, setStatus, groupColor, updateNavigation, ensureDecoded, saveCache });
+wireEditButtons();
 // Beat matching: the stretch worker (started by the load-time steps) and the copies that
 // edits, undo and loading request.
 fillHooks({ requestAllStretches, requestStretch, startStretchWorker });
 
 // The timeline: drawn by the frame loop whenever an edit marks it dirty.
-fillHooks({ frame, redraw, updateScrollExtent, stretchPendingFor });
+fillHooks({ frame, redraw, updateScrollExtent, stretchPendingFor, revealBeat });
 wireTimelineNavigation();
 
+// Playback: the live audio context (also used for decoding), the transport and the meters.
+fillHooks({ audio, currentBeat, playEndBeat: () => playback.endBeat, stopAndReturn, restartPlayback, seek, defaultFx, fxOf });
+fillHooks({ drawMeters: () => drawMeters(), drawLoudness: () => drawLoudness(), renderMasterControls, vocalPresetItems });
+wireTransport();
+
+// Editing on the timeline: tools, the mouse and the context menus.
+fillHooks({ showTool, hideMenus: hideMenu, hitTest });
+wireTools();
+wireTimelineMouse();
+wireTimelineMenu();
+
+// Voice tools: the rider works on the page alone; the menus pass the clip, the selection is ridden.
+fillHooks({ vocalRide: (_clip, range) => vocalRide(range) });
+
 // The library: folders, the list with its rows and preview, drops, and the stems' shared timing.
-fillHooks({ refreshLibRows, updateLibRow, updateReopenButton, isPreviewed, stemDir, syncStemGroups });
+fillHooks({ refreshLibRows, updateLibRow, activateLibRow, updateReopenButton, isPreviewed, importTracksAt });
+fillHooks({ stemDir, syncStemGroups, shareStemTiming });
 wireLibrary();
 
 runLoadTimeSteps();

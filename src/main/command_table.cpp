@@ -1,12 +1,18 @@
 // The program's commands, one row each, in the order of the command list.
 #include "files/dialogs.h"
+#include "files/links.h"
+#include "files/navigation_settings.h"
 #include "files/reading.h"
 #include "files/saving.h"
 #include "files/scan.h"
 #include "files/startup.h"
 #include "main/dispatcher.h"
+#include "stems/media_path.h"
 #include "stems/separation_commands.h"
+#include "voice/voice_commands.h"
+#include "voice/voice_models.h"
 #include "voice/voice_progress.h"
+#include "voice/voice_status.h"
 
 namespace host {
 
@@ -21,12 +27,23 @@ std::span<const CommandRow> command_table() {
       command("copy_into", files::copy_into, {"from", "dir"}),
       command("pick_open_file", files::pick_open_file, {"filterName", "extensions"}),
       command("pick_save_path", files::pick_save_path, {"suggested", "filterName", "extensions"}),
+      command("navigation_settings_read", files::navigation_settings_read),
+      command("navigation_settings_write", files::navigation_settings_write, {"data"}),
+      command("open_link", files::open_link, {"which"}),
       command("startup_file", files::startup_file),
       command("reveal_in_folder", files::reveal_in_folder, {"path"}),
+      command("media_path", stems::media_path, {"kind", "name"}),
       raw_command("stems_separate", stems::stems_separate),
       command("stems_job", stems::stems_job, {"id"}),
       command("stems_file", stems::stems_file, {"id", "stem"}),
       command("voice_progress", voice::voice_progress),
+      raw_command("voice_tool", voice::voice_tool),
+      raw_command("voice_harmony", voice::voice_harmony),
+      raw_command("voice_autotune", voice::voice_autotune),
+      raw_command("voice_convert", voice::voice_convert),
+      command("voice_status", voice::voice_status),
+      command("voice_models", voice::voice_models),
+      command("voice_add_model", voice::voice_add_model, {"pth", "index", "name"}),
   };
   return rows;
 }

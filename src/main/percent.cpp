@@ -27,4 +27,19 @@ std::string percent_decoded(std::string_view text) {
   return out;
 }
 
+std::string file_uri(const std::filesystem::path& absolute_path) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (const char c : absolute_path.string()) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+        (byte >= '0' && byte <= '9') || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      uri.push_back(c);
+    } else {
+      uri += {'%', HEX[byte >> 4], HEX[byte & 15]};
+    }
+  }
+  return uri;
+}
+
 }  // namespace host

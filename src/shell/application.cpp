@@ -15,6 +15,7 @@
 #include "shell/desktop_platform.h"
 #include "shell/gobject.h"
 #include "shell/main_thread.h"
+#include "shell/midi_access.h"
 #include "shell/page_api.h"
 #include "shell/page_server.h"
 
@@ -189,6 +190,7 @@ class GtkShellApp final : public Application {
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
     install_page_api(content.get(), bridge_.key(), context_.version, window, view);
     handoff_.serve(view);
+    install_midi_access(content.get(), view);
     install_test_seam(content.get());
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);

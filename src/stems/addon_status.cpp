@@ -1,8 +1,6 @@
 #include "stems/addon_status.h"
 
 #include <filesystem>
-#include <mutex>
-#include <optional>
 
 #include "stems/addon_home.h"
 #include "stems/check_probe.h"
@@ -10,9 +8,8 @@
 namespace stems {
 namespace {
 
-std::mutex cache_lock;
-std::optional<host::Json>& cached_status() {
-  static std::optional<host::Json> status;
+ReadyStatusCache& cache() {
+  static ReadyStatusCache status;
   return status;
 }
 
@@ -41,22 +38,34 @@ host::Json probe_status() {
 
 }  // namespace
 
-host::Json stems_addon_status() {
+host::Json ReadyStatusCache::get(const std::function<host::Json()>& probe) {
   {
-    std::lock_guard guard(cache_lock);
-    if (cached_status()) return *cached_status();
+    std::lock_guard guard(lock_);
+    if (ready_) return *ready_;
   }
-  host::Json status = probe_status();
+  host::Json status = probe();
   if (status["available"] == true) {
-    std::lock_guard guard(cache_lock);
-    cached_status() = status;
+    std::lock_guard guard(lock_);
+    ready_ = status;
   }
   return status;
 }
 
-void clear_stems_status_cache() {
-  std::lock_guard guard(cache_lock);
-  cached_status().reset();
+void ReadyStatusCache::clear() {
+  std::lock_guard guard(lock_);
+  ready_.reset();
 }
+
+void require_available(const host::Json& status, std::string_view fallback) {
+  if (status.value("available", host::Json()) == true) return;
+  const auto reason = status.find("reason");
+  throw host::CommandError(reason != status.end() && reason->is_string()
+                               ? reason->get<std::string>()
+                               : std::string(fallback));
+}
+
+host::Json stems_addon_status() { return cache().get(probe_status); }
+
+void clear_stems_status_cache() { cache().clear(); }
 
 }  // namespace stems

@@ -61,13 +61,7 @@ host::Json stems_separate(const host::Request& request, const ThreadLauncher& la
   const SeparationMode* mode = separation_mode(mode_key);
   if (mode == nullptr) throw host::CommandError("unknown separation mode");
 
-  const host::Json status = stems_addon_status();
-  if (status.value("available", host::Json()) != true) {
-    const auto reason = status.find("reason");
-    throw host::CommandError(reason != status.end() && reason->is_string()
-                                 ? reason->get<std::string>()
-                                 : "stem separation unavailable");
-  }
+  require_available(stems_addon_status(), "stem separation unavailable");
 
   const host::Bytes body = host::body_bytes(request);
   const std::string key = separation_key(sha1_hex(body), mode_key, ext);

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Asks the top-level X window with the given title to close, as a window manager's close
 button does (a WM_DELETE_WINDOW client message). Exits 1 when no such window exists."""
 import ctypes

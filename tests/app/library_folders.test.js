@@ -58,11 +58,6 @@ const listed = async () => {
 const reopen = document.querySelector('#btnReopenFolder');
 // The editor module may still be starting after the load event: its library draws the list.
 await wait(() => document.querySelector('#libList').childElementCount > 0);
-const { fillHooks, hooks } = await import('/app/hooks.js');
-if (!hooks.audio()) {
-  const context = new OfflineAudioContext(2, 1, 44100);
-  fillHooks({ audio: () => context });
-}
 `;
 
 const FIRST_RUN = pageModuleScript(`${HELPERS}

@@ -2,19 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "analysis_api.h"
 #include "signals.h"
 
 namespace {
 
-// I–IV–V–I in major, i–iv–V–i (raised leading note) in minor, from the tonic at `root`.
+// I–IV–V–I in major, i–iv–V–i (raised leading note) in minor, from the tonic at `root`, over
+// the tonic an octave below.
 std::vector<std::vector<int>> cadence(int root, bool minor) {
   const int third = minor ? 3 : 4;
   const int sub_third = minor ? 8 : 9;
-  return {{root, root + third, root + 7},
-          {root + 5, root + sub_third, root + 12},
-          {root + 7, root + 11, root + 14},
-          {root, root + third, root + 7, root + 12}};
+  const int bass = root - 12;
+  return {{bass, root, root + third, root + 7},
+          {bass, root + 5, root + sub_third, root + 12},
+          {bass, root + 7, root + 11, root + 14},
+          {bass, root, root + third, root + 7, root + 12}};
 }
 
 struct KeyCase {
@@ -62,6 +67,56 @@ TEST(KeyDetection, TranspositionMovesTheKey) {
     EXPECT_EQ(key->pitch_class, (9 + semitones) % 12) << semitones;
     EXPECT_TRUE(key->minor);
   }
+}
+
+// The Camelot number: a key and its relative major or minor share it.
+int camelot_number(int pitch_class, bool minor) {
+  constexpr int major_numbers[] = {8, 3, 10, 5, 12, 7, 2, 9, 4, 11, 6, 1};
+  constexpr int minor_numbers[] = {5, 12, 7, 2, 9, 4, 11, 6, 1, 8, 3, 10};
+  return minor ? minor_numbers[pitch_class] : major_numbers[pitch_class];
+}
+
+// i–iv–i–v in natural minor over the tonic an octave below, twice, with drums and white noise
+// under it. Broadband sound weighs on the upper pitch classes, which own more FFT bins, unless
+// each class is the mean of its bins.
+TEST(KeyDetection, AProgressionOverDrumsAndNoiseMovesWithItsTransposition) {
+  const double rate_hz = 44100;
+  for (int semitones = 0; semitones < 12; ++semitones) {
+    const int r = 57 + semitones;
+    std::vector<std::vector<int>> progression = {{r, r + 3, r + 7, r - 12},
+                                                 {r + 5, r + 8, r + 12, r - 12},
+                                                 {r, r + 3, r + 7, r - 12},
+                                                 {r + 7, r + 10, r + 14, r - 12}};
+    progression.insert(progression.end(), progression.begin(), progression.end());
+    auto audio = signals::chords(progression, 1.5, rate_hz);
+    const double seconds = static_cast<double>(audio.size()) / rate_hz;
+    const auto drums = signals::drums(124, 0.05, seconds, rate_hz);
+    const auto noise = signals::white_noise(seconds, rate_hz, 7 + semitones, 0.1f);
+    for (size_t i = 0; i < audio.size(); ++i) audio[i] += 0.7f * drums[i] + noise[i];
+    const auto key = dsp::detect_key(audio.data(), audio.size(), rate_hz);
+    ASSERT_TRUE(key) << semitones;
+    EXPECT_EQ(camelot_number(key->pitch_class, key->minor),
+              camelot_number((9 + semitones) % 12, true))
+        << "A minor moved by " << semitones << " read as " << key->pitch_class
+        << (key->minor ? " minor" : " major");
+  }
+}
+
+TEST(KeyDetection, WhiteNoiseSpreadsOverTheKeys) {
+  std::map<int, int> seeds_per_key;
+  const unsigned seed_count = 16;
+  for (unsigned seed = 1; seed <= seed_count; ++seed) {
+    const auto noise = signals::white_noise(12, 44100, seed, 0.3f);
+    const auto key = dsp::detect_key(noise.data(), noise.size(), 44100);
+    ASSERT_TRUE(key) << seed;
+    ++seeds_per_key[key->pitch_class * 2 + (key->minor ? 1 : 0)];
+  }
+  const int most =
+      std::max_element(seeds_per_key.begin(), seeds_per_key.end(),
+                       [](const auto& a, const auto& b) { return a.second < b.second; })
+          ->second;
+  EXPECT_GE(seeds_per_key.size(), 8u);
+  EXPECT_LE(most, 4) << "of " << seed_count << " seeds on one key";
 }
 
 TEST(KeyDetection, SilenceHasNoKey) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace signals {
@@ -56,8 +57,8 @@ inline Samples click_track(double bpm, double offset_seconds, double seconds, do
                      rate_hz);
 }
 
-// A drum loop: kick on beats 1 and 3, snare on 2 and 4, hats on every eighth, with a bass line.
-inline Samples groove(double bpm, double offset_seconds, double seconds, double rate_hz) {
+// Drums: kick on beats 1 and 3, noise snare on 2 and 4, noise hats on every eighth.
+inline Samples drums(double bpm, double offset_seconds, double seconds, double rate_hz) {
   Samples out(sample_count_of(seconds, rate_hz), 0.0f);
   const double beat = 60.0 / bpm;
   unsigned noise = 12345;
@@ -87,6 +88,12 @@ inline Samples groove(double bpm, double offset_seconds, double seconds, double 
                         next_noise();
     }
   }
+  return out;
+}
+
+// A drum loop with a bass line.
+inline Samples groove(double bpm, double offset_seconds, double seconds, double rate_hz) {
+  Samples out = drums(bpm, offset_seconds, seconds, rate_hz);
   for (size_t i = 0; i < out.size(); ++i) {
     const double t = static_cast<double>(i) / rate_hz;
     out[i] += 0.1f * static_cast<float>(std::sin(2 * std::numbers::pi * 55.0 * t));
@@ -112,6 +119,15 @@ inline Samples chords(const std::vector<std::vector<int>>& progression, double c
       }
     }
   }
+  return out;
+}
+
+// Uniform white noise from -gain to gain, one sequence per seed.
+inline Samples white_noise(double seconds, double rate_hz, unsigned seed, float gain) {
+  Samples out(sample_count_of(seconds, rate_hz));
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> uniform(-gain, gain);
+  for (float& v : out) v = uniform(random);
   return out;
 }
 

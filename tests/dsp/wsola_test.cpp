@@ -7,6 +7,7 @@
 
 #include "signals.h"
 #include "stretch_api.h"
+#include "wsola_reference.h"
 
 namespace {
 
@@ -113,6 +114,93 @@ TEST(WsolaStretch, InputShorterThanAFrameStillFills) {
   const auto output = stretch(input, 0.5, 44100);
   ASSERT_EQ(output.size(), 882u);
   for (float v : output) ASSERT_TRUE(std::isfinite(v));
+}
+
+using Channels = std::vector<signals::Samples>;
+
+// Two different channels, so that the mono mix the search runs on is not either of them.
+Channels stereo_material(size_t length, double rate_hz) {
+  const double seconds = static_cast<double>(length) / rate_hz + 0.1;
+  auto left = signals::groove(131, 0.05, seconds, rate_hz);
+  auto right = signals::chords({{57, 60, 64}, {53, 57, 60}}, seconds / 2, rate_hz);
+  signals::add_click(right, rate_hz, seconds / 3);
+  left.resize(length);
+  right.resize(length);
+  return {left, right};
+}
+
+// The stretch given its input in pushes of at most `push_frames` frames, through a stream whose
+// window is sized for `piece_frames`.
+Channels stretch_in_pieces(const Channels& input, double rate, double rate_hz, size_t piece_frames,
+                           size_t push_frames) {
+  dsp::WsolaStream stream;
+  EXPECT_EQ(stream.open(input.size(), input[0].size(), rate, rate_hz, piece_frames),
+            dsp::StretchStatus::ok);
+  Channels output(input.size(), signals::Samples(stream.output_frame_count()));
+  size_t written = 0, asked_from = 0;
+  while (written < stream.output_frame_count()) {
+    const size_t start = stream.input_start(), count = std::min(push_frames, stream.input_room());
+    EXPECT_GE(start, asked_from) << "input is asked for in order";
+    asked_from = start;
+    for (size_t c = 0; c < input.size(); ++c)
+      std::copy_n(input[c].data() + start, count, stream.input(c));
+    const size_t ready = stream.push(count);
+    if (count == 0 && ready == 0) {
+      ADD_FAILURE() << "no progress at output frame " << written;
+      break;
+    }
+    for (size_t c = 0; c < input.size(); ++c)
+      std::copy_n(stream.output(c), ready, output[c].data() + written);
+    written += ready;
+  }
+  EXPECT_EQ(stream.input_room(), 0u);
+  return output;
+}
+
+TEST(WsolaStretch, PiecesGiveTheWholeBufferStretchSampleForSample) {
+  const struct {
+    const char* name;
+    size_t length;
+    double rate_hz;
+    size_t piece_frames, push_frames;
+  } cases[] = {
+      {"shorter than a frame", 441, 44100, dsp::WSOLA_PIECE_FRAMES, dsp::WSOLA_PIECE_FRAMES},
+      {"exactly one frame", 2048, 44100, 2048, 2048},
+      {"odd length, one sample a push", 20001, 44100, 1000, 1},
+      {"pieces of exactly one frame", 3 * 44100 + 7, 44100, 2048, 2048},
+      {"pieces of half a frame at 48 kHz", 2 * 48000 + 3, 48000, 1024, 1024},
+      {"odd pieces at 96 kHz", 2 * 96000 + 1, 96000, 7777, 7777},
+      {"short pushes into a long window at 22.05 kHz", 3 * 22050 + 5, 22050, 4096, 333},
+      {"the page's pieces", 5 * 44100 + 1, 44100, dsp::WSOLA_PIECE_FRAMES, dsp::WSOLA_PIECE_FRAMES},
+  };
+  for (const auto& c : cases) {
+    const Channels input = stereo_material(c.length, c.rate_hz);
+    for (const double rate : {0.5, 0.9, 1.05, 1.25, 2.0, 3.7, 8.0, 1.00005}) {
+      const Channels expected = reference::whole_buffer_stretch(input, rate, c.rate_hz);
+      const Channels pieced =
+          stretch_in_pieces(input, rate, c.rate_hz, c.piece_frames, c.push_frames);
+      ASSERT_EQ(pieced.size(), expected.size());
+      for (size_t ch = 0; ch < expected.size(); ++ch) {
+        ASSERT_EQ(pieced[ch].size(), expected[ch].size()) << c.name << " at " << rate;
+        const auto differs =
+            std::mismatch(pieced[ch].begin(), pieced[ch].end(), expected[ch].begin());
+        EXPECT_TRUE(differs.first == pieced[ch].end())
+            << c.name << " at rate " << rate << ", channel " << ch << ": first difference at "
+            << (differs.first - pieced[ch].begin());
+      }
+    }
+  }
+}
+
+TEST(WsolaStretch, WholeBufferCallGivesTheDefinedStretch) {
+  const Channels input = stereo_material(4 * 44100 + 3, 44100);
+  const float* in[] = {input[0].data(), input[1].data()};
+  for (const double rate : {0.5, 1.05, 2.0}) {
+    Channels output(2, signals::Samples(dsp::wsola_output_frame_count(input[0].size(), rate)));
+    float* out[] = {output[0].data(), output[1].data()};
+    ASSERT_EQ(dsp::wsola_stretch(in, 2, input[0].size(), rate, 44100, out), dsp::StretchStatus::ok);
+    EXPECT_TRUE(output == reference::whole_buffer_stretch(input, rate, 44100)) << rate;
+  }
 }
 
 TEST(WsolaStretch, RefusesRatesThatAreNotFiniteAndPositive) {

@@ -7,7 +7,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startPageSession } from './support/browser.js';
-import { libraryRows, makeLibraryFiles, openLibraryPage, rowNames, toastText } from './support/library.js';
+import { libraryRows, makeLibraryFiles, openLibraryPage, placedClips, rowNames, toastText } from './support/library.js';
 
 let session, files;
 before(async () => {
@@ -61,7 +61,7 @@ describe('music folders in a plain browser', () => {
     assert.deepEqual(rows.map((r) => [r.name, r.folder]),
       [['<img src=x onerror="window.injected=1">', ''], ['Track 1', 'Sub'], ['track 2', ''], ['Track 10', '']]);
     assert.equal(await page.locator('#libList img').count(), 0, 'a name is never markup');
-    assert.equal(await page.isHidden('#btnReopenFolder'), true, 'the remembered folder is the one shown');
+    await page.waitForSelector('#btnReopenFolder', { state: 'hidden' }); // the remembered folder is the one shown
     // the analysis fills in every row
     await page.waitForFunction(() => [...document.querySelectorAll('#libList .lib-bpm')].every((el) => el.textContent !== '…'), null, { timeout: 20000 });
     assert.deepEqual((await libraryRows(page)).map((r) => r.dur), ['0:01', '0:03', '0:01', '0:01']);
@@ -73,7 +73,7 @@ describe('music folders in a plain browser', () => {
     assert.equal(await folderLabel(page), 'No folder open');
     await page.click('#btnReopenFolder');
     await page.waitForFunction(() => document.querySelectorAll('#libList .lib-row').length === 4);
-    assert.equal(await page.isHidden('#btnReopenFolder'), true);
+    await page.waitForSelector('#btnReopenFolder', { state: 'hidden' });
     assert.equal(await page.evaluate(() => window.injected), undefined);
     assert.deepEqual(errors, []);
     await context.close();
@@ -150,40 +150,20 @@ function dropFiles(page, selector, point, names, entries = null) {
   }, { selector, point, names, entries });
 }
 
-// Placing is recorded instead of done: [name, beat, row] per call; the clip goes on the track
-// of that row, or a new one at the end.
-const RECORD_PLACING = async () => {
-  const { fillHooks } = await import('/app/hooks.js');
-  const { state } = await import('/app/arrange/model.js');
-  window.placed = [];
-  fillHooks({
-    addSourceClip: async (src, beat, row) => {
-      window.placed.push([src.name, beat, row]);
-      let track = state.tracks[row];
-      if (!track) state.tracks.push((track = { id: `t${state.tracks.length + 1}`, name: src.name }));
-      const clip = { id: `c${window.placed.length}`, trackId: track.id, sourceId: src.id, startBeat: beat, offset: 0, length: 1, gain: 1 };
-      state.clips.push(clip);
-      return clip;
-    },
-  });
-};
-
 describe('drops', () => {
   test('files dropped on the lanes go one after another from the ghost\'s row; the ghost snaps to the grid', async () => {
     const { page, context } = await openLibraryPage(session, files);
-    await page.evaluate(RECORD_PLACING);
     await page.evaluate(async () => {
       const { state } = await import('/app/arrange/model.js');
       const { view } = await import('/app/timeline/view.js');
-      state.tracks.push({ id: 't1', name: 'Track 1' });
+      state.tracks.push({ id: 'first', name: 'Track 1', volume: 1, pan: 0 });
       Object.assign(view, { pxPerBeat: 20, scrollX: 0, scrollY: 0 });
     });
     // 7.4 beats in, on the first row (104 px tall)
     const result = await dropFiles(page, '#laneWrap', { x: 148, y: 30 }, ['a tone.wav', '<b>x</b>.wav', 'notes.txt']);
     assert.deepEqual(result.ghost, { beat: 7, row: 0, beats: 8 });
     assert.equal(result.prevented, true);
-    await page.waitForFunction(() => window.placed.length === 2);
-    assert.deepEqual(await page.evaluate(() => window.placed), [['a tone.wav', 7, 0], ['<b>x</b>.wav', 7, 1]]);
+    assert.deepEqual(await placedClips(page, 2), [[0, 7, 'a tone.wav'], [1, 7, '<b>x</b>.wav']]);
     assert.deepEqual(await rowNames(page), ['a tone', '<b>x</b>'], 'both are loose files of the library, the name as text');
     assert.equal(await page.locator('#libList b').count(), 0);
     assert.equal(await page.$eval('#libFolder', (el) => el.textContent), '2 audio files');
@@ -210,18 +190,22 @@ describe('drops', () => {
 
   test('a library row dragged to the lanes is placed at the ghost, with a ghost as long as the song', async () => {
     const { page, context } = await openLibraryPage(session, files);
-    await page.evaluate(RECORD_PLACING);
     await page.evaluate(async () => {
       const { addFilesToLibrary } = await import('/app/library/file-list.js');
       const { view } = await import('/app/timeline/view.js');
       Object.assign(view, { pxPerBeat: 20, scrollX: 0, scrollY: 0 });
       const bytes = await (await fetch('/fixtures/tone.wav')).arrayBuffer();
-      const [src] = addFilesToLibrary([{ file: new File([bytes], 'tone.wav'), path: 'tone.wav' }]);
-      Object.assign(src, { duration: 3, bpm: 120, beatmatch: false });
+      addFilesToLibrary([{ file: new File([bytes], 'tone.wav'), path: 'tone.wav' }]);
     });
-    await page.dragAndDrop('#libList .lib-row', '#laneWrap', { targetPosition: { x: 205, y: 20 } });
-    await page.waitForFunction(() => window.placed.length === 1);
-    assert.deepEqual(await page.evaluate(() => window.placed), [['tone.wav', 10, 0]]);
+    // analysed: one second, so two beats at 120 BPM
+    await page.waitForFunction(() => document.querySelector('#libList .lib-dur').textContent === '0:01');
+    await page.hover('#libList .lib-row');
+    await page.mouse.down();
+    await page.hover('#laneWrap', { position: { x: 200, y: 20 } });
+    await page.hover('#laneWrap', { position: { x: 205, y: 20 } });
+    assert.deepEqual(await page.evaluate(async () => (await import('/app/timeline/view.js')).view.dropGhost), { beat: 10, row: 0, beats: 2 });
+    await page.mouse.up();
+    assert.deepEqual(await placedClips(page, 1), [[0, 10, 'tone.wav']]);
     const after = await page.evaluate(async () => ({ ghost: (await import('/app/timeline/view.js')).view.dropGhost, drag: (await import('/app/chrome/ui.js')).ui.libDragId }));
     assert.deepEqual(after, { ghost: null, drag: null });
     await context.close();
@@ -238,13 +222,12 @@ describe('drops', () => {
 
   test('"Import tracks here" puts the first file on the clicked row only while it is free', async () => {
     const { page, context } = await openLibraryPage(session, files);
-    await page.evaluate(RECORD_PLACING);
     await page.evaluate(async () => {
       const { state, editor } = await import('/app/arrange/model.js');
-      editor.sources.set('busy', { id: 'busy', bpm: 120, beatmatch: false, firstBeat: 0 });
-      state.tracks.push({ id: 't1', name: 'A' }, { id: 't2', name: 'B' });
+      editor.sources.set('busy', { id: 'busy', name: 'busy.wav', bpm: 120, beatmatch: false, firstBeat: 0 });
+      state.tracks.push({ id: 'a', name: 'A', volume: 1, pan: 0 }, { id: 'b', name: 'B', volume: 1, pan: 0 });
       // on B a clip starts 3.5 beats after beat 8, inside the bar from there
-      state.clips.push({ id: 'k1', trackId: 't2', sourceId: 'busy', startBeat: 11.5, offset: 0, length: 1, gain: 1 });
+      state.clips.push({ id: 'k', trackId: 'b', sourceId: 'busy', startBeat: 11.5, offset: 0, length: 1, gain: 1 });
       document.querySelector('#filesInput').click = () => {};
       (await import('/app/library/drops.js')).importTracksAt(8, 1);
     });
@@ -252,12 +235,10 @@ describe('drops', () => {
       { name: 'one.wav', mimeType: 'audio/wav', buffer: files['tone.wav'] },
       { name: 'two.wav', mimeType: 'audio/wav', buffer: files['tone.wav'] },
     ]);
-    await page.waitForFunction(() => window.placed.length === 2);
-    assert.deepEqual(await page.evaluate(() => window.placed), [['one.wav', 8, 2], ['two.wav', 8, 3]]);
+    assert.deepEqual((await placedClips(page, 3)).slice(1), [[2, 8, 'one.wav'], [3, 8, 'two.wav']]);
     await page.evaluate(async () => (await import('/app/library/drops.js')).importTracksAt(7, 0));
     await page.setInputFiles('#filesInput', [{ name: 'three.wav', mimeType: 'audio/wav', buffer: files['tone.wav'] }]);
-    await page.waitForFunction(() => window.placed.length === 3);
-    assert.deepEqual((await page.evaluate(() => window.placed))[2], ['three.wav', 7, 0], 'track A is free there');
+    assert.deepEqual((await placedClips(page, 4))[3], [0, 7, 'three.wav'], 'track A is free there');
     await page.evaluate(async () => (await import('/app/library/drops.js')).importTracksAt(5, 0));
     await page.click('#btnAddFiles');
     assert.equal(await page.evaluate(async () => (await import('/app/chrome/ui.js')).ui.importAt), null, '"+ Files" places nothing');

@@ -3,7 +3,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPageSession } from './support/browser.js';
-import { libraryRows, makeLibraryFiles, openLibraryPage, rowNames, toastText } from './support/library.js';
+import { libraryRows, makeLibraryFiles, openLibraryPage, placedClips, rowNames, toastText } from './support/library.js';
 
 let session, files;
 before(async () => {
@@ -104,22 +104,23 @@ describe('show matches', () => {
   });
 });
 
+async function openPreview() {
+  const editor = await openLibraryPage(session, files);
+  await editor.page.evaluate(async () => {
+    const { addFilesToLibrary } = await import('/app/library/file-list.js');
+    const entries = [];
+    for (const name of ['tone.wav', 'long.aiff', 'broken.wav']) {
+      entries.push({ file: new File([await (await fetch('/fixtures/' + name)).arrayBuffer()], name), path: name });
+    }
+    addFilesToLibrary(entries);
+    window.revoked = [];
+    const revoke = URL.revokeObjectURL;
+    URL.revokeObjectURL = (url) => { window.revoked.push(url); revoke(url); };
+  });
+  return editor;
+}
+
 describe('preview', () => {
-  async function openPreview() {
-    const editor = await openLibraryPage(session, files);
-    await editor.page.evaluate(async () => {
-      const { addFilesToLibrary } = await import('/app/library/file-list.js');
-      const entries = [];
-      for (const name of ['tone.wav', 'long.aiff', 'broken.wav']) {
-        entries.push({ file: new File([await (await fetch('/fixtures/' + name)).arrayBuffer()], name), path: name });
-      }
-      addFilesToLibrary(entries);
-      window.revoked = [];
-      const revoke = URL.revokeObjectURL;
-      URL.revokeObjectURL = (url) => { window.revoked.push(url); revoke(url); };
-    });
-    return editor;
-  }
   const player = (page) => page.$eval('#previewAudio', (a) => ({ src: a.src, paused: a.paused, time: a.currentTime }));
   const playButton = (page, name) => page.locator('#libList .lib-row', { hasText: name }).locator('.lib-play');
 
@@ -164,27 +165,23 @@ describe('preview', () => {
 
 describe('row mouse', () => {
   test('double-click places on a new track at the playhead; the menu offers placing at the cursor and preview', async () => {
-    const { page, context } = await openSet();
+    const { page, context } = await openPreview();
     await page.evaluate(async () => {
-      const { fillHooks } = await import('/app/hooks.js');
       const { editor, state } = await import('/app/arrange/model.js');
-      state.tracks.push({ id: 't1', name: 'A' });
+      state.tracks.push({ id: 'a', name: 'A', volume: 1, pan: 0 });
       editor.playhead = 6;
-      window.placed = [];
-      fillHooks({
-        addSourceClip: async (src, beat, row) => window.placed.push([src.name, beat, row]),
-        showMenu: (x, y, items) => (window.menu = { x, y, items }),
-      });
     });
-    await page.dblclick('#libList .lib-row >> text=half');
-    assert.deepEqual(await page.evaluate(() => window.placed), [['half.wav', 6, 1]]);
+    await page.dblclick('#libList .lib-row >> text=tone');
+    assert.deepEqual(await placedClips(page, 1), [[1, 6, 'tone.wav']]);
     await page.dblclick('#libList .lib-row:first-child .lib-play');
-    assert.equal(await page.evaluate(() => window.placed.length), 1, 'not from the preview button');
-    await page.click('#libList .lib-row >> text=fast', { button: 'right' });
-    assert.equal(await page.$eval('#libList .lib-row.active .lib-name', (el) => el.textContent), 'fast');
-    assert.deepEqual(await page.evaluate(() => window.menu.items.map((item) => item.label)), ['Add to the timeline at the playhead', 'Preview']);
-    await page.evaluate(() => window.menu.items[0].run());
-    assert.deepEqual(await page.evaluate(() => window.placed[1]), ['fast.wav', 6, 1]);
+    await page.waitForTimeout(300);
+    assert.equal((await placedClips(page, 1)).length, 1, 'not from the preview button');
+    await page.click('#libList .lib-row >> text=long', { button: 'right' });
+    assert.equal(await page.$eval('#libList .lib-row.active .lib-name', (el) => el.textContent), 'long');
+    assert.deepEqual(await page.$$eval('#ctxMenu .item', (items) => items.map((item) => item.textContent)),
+      ['Add to the timeline at the playhead', 'Preview']);
+    await page.click('#ctxMenu .item >> text=Add to the timeline at the playhead');
+    assert.deepEqual((await placedClips(page, 2))[1], [2, 6, 'long.aiff']);
     await context.close();
   });
 });

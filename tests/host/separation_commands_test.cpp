@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "addon_test_support.h"
+#include "float_wav.h"
 #include "stems/addon_status.h"
 #include "stems/tool_lock.h"
 
@@ -18,53 +19,9 @@ using addon_test::failure_of;
 using addon_test::fixtures;
 using addon_test::shipped_resources;
 using addon_test::write_text;
+using float_wav_test::float_wav;
+using float_wav_test::wav_samples;
 namespace fs = std::filesystem;
-
-template <typename T>
-void put(host::Bytes& out, T value) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
-  out.insert(out.end(), bytes, bytes + sizeof value);
-}
-
-void put_tag(host::Bytes& out, const char* tag) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(tag[i]));
-}
-
-// A stereo 32-bit float WAV, as the page sends songs to the tools.
-host::Bytes float_wav(const std::vector<float>& interleaved) {
-  host::Bytes wav;
-  const auto data_bytes = static_cast<std::uint32_t>(interleaved.size() * 4);
-  wav.reserve(44 + data_bytes);
-  put_tag(wav, "RIFF");
-  put<std::uint32_t>(wav, 4 + 24 + 8 + data_bytes);
-  put_tag(wav, "WAVE");
-  put_tag(wav, "fmt ");
-  put<std::uint32_t>(wav, 16);
-  put<std::uint16_t>(wav, 3);
-  put<std::uint16_t>(wav, 2);
-  put<std::uint32_t>(wav, 44100);
-  put<std::uint32_t>(wav, 44100 * 8);
-  put<std::uint16_t>(wav, 8);
-  put<std::uint16_t>(wav, 32);
-  put_tag(wav, "data");
-  put<std::uint32_t>(wav, data_bytes);
-  for (const float v : interleaved) put(wav, v);
-  return wav;
-}
-
-std::vector<float> wav_samples(const host::Bytes& wav) {
-  for (std::size_t at = 12; at + 8 <= wav.size();) {
-    std::uint32_t size;
-    std::memcpy(&size, &wav[at + 4], 4);
-    if (std::memcmp(&wav[at], "data", 4) == 0) {
-      std::vector<float> samples(size / 4);
-      std::memcpy(samples.data(), &wav[at + 8], size);
-      return samples;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return {};
-}
 
 std::vector<float> song() {
   std::vector<float> samples;

@@ -34,8 +34,8 @@ export function clickTrackAt(times, seconds, rate) {
 export const clickTrack = (bpm, offset, seconds, rate) =>
   clickTrackAt(beatTimes(offset, seconds, () => bpm), seconds, rate);
 
-// Kick on beats 1 and 3, noise snare on 2 and 4, hats on every eighth, a low drone.
-export function groove(bpm, offset, seconds, rate) {
+// Kick on beats 1 and 3, noise snare on 2 and 4, noise hats on every eighth.
+export function drums(bpm, offset, seconds, rate) {
   const out = new Float32Array(Math.floor(seconds * rate));
   const beat = 60 / bpm;
   let seed = 12345;
@@ -61,6 +61,12 @@ export function groove(bpm, offset, seconds, rate) {
         out[hat + i] += 0.15 * Math.exp(-i / rate / 0.01) * noise();
     }
   }
+  return out;
+}
+
+// The drums with a low drone.
+export function groove(bpm, offset, seconds, rate) {
+  const out = drums(bpm, offset, seconds, rate);
   for (let i = 0; i < out.length; i++) out[i] += 0.1 * Math.sin((2 * Math.PI * 55 * i) / rate);
   return out;
 }
@@ -84,16 +90,28 @@ export function chords(progression, chordSeconds, rate) {
   return out;
 }
 
-// I–IV–V–I in major, i–iv–V–i in minor.
+// I–IV–V–I in major, i–iv–V–i in minor, over the tonic an octave below.
 export function cadence(root, minor) {
   const third = minor ? 3 : 4;
   const subThird = minor ? 8 : 9;
+  const bass = root - 12;
   return [
-    [root, root + third, root + 7],
-    [root + 5, root + subThird, root + 12],
-    [root + 7, root + 11, root + 14],
-    [root, root + third, root + 7, root + 12],
+    [bass, root, root + third, root + 7],
+    [bass, root + 5, root + subThird, root + 12],
+    [bass, root + 7, root + 11, root + 14],
+    [bass, root, root + third, root + 7, root + 12],
   ];
+}
+
+// Uniform white noise from -gain to gain, one sequence per seed.
+export function whiteNoise(seconds, rate, seed, gain) {
+  const out = new Float32Array(Math.floor(seconds * rate));
+  let state = seed >>> 0;
+  for (let i = 0; i < out.length; i++) {
+    state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+    out[i] = gain * (state / 2 ** 31 - 1);
+  }
+  return out;
 }
 
 export function tone(hz, seconds, rate, gain = 0.5) {

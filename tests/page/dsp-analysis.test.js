@@ -1,7 +1,7 @@
 // The DSP module through its WebAssembly build: the same checks the native suite makes.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { DSP } from '../../build/page/dsp.js';
+import { DSP, wasm } from '../../build/page/dsp.js';
 import * as sig from './beat-signals.js';
 
 const near = (actual, expected, tolerance, message) =>
@@ -78,6 +78,36 @@ describe('detectKey', () => {
     }
   }
 
+  // A key and its relative major or minor share the Camelot number.
+  const camelot = ({ pc, mode }) => (mode === 'minor' ? [5, 12, 7, 2, 9, 4, 11, 6, 1, 8, 3, 10]
+    : [8, 3, 10, 5, 12, 7, 2, 9, 4, 11, 6, 1])[pc];
+
+  test('a progression over drums and noise is read moved by each of its 12 transpositions', () => {
+    for (let semitones = 0; semitones < 12; semitones++) {
+      const r = 57 + semitones;
+      const bar = [[r, r + 3, r + 7, r - 12], [r + 5, r + 8, r + 12, r - 12],
+        [r, r + 3, r + 7, r - 12], [r + 7, r + 10, r + 14, r - 12]];
+      const audio = sig.chords([...bar, ...bar], 1.5, 44100);
+      const seconds = audio.length / 44100;
+      const drums = sig.drums(124, 0.05, seconds, 44100);
+      const noise = sig.whiteNoise(seconds, 44100, 7 + semitones, 0.1);
+      for (let i = 0; i < audio.length; i++) audio[i] += 0.7 * drums[i] + noise[i];
+      const key = DSP.detectKey([audio], 44100);
+      assert.equal(camelot(key), camelot({ pc: (9 + semitones) % 12, mode: 'minor' }),
+        `A minor moved by ${semitones} read as ${key.pc} ${key.mode}`);
+    }
+  });
+
+  test('white noise spreads over the keys', () => {
+    const seedsPerKey = new Map();
+    for (let seed = 1; seed <= 16; seed++) {
+      const { pc, mode } = DSP.detectKey([sig.whiteNoise(12, 44100, seed, 0.3)], 44100);
+      seedsPerKey.set(`${pc} ${mode}`, (seedsPerKey.get(`${pc} ${mode}`) ?? 0) + 1);
+    }
+    assert.ok(seedsPerKey.size >= 8, `${seedsPerKey.size} keys`);
+    assert.ok(Math.max(...seedsPerKey.values()) <= 4, JSON.stringify([...seedsPerKey]));
+  });
+
   test('silence and less than one frame have no key', () => {
     assert.equal(DSP.detectKey([new Float32Array(10 * 44100)], 44100), null);
     const short = sig.chords([[60, 64, 67]], 1, 44100).slice(0, 4 * 8192 - 1);
@@ -123,6 +153,16 @@ describe('wsolaStretch', () => {
         assert.ok(Math.abs(out[Math.floor(((t + 0.25) / rate) * 44100)]) < 0.05);
       }
     }
+  });
+
+  test('module memory does not grow with the length of the stretch', () => {
+    // Two minutes of stereo: input, output and weights in module memory at once would be 130 MB.
+    const channels = [sig.tone(440, 120, 44100), sig.tone(660, 120, 44100)];
+    DSP.wsolaStretch(channels.map((c) => c.subarray(0, 44100)), 0.9, 44100);
+    const before = wasm.exports.memory.buffer.byteLength;
+    const out = DSP.wsolaStretch(channels, 0.9, 44100);
+    assert.deepEqual(out.map((c) => c.length), [5880000, 5880000]);
+    assert.equal(wasm.exports.memory.buffer.byteLength, before);
   });
 
   test('a rate that is not finite and positive, or a copy over the budget, is not made', () => {

@@ -31,19 +31,26 @@ for (const [name, channels, rate] of signals) {
   });
 }
 
-test('stretches match the native build sample for sample', () => {
-  const [, channels, rate] = signals[1];
-  for (const stretchRate of [0.9, 1.05, 1.25]) {
-    const ours = DSP.wsolaStretch(channels, stretchRate, rate);
-    const bytes = native('stretch', rate, channels, stretchRate);
-    const theirs = new Float32Array(bytes.buffer, bytes.byteOffset, bytes.byteLength / 4);
-    assert.equal(theirs.length, ours[0].length * channels.length);
-    // A frame taken from another position would differ by the signal's own size; the window
-    // table may differ in its last bit between the two maths libraries.
-    let worst = 0;
-    ours.forEach((channel, c) => channel.forEach((v, i) => {
-      worst = Math.max(worst, Math.abs(v - theirs[c * channel.length + i]));
-    }));
-    assert.ok(worst < 1e-5, `rate ${stretchRate}: largest difference ${worst}`);
+// Lengths around a frame (2048 samples), past the module's first piece and odd, in two
+// different channels.
+function stereoOf(length, rate) {
+  const seconds = length / rate + 0.1;
+  const left = sig.groove(131, 0.05, seconds, rate).subarray(0, length);
+  const right = sig.chords([[57, 60, 64], [53, 57, 60]], seconds / 2, rate).subarray(0, length);
+  return [left, right];
+}
+
+test('the stretch in pieces equals the native whole-buffer stretch sample for sample', () => {
+  for (const [length, rate] of [[441, 44100], [2048, 44100], [65537, 44100], [150001, 48000]]) {
+    const channels = stereoOf(length, rate);
+    for (const stretchRate of [0.5, 0.9, 1.05, 1.25, 2, 1.00005]) {
+      const ours = DSP.wsolaStretch(channels, stretchRate, rate);
+      const bytes = native('stretch', rate, channels, stretchRate);
+      const theirs = new Float32Array(bytes.buffer, bytes.byteOffset, bytes.byteLength / 4);
+      const outputCount = theirs.length / channels.length;
+      assert.equal(ours.length, channels.length);
+      ours.forEach((channel, c) => assert.deepEqual(channel,
+        theirs.slice(c * outputCount, (c + 1) * outputCount), `${length} at ${stretchRate}`));
+    }
   }
 });

@@ -3,8 +3,9 @@ import assert from 'node:assert/strict';
 import { editor, state } from '../../page/app/arrange/model.js';
 import { view } from '../../page/app/timeline/view.js';
 import {
-  beatToX, contentEnd, gridSize, projectEnd, rowAt, rowY, snap, trackH, trackIndex, trackTop, xToBeat,
+  beatToX, contentEnd, projectEnd, rowAt, rowY, trackH, trackIndex, trackTop, xToBeat,
 } from '../../page/app/timeline/geometry.js';
+import { gridSize, snap } from '../../page/app/arrange/snapping.js';
 
 const track = (id, fields = {}) => ({ id, name: id, mute: false, solo: false, ...fields });
 // At 120 BPM an unmatched clip of `secs` seconds lasts 2 × secs beats.

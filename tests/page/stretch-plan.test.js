@@ -94,6 +94,13 @@ test('a beat map of 2 anchors plays from whole-file copies; 3 or more drift, pie
   assert.equal(jobs[1].end, 12); // cut at the file's end
 });
 
+test('a 30-minute stereo song gets its whole-file copy: the budget counts the copy alone', () => {
+  state.bpm = 126;
+  const set = addSource({ buffer: fakeBuffer(30 * 60), duration: 30 * 60 });
+  addClip(set);
+  assert.deepEqual(summary(neededJobs(set)), [['1.0500', 0, Infinity]]);
+});
+
 test('reversed clips, unusable rates and copies over the memory budget get no job', () => {
   state.bpm = 126;
   const src = addSource();

@@ -2,7 +2,8 @@
 // can compare the WebAssembly build with the native one on the same samples.
 //   dsp_probe tempo|key SAMPLE_RATE CHANNELS            -> JSON line
 //   dsp_probe beats SAMPLE_RATE CHANNELS T0 PERIOD DRIFT -> JSON line
-//   dsp_probe stretch SAMPLE_RATE CHANNELS RATE          -> planar float32 on stdout
+//   dsp_probe stretch SAMPLE_RATE CHANNELS RATE          -> planar float32 on stdout, from the
+//                                                           whole-buffer stretch (all in memory)
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "analysis_api.h"
-#include "stretch_api.h"
+#include "wsola_reference.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) return 2;
@@ -48,15 +49,10 @@ int main(int argc, char** argv) {
     std::printf("]}\n");
     dsp_beat_path_free(path);
   } else if (op == "stretch" && argc >= 5) {
-    const double rate = std::atof(argv[4]);
-    const size_t output_count = dsp_wsola_output_frame_count(frame_count, rate);
-    std::vector<float> output(output_count * channel_count);
-    std::vector<float*> outputs;
-    for (size_t c = 0; c < channel_count; ++c) outputs.push_back(output.data() + c * output_count);
-    if (dsp_wsola_stretch(channels.data(), channel_count, frame_count, rate, rate_hz,
-                          outputs.data()) != 0)
-      return 1;
-    std::fwrite(output.data(), sizeof(float), output.size(), stdout);
+    std::vector<std::vector<float>> input;
+    for (const float* channel : channels) input.emplace_back(channel, channel + frame_count);
+    for (const auto& output : reference::whole_buffer_stretch(input, std::atof(argv[4]), rate_hz))
+      std::fwrite(output.data(), sizeof(float), output.size(), stdout);
   } else {
     return 2;
   }

@@ -34,3 +34,7 @@ export function stripExt(name) {
   const dot = name.lastIndexOf('.');
   return dot < 0 ? name : name.slice(0, dot);
 }
+
+export function fmtBpm(v) {
+  return String(Math.round(v * 100) / 100);
+}

@@ -39,6 +39,10 @@ export const editor = {
   stretchMode: 'pitch',
   uid: 1,
   clipboard: null,
+  copiedAttrs: null,
   unsaved: false,
   playing: false,
+  metronomeOn: false,
+  metronomeVol: 0.6,
+  dragging: false,
 };

@@ -8,12 +8,20 @@ export const UNDO_LIMIT = 300;
 export const undoStack = [];
 export const redoStack = [];
 
-function snapshot() {
+// The sources' timing goes last, so that undo can tell from the text alone whether it changed
+// and skip reading it back when it did not (with a large library it is most of the snapshot).
+const TIMING_KEY = ',"src":';
+
+function timingText() {
   const src = [];
   for (const s of editor.sources.values()) {
     src.push([s.id, s.bpm, s.beatmatch, s.firstBeat, s.beatMap ?? null]);
   }
-  return JSON.stringify({
+  return JSON.stringify(src);
+}
+
+function snapshot() {
+  const arrangement = JSON.stringify({
     bpm: state.bpm,
     tracks: state.tracks,
     clips: state.clips,
@@ -21,9 +29,12 @@ function snapshot() {
     markers: state.markers,
     regions: state.regions,
     master: state.master,
-    src,
   });
+  return arrangement.slice(0, -1) + TIMING_KEY + timingText() + '}';
 }
+
+// Nothing inside the timing list can read like its key: quotes inside its strings are escaped.
+const timingStart = (text) => text.lastIndexOf(TIMING_KEY);
 
 export function pushUndo() {
   undoStack.push(snapshot());
@@ -32,16 +43,19 @@ export function pushUndo() {
   if (!editor.unsaved) hooks.setDirty(true);
 }
 
+// Ignored while a mouse drag is under way: its step is taken back once the drag has ended.
 export function undo() {
-  if (!undoStack.length) return;
-  redoStack.push(snapshot());
-  restoreSnapshot(undoStack.pop());
+  if (!undoStack.length || editor.dragging) return;
+  const current = snapshot();
+  redoStack.push(current);
+  restoreSnapshot(undoStack.pop(), current);
 }
 
 export function redo() {
-  if (!redoStack.length) return;
-  undoStack.push(snapshot());
-  restoreSnapshot(redoStack.pop());
+  if (!redoStack.length || editor.dragging) return;
+  const current = snapshot();
+  undoStack.push(current);
+  restoreSnapshot(redoStack.pop(), current);
 }
 
 export function clearHistory() {
@@ -49,8 +63,11 @@ export function clearHistory() {
   redoStack.length = 0;
 }
 
-function restoreSnapshot(text) {
-  const snap = JSON.parse(text);
+// Equal timing text means every source already has the timing the snapshot holds.
+function restoreSnapshot(text, current) {
+  const at = timingStart(text);
+  const timingSame = at >= 0 && text.slice(at) === current.slice(timingStart(current));
+  const snap = JSON.parse(timingSame ? text.slice(0, at) + '}' : text);
   hooks.setDirty(true);
   state.bpm = snap.bpm;
   state.tracks = snap.tracks;
@@ -60,7 +77,7 @@ function restoreSnapshot(text) {
   state.regions = snap.regions || [];
   state.master = snap.master || defaultMaster();
   hooks.renderMasterControls();
-  for (const [id, bpm, beatmatch, firstBeat, beatMap] of snap.src || []) {
+  for (const [id, bpm, beatmatch, firstBeat, beatMap] of timingSame ? [] : snap.src || []) {
     const source = editor.sources.get(id);
     if (!source) continue;
     source.bpm = bpm;

@@ -1,11 +1,16 @@
 // A mouse drag followed on the whole window, so it keeps going outside the element it began
-// on; releasing the button or the window losing focus ends it.
+// on; releasing the button or the window losing focus ends it. Undo waits while one is under way,
+// so a drag's own undo step cannot be taken back halfway through.
+import { editor } from '../arrange/model.js';
+
 export function followDrag(onMove, onEnd = () => {}) {
-  const end = () => {
+  editor.dragging = true;
+  const end = (e) => {
+    editor.dragging = false;
     window.removeEventListener('mousemove', onMove);
     window.removeEventListener('mouseup', end);
     window.removeEventListener('blur', end);
-    onEnd();
+    onEnd(e);
   };
   window.addEventListener('mousemove', onMove);
   window.addEventListener('mouseup', end);

@@ -8,3 +8,7 @@ export function showEmptyHint(shown) {
 export function showBpm(bpm) {
   $('#bpmInput').value = String(bpm);
 }
+
+export function showLoop(on) {
+  $('#btnLoop')?.classList.toggle('on', on);
+}

@@ -1,11 +1,12 @@
 // Files coming in by drag and drop or by "Import tracks here": reading dropped folders, and
 // placing the files on the timeline one after another.
 import { AUDIO_EXT, editor, state } from '../arrange/model.js';
+import { addSourceClip } from '../arrange/placing.js';
 import { clipEnd, srcSpanBeats } from '../arrange/source-timing.js';
 import { $ } from '../chrome/dom.js';
 import { ui } from '../chrome/ui.js';
-import { hooks } from '../hooks.js';
-import { rowAt, snap, trackIndex, xToBeat } from '../timeline/geometry.js';
+import { snap } from '../arrange/snapping.js';
+import { rowAt, trackIndex, xToBeat } from '../timeline/geometry.js';
 import { redraw, view } from '../timeline/view.js';
 import { addFilesToLibrary } from './file-list.js';
 
@@ -52,7 +53,7 @@ export function filesFromDataTransfer(dataTransfer) {
 export async function placeInSequence(sources, beat, firstRow, rowFor = (row) => row) {
   let row = firstRow;
   for (const src of sources) {
-    const clip = await hooks.addSourceClip(src, beat, rowFor(row));
+    const clip = await addSourceClip(src, beat, rowFor(row));
     if (clip) row = trackIndex(clip.trackId) + 1;
   }
 }
@@ -96,7 +97,7 @@ async function dropOnLanes(event) {
   if (!ghost) return;
   const src = ui.libDragId ? editor.sources.get(ui.libDragId) : null;
   if (src) {
-    await hooks.addSourceClip(src, ghost.beat, ghost.row);
+    await addSourceClip(src, ghost.beat, ghost.row);
     return;
   }
   const sources = addFilesToLibrary(await filesFromDataTransfer(event.dataTransfer));

@@ -74,6 +74,12 @@ export function updateLibRow(src) {
   if (row) fillLibRow(row, src);
 }
 
+export function activateLibRow(src) {
+  if (!src) return;
+  ui.activeLibId = src.id;
+  refreshLibRows();
+}
+
 export function refreshLibRows() {
   const used = usedSourceIds();
   for (const [id, row] of ui.libRows) {

@@ -4,12 +4,14 @@ import { AUDIO_EXT, editor, state } from '../arrange/model.js';
 import { $ } from '../chrome/dom.js';
 import { ui } from '../chrome/ui.js';
 import { hooks } from '../hooks.js';
-import { projectCursorBeat } from '../timeline/cursor.js';
+import { addSourceClip } from '../arrange/placing.js';
+import { projectCursorBeat } from '../arrange/cursor.js';
+import { showMenu } from '../chrome/menu.js';
 import { redraw, view } from '../timeline/view.js';
 import { blockStrayDrops, takePickedFiles, wireLaneDrops, wireListDrops } from './drops.js';
 import { loadFileList, markFolderLoaded, openFolder } from './file-list.js';
 import { nextSort } from './lib-sort.js';
-import { previewPlaying, refreshLibRows, renderLibrary, toggleMatches } from './library-panel.js';
+import { activateLibRow, previewPlaying, renderLibrary, toggleMatches } from './library-panel.js';
 import { togglePreview, wirePreviewPlayer } from './preview.js';
 
 // The chosen folder's own name is the first component of every relative path.
@@ -54,18 +56,19 @@ const rowSource = (event) => {
 };
 
 function activate(src) {
-  ui.activeLibId = src.id;
-  refreshLibRows();
+  activateLibRow(src);
   hooks.renderProps();
 }
 
-const placeOnNewTrack = (src, beat) => hooks.addSourceClip(src, beat, state.tracks.length);
+const placeOnNewTrack = (src, beat) => addSourceClip(src, beat, state.tracks.length);
 
 function rowMenu(src) {
-  return [
+  const items = [
     { label: 'Add to the timeline at the playhead', run: () => placeOnNewTrack(src, projectCursorBeat()) },
     { label: previewPlaying(src) ? 'Stop preview' : 'Preview', run: () => togglePreview(src) },
   ];
+  const fileItems = hooks.fileItems?.(src);
+  return fileItems ? [...items, '-', ...fileItems] : items;
 }
 
 function wireRows() {
@@ -97,7 +100,7 @@ function wireRows() {
     if (!src) return;
     event.preventDefault();
     activate(src);
-    hooks.showMenu(event.clientX, event.clientY, rowMenu(src));
+    showMenu(event.clientX, event.clientY, rowMenu(src));
   });
 }
 

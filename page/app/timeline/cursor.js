@@ -1,16 +1,29 @@
-// The project cursor: where playing is while playing, else the playhead.
-import { hooks } from '../hooks.js';
-import { editor } from '../arrange/model.js';
+// The project cursor on screen: the spot keyboard zoom keeps still, and scrolling it into view.
+import { projectCursorBeat } from '../arrange/cursor.js';
 import { beatToX } from './geometry.js';
 import { visibleWidth } from './viewport.js';
+import { view, redraw } from './view.js';
+import { syncHScroll } from './scroll-extent.js';
 
-export function projectCursorBeat() {
-  return editor.playing ? hooks.currentBeat() : editor.playhead;
-}
+export { projectCursorBeat };
 
 // Zooming from the keyboard or buttons keeps the cursor in place when it is on screen.
 export function playheadAnchor() {
   const width = visibleWidth();
   const x = beatToX(projectCursorBeat());
   return x >= 0 && x <= width ? x : width / 2;
+}
+
+const REVEAL_RIGHT_PX = 20;
+const REVEAL_LEAD = 0.2;
+
+// Scrolls sideways only when the beat is off screen, and then puts it a fifth in from the left.
+export function revealBeat(beat) {
+  const width = visibleWidth();
+  const x = beatToX(beat);
+  if (x < 0 || x > width - REVEAL_RIGHT_PX) {
+    view.scrollX = Math.max(0, beat * view.pxPerBeat - REVEAL_LEAD * width);
+    syncHScroll();
+  }
+  redraw();
 }

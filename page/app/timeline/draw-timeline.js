@@ -2,7 +2,8 @@
 import { hooks } from '../hooks.js';
 import { editor, state, TRACK_H } from '../arrange/model.js';
 import { view } from './view.js';
-import { beatToX, rowY, snap, trackH, trackTop, xToBeat } from './geometry.js';
+import { beatToX, rowY, trackH, trackTop, xToBeat } from './geometry.js';
+import { snap } from '../arrange/snapping.js';
 import { clipEnd } from '../arrange/source-timing.js';
 import { crisp, sizeCanvas } from './canvas.js';
 import { gridLines } from './grid.js';

@@ -1,6 +1,8 @@
 // The clickable flags of the ruler's three rows: markers, tempos (the song's start tempo first)
 // and regions, with their labels and screen boxes.
 import { state } from '../arrange/model.js';
+import { sortedMarkers } from '../arrange/cursor.js';
+import { fmtBpm } from '../arrange/format.js';
 import { beatToX } from './geometry.js';
 import { rulerCanvas } from './viewport.js';
 
@@ -10,13 +12,7 @@ export const FLAG_FONT = '600 10px Segoe UI';
 
 const ROWS = { marker: 0, tempo0: 1, tempo: 1, region: 2 };
 
-export function sortedMarkers() {
-  return [...state.markers].sort((a, b) => a.beat - b.beat);
-}
-
-export function fmtBpm(v) {
-  return String(Math.round(v * 100) / 100);
-}
+export { sortedMarkers, fmtBpm };
 
 function tempoIcon(change, previous) {
   if (!change.ramp || !previous) return '♩';

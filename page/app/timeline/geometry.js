@@ -1,15 +1,7 @@
-// Beats <-> pixels and rows <-> pixels of the timeline, where the song ends, and the snap grid.
-import { editor, state, TRACK_H } from '../arrange/model.js';
+// Beats <-> pixels and rows <-> pixels of the timeline, and where the song ends.
+import { state, TRACK_H } from '../arrange/model.js';
 import { view } from './view.js';
 import { clipEnd } from '../arrange/source-timing.js';
-
-export const SNAP_MODES = [
-  { mode: 'bar', label: 'Bar' },
-  { mode: 'beat', label: 'Beat' },
-  { mode: 'half', label: '1/2 beat' },
-  { mode: 'quarter', label: '1/4 beat' },
-  { mode: 'off', label: 'Off' },
-];
 
 export function beatToX(beat) {
   return beat * view.pxPerBeat - view.scrollX;
@@ -65,25 +57,4 @@ export function projectEnd() {
   const audible = new Set(state.tracks.filter((t) => !t.mute && (!anySolo || t.solo)).map((t) => t.id));
   const heard = state.clips.filter((c) => audible.has(c.trackId));
   return heard.length ? latestEnd(heard) : contentEnd();
-}
-
-export function gridSize() {
-  switch (editor.snapMode) {
-    case 'bar':
-      return state.beatsPerBar;
-    case 'beat':
-      return 1;
-    case 'half':
-      return 0.5;
-    case 'quarter':
-      return 0.25;
-    default:
-      return 0;
-  }
-}
-
-export function snap(beat, noSnap) {
-  const grid = gridSize();
-  if (!grid || noSnap) return beat;
-  return Math.round(beat / grid) * grid;
 }

@@ -2,7 +2,8 @@
 // follow them.
 import { hooks } from '../hooks.js';
 import { pushUndo } from '../arrange/undo.js';
-import { editor, MAX_TRACK_H, MIN_TRACK_H, state } from '../arrange/model.js';
+import { MAX_TRACK_H, MIN_TRACK_H, state } from '../arrange/model.js';
+import { actOn } from '../arrange/tracks.js';
 import { view, redraw } from './view.js';
 import { rowY, trackH } from './geometry.js';
 import { sizeHeaders } from './header-sizes.js';
@@ -24,12 +25,7 @@ export function laneEdgeAt(y) {
   return -1;
 }
 
-// The track, or the whole track selection when the track is part of one.
-function resizeTargets(i) {
-  const track = state.tracks[i];
-  if (editor.trackSel.size > 1 && editor.trackSel.has(track.id)) return state.tracks.filter((t) => editor.trackSel.has(t.id));
-  return [track];
-}
+const resizeTargets = (i) => actOn(state.tracks[i]);
 
 export function startTrackResize(i, clientY) {
   const targets = resizeTargets(i).map((track) => ({ track, from: track.height || trackH(state.tracks.indexOf(track)) }));

@@ -20,6 +20,8 @@ export const view = {
   drag: null,
   // navigation
   followPlayhead: true,
+  // where Stop leaves the cursor: "return" to where playing started, or "stay"
+  stopMode: 'return',
   viewHistory: [],
   lastViewRemembered: 0,
   viewGroup: '',

@@ -34,11 +34,11 @@ export function testHome(t, prefix) {
   return home;
 }
 
-// Starts the program in `programEnv(home)`; `probe` is the test script's source.
-export function launchProgram(home, args, probe) {
+// Starts the program in `programEnv(home)` with `extraEnv`; `probe` is the test script's source.
+export function launchProgram(home, args, probe, extraEnv = {}) {
   const probeFile = join(home, 'probe.js');
   writeFileSync(probeFile, probe);
-  const env = { ...programEnv(home), SONAVELL_TEST_SCRIPT: probeFile };
+  const env = { ...programEnv(home), ...extraEnv, SONAVELL_TEST_SCRIPT: probeFile };
   const child = spawn(PROGRAM, args, { cwd: home, env, stdio: ['ignore', 'pipe', 'inherit'] });
   const reports = [];
   const waiters = [];
@@ -68,7 +68,7 @@ export function launchProgram(home, args, probe) {
       });
     }
   };
-  const close = () => spawnSync('python3', [CLOSE, 'Sonavell'], { env }).status;
+  const close = () => spawnSync('/usr/bin/python3', [CLOSE, 'Sonavell'], { env }).status;
   return { child, env, next, exited, close };
 }
 

@@ -7,12 +7,15 @@ export async function loadArrangement(page, fixture) {
   await page.evaluate(async (fx) => {
     const { state, editor } = await import('./app/arrange/model.js'); const { view } = await import('./app/timeline/view.js');
     const { afterEdit } = await import('./app/arrange/edit.js');
+    const { raiseUidPastLoaded } = await import('./app/arrange/ids.js');
     Object.assign(state, { bpm: fx.bpm ?? 120, tracks: fx.tracks, clips: fx.clips, tempos: fx.tempos ?? [], markers: fx.markers ?? [], regions: fx.regions ?? [] });
     for (const src of fx.sources) {
       const peaks = new Float32Array(Math.ceil(src.seconds * 200));
       for (const [from, to, level] of src.levels ?? []) peaks.fill(level, Math.round(from * 200), Math.round(to * 200));
-      editor.sources.set(src.id, { ...src, peaks: src.noPeaks ? null : peaks });
+      editor.sources.set(src.id, { stretches: new Map(), stretchPending: new Set(), ...src, peaks: src.noPeaks ? null : peaks });
     }
+    // As loading a project does, so new ids never repeat the fixture's.
+    raiseUidPastLoaded();
     for (const id of fx.selected ?? []) editor.selection.add(id);
     Object.assign(view, fx.view ?? {});
     afterEdit();

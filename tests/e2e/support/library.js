@@ -24,7 +24,7 @@ export function makeLibraryFiles() {
   return files;
 }
 
-// The editor, started, with `files` answering under /fixtures/ and an audio context for decoding.
+// The editor, started, with `files` answering under /fixtures/.
 export async function openLibraryPage(session, files, options = {}) {
   const editor = await openEditor(session, options);
   await editor.context.route('**/fixtures/**', (route) => {
@@ -33,11 +33,6 @@ export async function openLibraryPage(session, files, options = {}) {
   });
   await editor.page.goto(session.url + 'index.html');
   await untilDrawn(editor.page);
-  await editor.page.evaluate(async () => {
-    const { fillHooks } = await import('/app/hooks.js');
-    const context = new OfflineAudioContext(2, 1, 44100);
-    fillHooks({ audio: () => context });
-  });
   return editor;
 }
 
@@ -47,4 +42,14 @@ export const libraryRows = (page) => page.$$eval('#libList .lib-row', (rows) => 
 }));
 
 export const rowNames = async (page) => (await libraryRows(page)).map((row) => row.name);
+
+// The arrangement's clips as [track row, start beat, file name], once there are `count`.
+export async function placedClips(page, count) {
+  await page.evaluate(async () => (window.arrangement = await import('/app/arrange/model.js')));
+  await page.waitForFunction((n) => window.arrangement.state.clips.length >= n, count);
+  return page.evaluate(async () => {
+    const { state, editor } = await import('/app/arrange/model.js');
+    return state.clips.map((c) => [state.tracks.findIndex((t) => t.id === c.trackId), c.startBeat, editor.sources.get(c.sourceId).name]);
+  });
+}
 export const toastText = (page) => page.$eval('#toast', (el) => el.textContent);

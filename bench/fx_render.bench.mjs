@@ -1,0 +1,47 @@
+// Effect chain cost: 60 s of the 500-clip, 40-track song rendered offline with every track's
+// effects on, against the same tracks bare, as a multiple of real time, in headless Chromium and
+// in the program's own web view (WebKitGTK, under Xvfb).
+//   ./scripts/build && ./scripts/with-display node bench/fx_render.bench.mjs
+import { startPageSession } from '../tests/e2e/support/browser.js';
+import { launchProgram, pageModuleScript } from '../tests/app/support/program.js';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { buildBenchSession } from './support/playback-session.js';
+import { timeFxRender } from './support/fx-render.js';
+
+const OPTIONS = { seconds: 60, rate: 44100 };
+const source = `const buildBenchSession = ${buildBenchSession};\nconst timeFxRender = ${timeFxRender};\n`;
+
+async function inChromium() {
+  const session = await startPageSession();
+  try {
+    const page = await session.browser.newPage();
+    await page.goto(session.url + 'blank.html');
+    await page.addScriptTag({ content: source + 'window.timeFxRender = timeFxRender;' });
+    return await page.evaluate((options) => window.timeFxRender(options), OPTIONS);
+  } finally {
+    await session.close();
+  }
+}
+
+async function inWebKit() {
+  const home = mkdtempSync(join(tmpdir(), 'sonavell-fx-bench-'));
+  const run = launchProgram(home, [], pageModuleScript(`${source}
+try { report({ fx: await timeFxRender(${JSON.stringify(OPTIONS)}) }); } catch (error) { report({ fx: null, failure: String(error) }); }`));
+  try {
+    const { fx, failure } = await run.next('fx', 600000);
+    if (!fx) throw new Error(failure);
+    return fx;
+  } finally {
+    run.child.kill('SIGKILL');
+    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  }
+}
+
+console.log('| engine | tracks | seconds | bare render s | full effects render s | bare × real time | full × real time | full / bare |');
+console.log('|---|---|---|---|---|---|---|---|');
+for (const [engine, measure] of [['Chromium', inChromium], ['WebKitGTK', inWebKit]]) {
+  const f = await measure();
+  console.log(`| ${engine} | ${f.tracks} | ${f.seconds} | ${f.bare.toFixed(2)} | ${f.full.toFixed(2)} | ${(f.seconds / f.bare).toFixed(1)} | ${(f.seconds / f.full).toFixed(1)} | ${(f.full / f.bare).toFixed(2)} |`);
+}

@@ -1,0 +1,72 @@
+// Cost of scheduling playback in headless Chromium: `scheduleRange` over the whole of a
+// 500-clip, 40-track song and over one loop pass, against the bare cost of creating, wiring,
+// starting and stopping the same number of sources and gains, all in one run on the live context.
+//   ./scripts/build && node bench/playback_schedule.bench.mjs
+import { startPageSession } from '../tests/e2e/support/browser.js';
+import { buildBenchSession } from './support/playback-session.js';
+
+const RUNS = 40;
+
+const session = await startPageSession();
+try {
+  const page = await session.browser.newPage();
+  await page.goto(session.url + 'blank.html');
+  await page.evaluate(buildBenchSession, { rate: 8000 });
+  const figures = await page.evaluate(async (runs) => {
+    const { playback, audio } = await import('/app/audio/playback.js');
+    const { buildTrackNodes } = await import('/app/audio/track-graph.js');
+    const { buildMaster } = await import('/app/audio/master-chain.js');
+    const { scheduleRange } = await import('/app/audio/scheduler.js');
+    const { projectEnd } = await import('/app/timeline/geometry.js');
+    const ctx = audio();
+    await ctx.resume();
+    const chain = buildMaster(ctx, playback.master);
+    const nodes = buildTrackNodes(ctx, chain.input);
+    const buffer = [...(await import('/app/arrange/model.js')).editor.sources.values()][0].buffer;
+    const silence = () => { for (const n of nodes.values()) n.in.disconnect(); };
+    const median = (xs) => xs.sort((a, b) => a - b)[xs.length >> 1];
+    const ranges = { whole: [0, projectEnd()], pass: [64, 96] };
+    const results = Object.fromEntries(Object.keys(ranges).map((k) => [k, { ranged: [], bare: [], sources: 0 }]));
+    const measureOnce = ([a, b], result) => {
+      const when = ctx.currentTime + 1;
+      const out = [];
+      let t = performance.now();
+      scheduleRange(ctx, nodes, a, b, when, out);
+      result.ranged.push(performance.now() - t);
+      result.sources = out.length;
+      for (const n of out) n.stop();
+      const made = [];
+      t = performance.now();
+      for (let i = 0; i < out.length; i++) {
+        const src = ctx.createBufferSource();
+        src.buffer = buffer;
+        const g = ctx.createGain();
+        src.connect(g);
+        g.connect(chain.input);
+        src.start(when + i * 0.001, 0);
+        src.stop(when + i * 0.001 + 1);
+        made.push(src);
+      }
+      result.bare.push(performance.now() - t);
+      for (const n of made) n.stop();
+    };
+    silence();
+    // The two ranges take turns, with a pause after each so that the audio thread has let go of
+    // the stopped nodes before the next measurement.
+    for (let run = 0; run < runs; run++) {
+      for (const [k, range] of Object.entries(ranges)) {
+        measureOnce(range, results[k]);
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+    }
+    const summary = ({ ranged, bare, sources }) => ({ sources, ms: median(ranged), bareMs: median(bare) });
+    return { whole: summary(results.whole), pass: summary(results.pass) };
+  }, RUNS);
+  console.log('| range | sources | scheduleRange ms (median) | bare sources + gains ms (median) | ratio |');
+  console.log('|---|---|---|---|---|');
+  for (const [name, f] of [['whole song (208 beats)', figures.whole], ['one loop pass (beats 64-96)', figures.pass]]) {
+    console.log(`| ${name} | ${f.sources} | ${f.ms.toFixed(2)} | ${f.bareMs.toFixed(2)} | ${(f.ms / f.bareMs).toFixed(2)} |`);
+  }
+} finally {
+  await session.close();
+}

@@ -1,0 +1,114 @@
+// Automation lines: the parameters a track's lines can drive, their values along the
+// timeline, and how a line is laid onto the audio parameters as ramps.
+import { state } from '../arrange/model.js';
+import { fmtDb, fmtPan } from './levels.js';
+import { filterFreqs, fmtFilter, fxOf } from './fx-record.js';
+
+const signedDb = (v) => `${v > 0 ? '+' : ''}${v.toFixed(1)} dB`;
+const percent = (v) => `${Math.round(v * 100)}%`;
+const MIN_SPAN_BEATS = 1e-9;
+const FILTER_STEPS_PER_BEAT = 4;
+
+export const ENV_PARAMS = {
+  volume: { label: 'Volume', min: 0, max: 1.5, color: '#7ddc6f', fmt: fmtDb, base: () => 1 },
+  pan: { label: 'Pan', min: -1, max: 1, color: '#4fe0d0', fmt: fmtPan, base: (t) => t.pan ?? 0 },
+  filter: { label: 'Filter', min: -1, max: 1, color: '#ff8a3d', fmt: fmtFilter, base: (t) => fxOf(t).filter },
+  bass: { label: 'Bass', min: -15, max: 15, color: '#c792ff', fmt: signedDb, base: (t) => fxOf(t).eq.bass },
+  treble: { label: 'Treble', min: -15, max: 15, color: '#ffd84f', fmt: signedDb, base: (t) => fxOf(t).eq.treble },
+  echo: { label: 'Echo amount', min: 0, max: 1, color: '#4fb3ff', fmt: percent, base: (t) => fxOf(t).echo.mix },
+  reverb: { label: 'Reverb amount', min: 0, max: 1, color: '#ff5f8a', fmt: percent, base: (t) => fxOf(t).reverb.mix },
+};
+
+export function autoPoints(track, param) {
+  return track.env?.[param] || [];
+}
+
+export function hasEnv(track, param) {
+  return autoPoints(track, param).length > 0;
+}
+
+export function envValueAt(track, param, b) {
+  const pts = autoPoints(track, param);
+  if (!pts.length) return ENV_PARAMS[param].base(track);
+  if (b <= pts[0].beat) return pts[0].v;
+  const last = pts[pts.length - 1];
+  if (b >= last.beat) return last.v;
+  let lo = 0;
+  let hi = pts.length - 1;
+  while (hi - lo > 1) {
+    const mid = (lo + hi) >> 1;
+    if (pts[mid].beat <= b) lo = mid;
+    else hi = mid;
+  }
+  const p = pts[lo];
+  const q = pts[hi];
+  return p.v + ((q.v - p.v) * (b - p.beat)) / Math.max(MIN_SPAN_BEATS, q.beat - p.beat);
+}
+
+// Volume is drawn on a fader-like curve that puts unity at about 0.82 of the lane's height.
+export function envNorm(param, v) {
+  const { min, max } = ENV_PARAMS[param];
+  if (param === 'volume') return Math.sqrt(Math.max(0, v) / max);
+  return (v - min) / (max - min);
+}
+
+export function envDenorm(param, n) {
+  const { min, max } = ENV_PARAMS[param];
+  const x = Math.min(1, Math.max(0, n));
+  return param === 'volume' ? x * x * max : min + x * (max - min);
+}
+
+const asIs = (v) => v;
+
+// Pairs of (audio parameter, line value -> parameter value) on one track's nodes.
+export function envTargets(nodes, param) {
+  switch (param) {
+    case 'volume':
+      return [[nodes.autoG.gain, asIs]];
+    case 'pan':
+      return [[nodes.p.pan, asIs]];
+    case 'filter': {
+      const nyq = nodes.lp.context.sampleRate / 2;
+      return [[nodes.lp.frequency, (v) => filterFreqs(v, nyq).lp], [nodes.hp.frequency, (v) => filterFreqs(v, nyq).hp]];
+    }
+    case 'bass':
+      return [[nodes.bass.gain, asIs]];
+    case 'treble':
+      return [[nodes.treble.gain, asIs]];
+    case 'echo':
+      return nodes.echo ? [[nodes.echo.wet.gain, asIs]] : [];
+    case 'reverb':
+      return nodes.rev ? [[nodes.rev.wet.gain, asIs]] : [];
+    default:
+      return [];
+  }
+}
+
+// The cut-off follows its line exponentially, so a filter sweep is sampled every quarter beat.
+export function automationBeats(track, param, a, b) {
+  const beats = [a, b];
+  for (const p of autoPoints(track, param)) if (p.beat > a && p.beat < b) beats.push(p.beat);
+  if (param === 'filter') {
+    for (let q = Math.ceil(FILTER_STEPS_PER_BEAT * a); q / FILTER_STEPS_PER_BEAT < b; q++) beats.push(q / FILTER_STEPS_PER_BEAT);
+  }
+  beats.sort((x, y) => x - y);
+  return beats.filter((beat, i) => i === 0 || beat !== beats[i - 1]);
+}
+
+export function scheduleAutomation(nodesByTrack, a, b, timeOf) {
+  const t0 = timeOf(a);
+  for (const track of state.tracks) {
+    const nodes = nodesByTrack.get(track.id);
+    if (!nodes || !track.env) continue;
+    for (const param of Object.keys(ENV_PARAMS)) {
+      if (!hasEnv(track, param)) continue;
+      const beats = automationBeats(track, param, a, b);
+      const values = beats.map((beat) => envValueAt(track, param, beat));
+      for (const [target, map] of envTargets(nodes, param)) {
+        target.cancelScheduledValues(t0);
+        target.setValueAtTime(map(values[0]), t0);
+        for (let i = 1; i < beats.length; i++) target.linearRampToValueAtTime(map(values[i]), timeOf(beats[i]));
+      }
+    }
+  }
+}

@@ -1,0 +1,61 @@
+// Mixer changes while playing: parameters glide on the audio clock; a change that needs other
+// nodes rebuilds the graph through a restart.
+import { editor, state } from '../arrange/model.js';
+import { spb } from '../arrange/tempo-map.js';
+import { hooks } from '../hooks.js';
+import { filterFreqs, fxOf } from './fx-record.js';
+import { hasEnv } from './automation.js';
+import { playback } from './playback.js';
+import { anySolo, trackLevel, vocalSignature } from './track-graph.js';
+
+const LEVEL_TC = 0.01;
+const TONE_TC = 0.02;
+const ECHO_TIME_TC = 0.03;
+
+function glide(param, value, now, tc) {
+  param.setTargetAtTime(value, now, tc);
+}
+
+export function applyTrackGains() {
+  if (!editor.playing || !playback.actx) return;
+  const now = playback.actx.currentTime;
+  const solo = anySolo();
+  for (const track of state.tracks) {
+    const nodes = playback.trackNodes.get(track.id);
+    if (!nodes) continue;
+    const fx = fxOf(track);
+    const unless = (param) => !hasEnv(track, param);
+    glide(nodes.g.gain, trackLevel(track, solo), now, LEVEL_TC);
+    if (unless('pan')) glide(nodes.p.pan, track.pan ?? 0, now, LEVEL_TC);
+    if (unless('filter')) {
+      const { lp, hp } = filterFreqs(fx.filter, playback.actx.sampleRate / 2);
+      glide(nodes.lp.frequency, lp, now, TONE_TC);
+      glide(nodes.hp.frequency, hp, now, TONE_TC);
+    }
+    if (unless('bass')) glide(nodes.bass.gain, fx.eq.bass, now, TONE_TC);
+    if (unless('treble')) glide(nodes.treble.gain, fx.eq.treble, now, TONE_TC);
+    if (nodes.echo) {
+      glide(nodes.echo.d.delayTime, fx.echo.time * spb(0), now, ECHO_TIME_TC);
+      glide(nodes.echo.fb.gain, fx.echo.feedback, now, TONE_TC);
+      if (unless('echo')) glide(nodes.echo.wet.gain, fx.echo.mix, now, TONE_TC);
+    }
+    if (nodes.rev && unless('reverb')) glide(nodes.rev.wet.gain, fx.reverb.mix, now, TONE_TC);
+  }
+}
+
+function graphShapeChanged() {
+  return state.tracks.some((track) => {
+    const nodes = playback.trackNodes.get(track.id);
+    if (!nodes) return true;
+    const fx = fxOf(track);
+    if (!!fx.echo.on !== !!nodes.echo || !!fx.reverb.on !== !!nodes.rev) return true;
+    if (nodes.rev && nodes.rev.size !== fx.reverb.size) return true;
+    return vocalSignature(fx) !== nodes.vocal;
+  });
+}
+
+export function fxChanged() {
+  if (!editor.playing) return;
+  if (graphShapeChanged()) hooks.restartPlayback();
+  else applyTrackGains();
+}

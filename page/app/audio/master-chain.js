@@ -1,0 +1,72 @@
+// The master channel: volume, then a limiter (a fast compressor and a hard ceiling just below
+// full scale), then, live only, the master meter and the K-weighted loudness taps.
+import { defaultMaster, state } from '../arrange/model.js';
+import { playback } from './playback.js';
+
+const CEILING = 0.98;
+const CURVE_POINTS = 2048;
+const METER_FFT = 1024;
+const LUFS_FFT = 32768;
+
+function ceilingCurve() {
+  const curve = new Float32Array(CURVE_POINTS);
+  for (let i = 0; i < CURVE_POINTS; i++) curve[i] = Math.max(-CEILING, Math.min(CEILING, (2 * i) / (CURVE_POINTS - 1) - 1));
+  return curve;
+}
+
+function limiter(ctx, from) {
+  const comp = ctx.createDynamicsCompressor();
+  comp.threshold.value = -1.5;
+  comp.knee.value = 0;
+  comp.ratio.value = 20;
+  comp.attack.value = 0.002;
+  comp.release.value = 0.12;
+  const ceiling = ctx.createWaveShaper();
+  ceiling.curve = ceilingCurve();
+  from.connect(comp);
+  comp.connect(ceiling);
+  return ceiling;
+}
+
+// BS.1770's K-weighting per channel: a 38 Hz high-pass (its Q given in dB: -6.02 dB = 0.5)
+// and a +4 dB shelf at 1681 Hz.
+function loudnessTaps(ctx, from) {
+  const split = ctx.createChannelSplitter(2);
+  from.connect(split);
+  return [0, 1].map((channel) => {
+    const hp = ctx.createBiquadFilter();
+    hp.type = 'highpass';
+    hp.frequency.value = 38;
+    hp.Q.value = -6.02;
+    const shelf = ctx.createBiquadFilter();
+    shelf.type = 'highshelf';
+    shelf.frequency.value = 1681;
+    shelf.gain.value = 4;
+    const analyser = ctx.createAnalyser();
+    analyser.fftSize = LUFS_FFT;
+    split.connect(hp, channel);
+    hp.connect(shelf);
+    shelf.connect(analyser);
+    return analyser;
+  });
+}
+
+export function buildMaster(ctx, dest) {
+  const input = ctx.createGain();
+  const gain = ctx.createGain();
+  const master = (state.master ??= defaultMaster());
+  gain.gain.value = master.volume;
+  input.connect(gain);
+  const limited = !!master.limiter;
+  const out = limited ? limiter(ctx, gain) : gain;
+  out.connect(dest);
+  let meter = null;
+  let lufs = null;
+  if (ctx === playback.actx) {
+    meter = ctx.createAnalyser();
+    meter.fftSize = METER_FFT;
+    out.connect(meter);
+    lufs = loudnessTaps(ctx, out);
+  }
+  return { input, gain, out, meter, lufs, limiter: limited };
+}

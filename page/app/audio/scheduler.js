@@ -1,0 +1,138 @@
+// Scheduling a range of beats: every clip portion becomes buffer sources started and stopped
+// at exact times of the audio clock, one per constant-speed piece, each through a gain that
+// carries the clip's fades and gain line. Joins between pieces crossfade over 10 ms; every real
+// start or end of sound gets a ramp of at most 3 ms, so nothing clicks.
+import { editor, state } from '../arrange/model.js';
+import { beatToSec, secToBeat } from '../arrange/tempo-map.js';
+import { clipEnd, clipSrcAt } from '../arrange/source-timing.js';
+import { clipGainAt, clipPanAt, envAt, envPoints, hasClipPan } from '../arrange/envelopes.js';
+import { trackEnvelopes } from '../arrange/track-envelopes.js';
+import { clipCuts, clipPieceAt, pieceJob, pieceRate, pitchRatio } from '../library/stretch-plan.js';
+import { reversedBuffer } from '../library/buffers.js';
+import { ensureDecoded } from '../library/decoding.js';
+import { scheduleAutomation } from './automation.js';
+import { scheduleClicks } from './clicks.js';
+import { playback, stopNodeAt } from './playback.js';
+
+const XFADE = 0.005;
+const EDGE_RAMP_S = 0.003;
+const STOP_PAD_S = 0.005;
+const EVENT_GAP_S = 0.001;
+const MIN_SPAN_BEATS = 1e-6;
+const UNITY_RATE = 1e-6;
+const STRETCH_TOLERANCE = 1e-4;
+
+// The buffer a piece reads, at what playback rate, from where, and how fast it moves through it.
+function pieceSource(src, clip, piece, srcOff) {
+  let rate = pieceRate(clip, piece);
+  if (!rate || Number.isNaN(rate)) rate = 1;
+  if (Math.abs(rate - 1) <= UNITY_RATE) rate = 1;
+  if (clip.reverse) {
+    const offset = src.buffer.duration - (2 * clip.offset + clip.length - srcOff);
+    return { buffer: reversedBuffer(src), playbackRate: rate, offset, speed: rate };
+  }
+  const pr = pitchRatio(clip);
+  if ((editor.stretchMode === 'pitch' || pr !== 1) && Math.abs(rate / pr - 1) > STRETCH_TOLERANCE) {
+    const job = pieceJob(src, clip, piece);
+    const copy = job && src.stretches.get(job.key);
+    if (copy) return { buffer: copy.buffer, playbackRate: pr, offset: (srcOff - copy.start) / (rate / pr), speed: pr };
+  }
+  return { buffer: src.buffer, playbackRate: rate, offset: srcOff, speed: rate };
+}
+
+function clipPanner(ctx, clip, s0, e0, timeOf, dest) {
+  const panner = ctx.createStereoPanner();
+  panner.pan.setValueAtTime(clipPanAt(clip, s0), timeOf(s0));
+  for (const p of clip.panPts || []) {
+    const beat = clip.startBeat + p.r;
+    if (beat > s0 && beat < e0) panner.pan.linearRampToValueAtTime(clipPanAt(clip, beat), timeOf(beat));
+  }
+  panner.pan.linearRampToValueAtTime(clipPanAt(clip, e0), timeOf(e0));
+  panner.connect(dest);
+  return panner;
+}
+
+function scheduleClip(ctx, clip, src, env, dest, s0, e0, range, out) {
+  const { timeOf, afterSec } = range;
+  const cuts = clipCuts(clip);
+  const bounds = [s0, ...cuts.filter((c) => c > s0 + MIN_SPAN_BEATS && c < e0 - MIN_SPAN_BEATS), e0];
+  const at = (beat) => envAt(clip, env, beat) * clipGainAt(clip, beat);
+  for (let i = 0; i + 1 < bounds.length; i++) {
+    const s = bounds[i];
+    const e = bounds[i + 1];
+    const first = i === 0;
+    const last = i + 2 === bounds.length;
+    const srcOff = clipSrcAt(clip, s);
+    const { buffer, playbackRate, offset, speed } = pieceSource(src, clip, clipPieceAt(clip, (s + e) / 2, cuts), srcOff);
+    const t0 = timeOf(s);
+    const t1 = timeOf(e);
+    const f = Math.min(EDGE_RAMP_S, (t1 - t0) / 2);
+    const xIn = first ? 0 : XFADE;
+    const xOut = last ? 0 : XFADE;
+    const g = ctx.createGain();
+    const gain = g.gain;
+    // Silent also before the first event, should the source start a sample earlier than it.
+    gain.value = 0;
+    gain.setValueAtTime(0, t0 - xIn);
+    if (first) gain.linearRampToValueAtTime(at(afterSec(s, f)), t0 + f);
+    else gain.linearRampToValueAtTime(at(s), t0 + xIn);
+    const m = Math.max(f, XFADE) + EVENT_GAP_S;
+    for (const beat of envPoints(clip, env, afterSec(s, m), afterSec(e, -m))) gain.linearRampToValueAtTime(at(beat), timeOf(beat));
+    if (last) {
+      gain.linearRampToValueAtTime(at(afterSec(e, -f)), t1 - f);
+      gain.linearRampToValueAtTime(0, t1);
+    } else {
+      gain.linearRampToValueAtTime(at(e), t1 - xOut);
+      gain.linearRampToValueAtTime(0, t1 + xOut);
+    }
+    const node = ctx.createBufferSource();
+    node.buffer = buffer;
+    node.playbackRate.value = playbackRate;
+    node.connect(g);
+    g.connect(dest);
+    node.start(Math.max(t0 - xIn, ctx.currentTime), Math.max(0, offset - xIn * speed));
+    stopNodeAt(node, t1 + xOut + STOP_PAD_S);
+    out.push(node);
+  }
+}
+
+// Every edit rebuilds the graph (through a restart), so what one graph's passes share about the
+// clips (where they end, their envelopes) is worked out once per graph, not once per loop pass.
+const clipFacts = new WeakMap();
+
+function factsFor(nodes) {
+  let facts = clipFacts.get(nodes);
+  if (!facts || facts.clips !== state.clips || facts.count !== state.clips.length) {
+    facts = { clips: state.clips, count: state.clips.length, ends: new Map(), envelopes: null };
+    clipFacts.set(nodes, facts);
+  }
+  return facts;
+}
+
+export function scheduleRange(ctx, nodes, a, b, when, out) {
+  const secA = beatToSec(a);
+  const timeOf = (beat) => when + beatToSec(beat) - secA;
+  const afterSec = (beat, s) => secToBeat(beatToSec(beat) + s);
+  const range = { timeOf, afterSec };
+  const facts = factsFor(nodes);
+  for (const clip of state.clips) {
+    const src = editor.sources.get(clip.sourceId);
+    const trackNodes = nodes.get(clip.trackId);
+    if (!src || !trackNodes) continue;
+    if (!src.buffer) {
+      ensureDecoded(src).catch(() => {});
+      continue;
+    }
+    if (clip.startBeat >= b - MIN_SPAN_BEATS) continue;
+    let end = facts.ends.get(clip);
+    if (end === undefined) facts.ends.set(clip, (end = clipEnd(clip)));
+    const s0 = Math.max(clip.startBeat, a);
+    const e0 = Math.min(end, b);
+    if (e0 - s0 <= MIN_SPAN_BEATS) continue;
+    facts.envelopes ??= trackEnvelopes(state.clips);
+    const dest = hasClipPan(clip) ? clipPanner(ctx, clip, s0, e0, timeOf, trackNodes.in) : trackNodes.in;
+    scheduleClip(ctx, clip, src, facts.envelopes.get(clip), dest, s0, e0, range, out);
+  }
+  scheduleAutomation(nodes, a, b, timeOf);
+  if (ctx === playback.actx && editor.metronomeOn) scheduleClicks(ctx, a, b, timeOf, out);
+}

@@ -1,0 +1,114 @@
+// One graph per track: vocal chain, DJ filter, tone control, echo and reverb sends, volume
+// fader, volume automation, pan and (live only) a meter.
+import { state } from '../arrange/model.js';
+import { spb } from '../arrange/tempo-map.js';
+import { clamp } from '../arrange/numbers.js';
+import { EQ_BASS_HZ, EQ_TREBLE_HZ, filterFreqs, fxOf } from './fx-record.js';
+import { impulse } from './impulse.js';
+import { playback } from './playback.js';
+import { buildVocalChain, trackVocalLevel } from './vocal-chain.js';
+import { isVocalPreset, VOCAL_PRESETS } from './vocal-presets.js';
+
+const FILTER_Q = 0.9;
+const ECHO_MAX_DELAY_S = 10;
+const ECHO_TONE_HZ = 3800;
+const METER_FFT = 1024;
+
+export const anySolo = () => state.tracks.some((t) => t.solo);
+
+export function trackLevel(track, solo = anySolo()) {
+  if (track.mute || (solo && !track.solo)) return 0;
+  return track.volume;
+}
+
+// What a graph was built with; a different signature needs a new graph.
+export function vocalSignature(fx) {
+  return isVocalPreset(fx.vocal.preset) ? `${fx.vocal.preset}:${fx.vocal.amount}` : 'off';
+}
+
+function gainNode(ctx, value) {
+  const node = ctx.createGain();
+  node.gain.value = value;
+  return node;
+}
+
+function filterNode(ctx, type, frequency, q, gain = 0) {
+  const node = ctx.createBiquadFilter();
+  node.type = type;
+  node.frequency.value = frequency;
+  if (q != null) node.Q.value = q;
+  node.gain.value = gain;
+  return node;
+}
+
+function echoUnit(ctx, echo, from, to) {
+  const d = ctx.createDelay(ECHO_MAX_DELAY_S);
+  d.delayTime.value = echo.time * spb(0);
+  const tone = filterNode(ctx, 'lowpass', ECHO_TONE_HZ);
+  const fb = gainNode(ctx, echo.feedback);
+  const wet = gainNode(ctx, echo.mix);
+  from.connect(d);
+  d.connect(tone);
+  tone.connect(fb);
+  fb.connect(d);
+  tone.connect(wet);
+  wet.connect(to);
+  return { d, fb, wet };
+}
+
+function reverbUnit(ctx, reverb, from, to) {
+  const conv = ctx.createConvolver();
+  conv.buffer = impulse(ctx, reverb.size);
+  const wet = gainNode(ctx, reverb.mix);
+  from.connect(conv);
+  conv.connect(wet);
+  wet.connect(to);
+  return { wet, size: reverb.size };
+}
+
+function trackGraph(ctx, track, solo, live, dest) {
+  const fx = fxOf(track);
+  const { lp, hp } = filterFreqs(fx.filter, ctx.sampleRate / 2);
+  const nodes = {
+    in: gainNode(ctx, 1),
+    hp: filterNode(ctx, 'highpass', hp, FILTER_Q),
+    lp: filterNode(ctx, 'lowpass', lp, FILTER_Q),
+    autoG: gainNode(ctx, 1),
+    bass: filterNode(ctx, 'lowshelf', EQ_BASS_HZ, null, fx.eq.bass),
+    treble: filterNode(ctx, 'highshelf', EQ_TREBLE_HZ, null, fx.eq.treble),
+    g: gainNode(ctx, trackLevel(track, solo)),
+    p: ctx.createStereoPanner(),
+    meter: null,
+    echo: null,
+    rev: null,
+    vocal: vocalSignature(fx),
+  };
+  nodes.p.pan.value = track.pan ?? 0;
+  if (isVocalPreset(fx.vocal.preset)) {
+    const amount = clamp(fx.vocal.amount, 0, 1);
+    const chain = buildVocalChain(ctx, VOCAL_PRESETS[fx.vocal.preset], amount, trackVocalLevel(track));
+    nodes.in.connect(chain.input);
+    chain.output.connect(nodes.hp);
+  } else {
+    nodes.in.connect(nodes.hp);
+  }
+  const line = [nodes.hp, nodes.lp, nodes.bass, nodes.treble, nodes.g, nodes.autoG, nodes.p, dest];
+  for (let i = 0; i + 1 < line.length; i++) line[i].connect(line[i + 1]);
+  if (live) {
+    nodes.meter = ctx.createAnalyser();
+    nodes.meter.fftSize = METER_FFT;
+    nodes.p.connect(nodes.meter);
+  }
+  if (fx.echo.on) nodes.echo = echoUnit(ctx, fx.echo, nodes.treble, nodes.g);
+  if (fx.reverb.on) nodes.rev = reverbUnit(ctx, fx.reverb, nodes.treble, nodes.g);
+  return nodes;
+}
+
+// Meters exist only on the live context (an offline render has no one to show them to).
+export function buildTrackNodes(ctx, dest) {
+  const live = ctx === playback.actx;
+  const solo = anySolo();
+  const map = new Map();
+  for (const track of state.tracks) map.set(track.id, trackGraph(ctx, track, solo, live, dest));
+  return map;
+}

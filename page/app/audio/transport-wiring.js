@@ -1,0 +1,13 @@
+// The transport bar's buttons and the Loop button, and the master meter's canvas.
+import { $ } from '../chrome/dom.js';
+import { MASTER_ID, meterCanvases } from './meters.js';
+import { stopAndReturn, toggleLoop, togglePlayStop } from './transport.js';
+import { wireMasterStrip } from './master-strip.js';
+
+export function wireTransport() {
+  $('#btnPlay').addEventListener('click', togglePlayStop);
+  $('#btnStop').addEventListener('click', stopAndReturn);
+  $('#btnLoop').addEventListener('click', toggleLoop);
+  meterCanvases.set(MASTER_ID, $('#masterMeter'));
+  wireMasterStrip();
+}

@@ -1,0 +1,30 @@
+// Choosing a track's vocal preset from the menus and the effects panel.
+import { afterEdit } from '../arrange/edit.js';
+import { pushUndo } from '../arrange/undo.js';
+import { hooks } from '../hooks.js';
+import { toast } from '../chrome/feedback.js';
+import { ui } from '../chrome/ui.js';
+import { fxOf } from './fx-record.js';
+import { fxChanged } from './live-mix.js';
+import { applyVocalPreset, VOCAL_PRESETS } from './vocal-presets.js';
+
+export function setVocalPreset(track, preset) {
+  pushUndo();
+  applyVocalPreset(track, preset);
+  hooks.renderHeaders();
+  if (ui.fxTrackId === track.id) hooks.renderFx();
+  fxChanged();
+  afterEdit();
+  if (preset === 'off') toast(`Vocal preset off on "${track.name}"`);
+  else toast(`"${VOCAL_PRESETS[preset]?.label ?? preset}" vocal preset on "${track.name}" — adjust it with the FX button`);
+}
+
+export function vocalPresetItems(track) {
+  const current = fxOf(track).vocal.preset;
+  return [
+    { label: 'None', checked: current === 'off', run: () => setVocalPreset(track, 'off') },
+    ...Object.entries(VOCAL_PRESETS).map(([key, p]) => ({
+      label: p.label, checked: current === key, run: () => setVocalPreset(track, key),
+    })),
+  ];
+}

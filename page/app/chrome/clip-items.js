@@ -1,0 +1,107 @@
+// Menu items for the selected clips, shared by the clip menu and the menu bar. Items of parts
+// not yet on the page are shown disabled.
+import { hooks } from '../hooks.js';
+import { CURVES, curveFn } from '../arrange/envelopes.js';
+import { makeTransition, removeFades, setClipPitch, setFadeCurve, toggleReverse } from '../arrange/clip-edits.js';
+import { repeatSelection } from '../arrange/clipboard.js';
+import { selectedClips } from '../arrange/groups.js';
+import { editor, state } from '../arrange/model.js';
+import { setBeatmatch, setBpm } from '../arrange/placing.js';
+import { keyInfo } from '../library/keys.js';
+
+const ICON_W = 50;
+const ICON_H = 26;
+const ICON_POINTS = 25;
+
+// An item that runs a command of a later part once that part has filled its hook.
+export function laterItem(label, hook, ...args) {
+  const fn = hooks[hook];
+  return { label, disabled: !fn, run: () => hooks[hook]?.(...args) };
+}
+
+export function curveIcon(name, mirror = false) {
+  const fn = curveFn(name);
+  const points = [];
+  for (let i = 0; i < ICON_POINTS; i++) {
+    const t = i / (ICON_POINTS - 1);
+    const x = 2 + 46 * (mirror ? 1 - t : t);
+    const y = 24 - 22 * fn(t);
+    points.push(`${x.toFixed(1)},${y.toFixed(1)}`);
+  }
+  return `<svg width="${ICON_W}" height="${ICON_H}" viewBox="0 0 ${ICON_W} ${ICON_H}" aria-hidden="true"><polyline points="${points.join(' ')}" fill="none" stroke="#111" stroke-width="1.6"/></svg>`;
+}
+
+export function curveItems(which) {
+  const key = which === 'in' ? 'fadeInCurve' : 'fadeOutCurve';
+  const clips = selectedClips();
+  return Object.entries(CURVES).map(([name, { label }]) => ({
+    label,
+    icon: curveIcon(name, which === 'out'),
+    checked: clips.length > 0 && clips.every((c) => (c[key] || 'linear') === name),
+    run: () => setFadeCurve(which, name),
+  }));
+}
+
+export function fadeItems() {
+  return [
+    { label: 'Fade in shape', sub: curveItems('in') },
+    { label: 'Fade out shape', sub: curveItems('out') },
+    { label: 'Remove fades', run: removeFades },
+  ];
+}
+
+const PITCH_STEPS = [12, 7, 5, 2, 1, 0, -1, -2, -5, -7, -12];
+
+export function pitchLabel(st, key) {
+  if (st === 0) return 'Original pitch';
+  const text = `${st > 0 ? '+' : ''}${st} semitone${Math.abs(st) > 1 ? 's' : ''}`;
+  const moved = key ? keyInfo(key, st) : null;
+  return moved ? `${text}  → ${moved.camelot}` : text;
+}
+
+export function clipPitchItems(clip) {
+  const key = editor.sources.get(clip.sourceId)?.key ?? null;
+  return PITCH_STEPS.map((st) => ({ label: pitchLabel(st, key), checked: (clip.pitch || 0) === st, run: () => setClipPitch(st) }));
+}
+
+export function moreEditItems(clip) {
+  return [
+    { label: 'Repeat', sub: [2, 4, 8, 16, 32].map((n) => ({ label: `${n} times in a row`, run: () => repeatSelection(n) })) },
+    { label: 'Make transition', sub: [4, 8, 16, 32].map((n) => ({ label: `Over ${n} bars`, run: () => makeTransition(n) })) },
+    { label: clip.reverse ? 'Play forwards again' : 'Reverse (play backwards)', run: toggleReverse },
+    laterItem('Bounce selection to a new clip', 'bounce', false),
+    laterItem('Bounce and replace originals', 'bounce', true),
+  ];
+}
+
+export function clipVocalItems(clip) {
+  const track = state.tracks.find((t) => t.id === clip.trackId);
+  const presets = hooks.vocalPresetItems?.(track);
+  return [
+    laterItem('Clean up (noise, breaths, pops)…', 'openCleanup', clip),
+    presets ? { label: 'Preset', sub: presets } : { label: 'Preset', disabled: true, run: () => {} },
+    {
+      label: 'Rider (steady level)',
+      sub: [['Gentle (±3 dB)', 3], ['Medium (±6 dB)', 6], ['Strong (±9 dB)', 9], ['Remove (flat gain line)', 0]].map(([label, db]) => laterItem(label, 'vocalRide', clip, db)),
+    },
+    '-',
+    laterItem('Auto-tune…', 'openTune', clip),
+    laterItem('Edit notes by hand…', 'openNoteEditor', clip),
+    '-',
+    laterItem('Add harmonies…', 'openHarmony', clip),
+    laterItem('Double-track…', 'openHarmony', clip, 'dbl'),
+  ];
+}
+
+export function clipAiItems(clip) {
+  return [laterItem('Separate stems (vocals, drums…)…', 'openStems', clip), laterItem('Change voice…', 'openVoice', clip)];
+}
+
+export function clipTempoItems(clip) {
+  const src = editor.sources.get(clip.sourceId);
+  const items = [laterItem('Beatmapper (map the beats)…', 'openBeatmapper', src)];
+  if (!src) return items;
+  items.push({ label: src.beatmatch ? 'Turn beat-matching off' : 'Turn beat-matching on', run: () => setBeatmatch(src, !src.beatmatch) });
+  if (src.bpm) items.push({ label: "Set tempo here to this file's tempo", run: () => setBpm(src.bpm, true, clip.startBeat) });
+  return items;
+}

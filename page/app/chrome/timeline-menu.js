@@ -1,0 +1,133 @@
+// The timeline's right-click: a clip's menu, a fade handle's shapes, or the empty-space menu.
+import { hooks } from '../hooks.js';
+import { addClipPoint, clearClipPoints, removeClipPoint } from '../arrange/clip-points.js';
+import { splitAndSelectLeft, splitAtPlayhead } from '../arrange/clip-edits.js';
+import { copySelection, cutSelection, deleteSelection, duplicateSelection, paste, selectAll } from '../arrange/clipboard.js';
+import { groupSelection, ungroupSelection } from '../arrange/groups.js';
+import { editor, state } from '../arrange/model.js';
+import { pasteAttrItems } from '../arrange/paste-attributes.js';
+import { snap } from '../arrange/snapping.js';
+import { addTrackCommand, duplicateTrack, trackById } from '../arrange/tracks.js';
+import { view, redraw } from '../timeline/view.js';
+import { rowAt, xToBeat } from '../timeline/geometry.js';
+import { hitTest, localPos } from '../timeline/hit-test.js';
+import { togglePanView } from '../timeline/tools.js';
+import { clipAiItems, clipPitchItems, clipTempoItems, clipVocalItems, curveItems, fadeItems, laterItem, moreEditItems } from './clip-items.js';
+import { openTrackFx, trackMenuItems } from './track-items.js';
+import { showMenu } from './menu.js';
+import { $ } from './dom.js';
+
+function lineItems(hit, beat) {
+  const pan = view.clipPanView;
+  const word = pan ? 'pan' : 'gain';
+  const key = pan ? 'panPts' : 'gainPts';
+  const items = [];
+  if (hit.pt) items.push({ label: `Delete this ${word} point`, run: () => removeClipPoint(hit.clip, key, hit.pt) });
+  items.push(
+    { label: `Add a ${word} point here`, run: () => addClipPoint(hit.clip, key, beat) },
+    { label: pan ? 'Reset pan (centre, no points)' : 'Remove gain points', run: () => clearClipPoints(key) },
+    { label: pan ? 'Show gain lines' : 'Show pan lines', key: 'P', run: togglePanView },
+  );
+  return { label: pan ? 'Pan line' : 'Gain line', sub: items };
+}
+
+function fileItem(clip) {
+  const items = hooks.fileItems?.(editor.sources.get(clip.sourceId));
+  return items ? { label: 'File', sub: items } : { label: 'File', disabled: true, run: () => {} };
+}
+
+export function clipMenuItems(hit, beat) {
+  const { clip } = hit;
+  const track = trackById(clip.trackId);
+  const items = [];
+  if (track?.takeOf) items.push(laterItem('Use this take for the loop region (comp)', 'useTakeForRegion', clip), '-');
+  items.push(
+    { label: 'Split here', run: () => splitAndSelectLeft(clip, beat) },
+    { label: 'Split at playhead', key: 'S', run: splitAtPlayhead },
+    '-',
+    { label: 'Copy', key: 'Ctrl+C', run: copySelection },
+    { label: 'Cut', key: 'Ctrl+X', run: cutSelection },
+    { label: 'Paste at playhead', key: 'Ctrl+V', run: paste },
+  );
+  if (editor.copiedAttrs) items.push({ label: 'Paste attributes', sub: pasteAttrItems() });
+  const more = [...moreEditItems(clip), { label: 'Group selected clips', key: 'Ctrl+Alt+G', run: groupSelection }];
+  if (clip.group) more.push({ label: 'Ungroup', key: 'Ctrl+Alt+Shift+G', run: ungroupSelection });
+  more.push({ label: 'Duplicate track', run: () => duplicateTrack(track) });
+  items.push(
+    { label: 'Duplicate', key: 'Ctrl+D', run: duplicateSelection },
+    { label: 'Delete', key: 'Del', run: deleteSelection },
+    '-',
+    { label: 'Pitch', sub: clipPitchItems(clip) },
+    { label: 'Fades', sub: fadeItems() },
+    lineItems(hit, beat),
+    { label: 'More editing', sub: more },
+    '-',
+    { label: 'Vocal', sub: clipVocalItems(clip) },
+    { label: 'AI', sub: clipAiItems(clip) },
+    { label: 'Tempo', sub: clipTempoItems(clip) },
+    fileItem(clip),
+    '-',
+    { label: 'Track effects (echo / reverb)…', disabled: !hooks.openFx, run: () => openTrackFx(track) },
+  );
+  return items;
+}
+
+export function emptyMenuItems(track, beat, row) {
+  const items = [
+    laterItem('Import tracks here…', 'importTracksAt', Math.max(0, beat), row),
+    '-',
+    {
+      label: 'Paste here', key: 'Ctrl+V', run: () => {
+        editor.playhead = Math.max(0, beat);
+        paste();
+      },
+    },
+    { label: 'Select all', key: 'Ctrl+A', run: selectAll },
+  ];
+  if (editor.loop.on) {
+    items.push({
+      label: 'Bounce the loop region to a new clip', disabled: !hooks.bounce, run: () => {
+        editor.selection.clear();
+        hooks.bounce(false);
+      },
+    });
+  }
+  items.push('-');
+  if (track) items.push(...trackMenuItems(track));
+  else items.push({ label: 'Add track', run: () => addTrackCommand() });
+  return items;
+}
+
+export function onTimelineContextMenu(e) {
+  e.preventDefault();
+  const { x, y } = localPos(e);
+  const env = hooks.envHit?.(x, y);
+  if (env) {
+    hooks.envMenu?.(e, env);
+    return;
+  }
+  const beat = snap(xToBeat(x), e.altKey);
+  const row = rowAt(y);
+  const track = state.tracks[row] ?? null;
+  if (track && track.id !== editor.focusTrackId) {
+    editor.focusTrackId = track.id;
+    hooks.renderHeaders();
+  }
+  const hit = hitTest(x, y);
+  if (!hit) {
+    showMenu(e.clientX, e.clientY, emptyMenuItems(track, beat, row));
+    return;
+  }
+  if (!editor.selection.has(hit.clip.id)) {
+    editor.selection.clear();
+    editor.selection.add(hit.clip.id);
+  }
+  hooks.renderProps();
+  redraw();
+  if (hit.zone === 'fadein' || hit.zone === 'fadeout') showMenu(e.clientX, e.clientY, curveItems(hit.zone === 'fadein' ? 'in' : 'out'));
+  else showMenu(e.clientX, e.clientY, clipMenuItems(hit, beat));
+}
+
+export function wireTimelineMenu() {
+  $('#timeline').addEventListener('contextmenu', onTimelineContextMenu);
+}

@@ -1,0 +1,12 @@
+// Web MIDI for the page, which WebKitGTK lacks: `navigator.requestMIDIAccess` in the page,
+// answered and fed by the host's MIDI input layer through events dispatched into the page.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+namespace shell {
+
+// The inputs are opened on the page's first request, not before.
+void install_midi_access(WebKitUserContentManager* content, WebKitWebView* view);
+
+}  // namespace shell

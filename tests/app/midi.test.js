@@ -1,0 +1,47 @@
+// Web MIDI in the real program: the page's MIDI access over the host's input layer, fed by the
+// test FIFO that stands in for a controller.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launchProgram, testHome } from './support/program.js';
+
+const PROBE = `
+const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.stringify(m));
+addEventListener('load', async () => {
+  try {
+    const access = await navigator.requestMIDIAccess({ sysex: false });
+    const again = await navigator.requestMIDIAccess();
+    const inputs = [...access.inputs.values()];
+    for (const input of inputs) input.onmidimessage = (e) => report({ midi: [...e.data], from: input.name });
+    report({ inputs: inputs.map((i) => i.name), same: again === access, sysex: access.sysexEnabled });
+  } catch (error) {
+    report({ failure: error.message, name: error.name });
+  }
+});`;
+
+test('MIDI bytes written to the test input reach the page as messages of "Test MIDI input"', async (t) => {
+  const home = testHome(t, 'sonavell-midi-');
+  const fifo = join(home, 'midi-in');
+  execFileSync('mkfifo', [fifo]);
+  const app = launchProgram(home, [], PROBE, { SONAVELL_TEST_MIDI_INPUT: fifo });
+  t.after(() => app.child.kill());
+  const { inputs, same, sysex } = await app.next('inputs');
+  assert.ok(inputs.includes('Test MIDI input'), inputs.join(', '));
+  assert.equal(same, true);
+  assert.equal(sysex, false);
+  writeFileSync(fifo, Buffer.from([0xb0, 7, 100, 7, 101, 0xf0, 1, 2, 0xf7, 0x90, 60, 127]));
+  const got = [await app.next('midi'), await app.next('midi'), await app.next('midi')];
+  assert.deepEqual(got.map((m) => m.midi), [[0xb0, 7, 100], [0xb0, 7, 101], [0x90, 60, 127]]);
+  assert.ok(got.every((m) => m.from === 'Test MIDI input'));
+});
+
+test('without a sequencer the request fails with the reason', { skip: existsSync('/dev/snd/seq') }, async (t) => {
+  const home = testHome(t, 'sonavell-midi-');
+  const app = launchProgram(home, [], PROBE);
+  t.after(() => app.child.kill());
+  const { failure, name } = await app.next('failure');
+  assert.match(failure, /^MIDI is unavailable: the ALSA sequencer could not be opened \(.+\)$/);
+  assert.equal(name, 'NotSupportedError');
+});

@@ -1,0 +1,68 @@
+// A sound server standing in for the sound card: PulseAudio with one float null sink, in its own
+// runtime folder, ended with the test. `record` captures the sink's monitor with parec.
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+const CHANNELS = 2;
+const SINK = 'speakers';
+
+async function until(ready, ms, what) {
+  const deadline = Date.now() + ms;
+  while (!ready()) {
+    if (Date.now() > deadline) throw new Error(`${what} did not come up`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+// `folder` holds the runtime folder, the server's home and its configuration.
+export async function startSoundServer(t, folder, rate) {
+  const run = join(folder, 'pulse-run');
+  const home = join(folder, 'pulse-home');
+  mkdirSync(run, { recursive: true });
+  mkdirSync(home, { recursive: true });
+  const socket = join(run, 'native');
+  const config = join(folder, 'server.pa');
+  writeFileSync(config, [
+    `load-module module-native-protocol-unix socket=${socket} auth-anonymous=1`,
+    `load-module module-null-sink sink_name=${SINK} format=float32le rate=${rate} channels=${CHANNELS}`,
+    `set-default-sink ${SINK}`,
+    '',
+  ].join('\n'));
+  const env = { ...process.env, HOME: home, XDG_RUNTIME_DIR: run, PULSE_RUNTIME_PATH: run, PULSE_SERVER: `unix:${socket}` };
+  const server = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '-F', config, '--log-target=stderr'],
+    { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let log = '';
+  server.stderr.on('data', (chunk) => (log += chunk));
+  const exited = new Promise((resolve) => server.on('exit', resolve));
+  t.after(async () => {
+    server.kill('SIGTERM');
+    await exited;
+  });
+  await until(() => server.exitCode === null && spawnSync('pactl', ['info'], { env }).status === 0, 10000, `the sound server (${log})`);
+  // What a client of this server needs in its environment.
+  const clientEnv = { PULSE_SERVER: env.PULSE_SERVER, PULSE_RUNTIME_PATH: run };
+
+  // Records the monitor until `stop`, which answers the interleaved float samples.
+  function record(file) {
+    const parec = spawn('parec', ['-d', `${SINK}.monitor`, '--format=float32le', `--rate=${rate}`, `--channels=${CHANNELS}`,
+      '--raw', '--latency-msec=20', file], { env, stdio: 'ignore' });
+    const ended = new Promise((resolve) => parec.on('exit', resolve));
+    t.after(() => parec.kill('SIGKILL'));
+    return async () => {
+      parec.kill('SIGINT');
+      await ended;
+      const bytes = readFileSync(file);
+      return new Float32Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.length / 4));
+    };
+  }
+  return { clientEnv, record };
+}
+
+// The interleaved recording split into its channels.
+export function deinterleave(samples) {
+  const frames = Math.floor(samples.length / CHANNELS);
+  const channels = Array.from({ length: CHANNELS }, () => new Float32Array(frames));
+  for (let i = 0; i < frames; i++) for (let c = 0; c < CHANNELS; c++) channels[c][i] = samples[i * CHANNELS + c];
+  return channels;
+}
