@@ -19,6 +19,8 @@ import { redraw } from './timeline/view.js';
 import { updateScrollExtent } from './timeline/scroll-extent.js';
 import { wireTimelineNavigation } from './timeline/timeline-wiring.js';
 import { wireLibrary } from './library/library-wiring.js';
+import { renderHeaders } from './chrome/track-headers.js';
+import { openFx, renderFx, wireFxPanel } from './chrome/fx-panel.js';
 import { activateLibRow, refreshLibRows, updateLibRow } from './library/library-panel.js';
 import { importTracksAt } from './library/drops.js';
 import { updateReopenButton } from './library/file-list.js';
@@ -64,6 +66,10 @@ wireTimelineMenu();
 
 // Voice tools: the rider works on the page alone; the menus pass the clip, the selection is ridden.
 fillHooks({ vocalRide: (_clip, range) => vocalRide(range) });
+
+// The mixer: track headers and the effects panel.
+fillHooks({ renderHeaders, renderFx, openFx });
+wireFxPanel();
 
 // The library: folders, the list with its rows and preview, drops, and the stems' shared timing.
 fillHooks({ refreshLibRows, updateLibRow, activateLibRow, updateReopenButton, isPreviewed, importTracksAt });
