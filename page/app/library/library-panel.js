@@ -50,23 +50,37 @@ function keyText(src, info) {
   return src.error || (src.analyzed && 'key' in src) ? '' : '…';
 }
 
+// Only what changed is written, so a refresh during the analysis costs the same in a list of
+// any length.
+function setText(el, text) {
+  if (el.textContent !== text) el.textContent = text;
+}
+
+function setTitle(el, text) {
+  if (el.title !== text) el.title = text;
+}
+
+function setClass(el, name, on) {
+  if (el.classList.contains(name) !== on) el.classList.toggle(name, on);
+}
+
 export function fillLibRow(row, src, used = usedSourceIds()) {
   const [play, name, folder, key, bpm, dur] = row.children;
   const playing = previewPlaying(src);
-  play.textContent = playing ? '❚❚' : '▶';
-  play.classList.toggle('on', playing);
-  name.textContent = stripExt(src.name);
-  name.title = src.path;
-  folder.textContent = folderPart(src.path);
+  setText(play, playing ? '❚❚' : '▶');
+  setClass(play, 'on', playing);
+  setText(name, stripExt(src.name));
+  setTitle(name, src.path);
+  setText(folder, folderPart(src.path));
   const info = keyInfo(src.key);
-  key.textContent = keyText(src, info);
-  key.title = info ? info.name : '';
-  bpm.textContent = bpmText(src);
-  bpm.title = src.error ? 'Could not decode this file' : '';
-  bpm.classList.toggle('pending', !src.error && !src.bpm && !src.analyzed);
-  dur.textContent = src.duration != null ? fmtTime(src.duration, false) : '';
-  row.classList.toggle('used', used.has(src.id));
-  row.classList.toggle('active', ui.activeLibId === src.id);
+  setText(key, keyText(src, info));
+  setTitle(key, info ? info.name : '');
+  setText(bpm, bpmText(src));
+  setTitle(bpm, src.error ? 'Could not decode this file' : '');
+  setClass(bpm, 'pending', !src.error && !src.bpm && !src.analyzed);
+  setText(dur, src.duration != null ? fmtTime(src.duration, false) : '');
+  setClass(row, 'used', used.has(src.id));
+  setClass(row, 'active', ui.activeLibId === src.id);
 }
 
 export function updateLibRow(src) {
