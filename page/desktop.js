@@ -32,6 +32,7 @@ function createDesktop(shell) {
     copyInto: (from, dir) => call('copy_into', { from, dir }),
     resourceText: (name) => call('resource_text', { name }),
     openLink: (which) => call('open_link', { which }),
+    setFullscreen: async (on) => shell.window?.getCurrent?.()?.setFullscreen?.(on),
 
     addons: {
       install: (kind) => call('addons_install', { kind }),

@@ -35,8 +35,12 @@ export const hooks = Object.seal({
   requestStretch: noop,
   updateLibRow: noop,
   activateLibRow: noop, // the clicked clip's source becomes the library's active row
+  activeLibSource: () => null,
+  showTapLabel: noop, // the tap button of the properties panel
   stemDir: () => null,
   syncStemGroups: noop,
+  writeStemTiming: noop, // (stems folder, song): the song's timing into the folder's timing file
+  renderLibrary: noop,
   // timeline drawing and navigation
   currentBeat: () => 0,
   playEndBeat: () => Infinity,
@@ -69,10 +73,30 @@ export const hooks = Object.seal({
   openHarmony: null,
   openStems: null,
   openVoice: null,
+  offerAddon: null, // (info element, add-on status, re-check): the add-on's Install and Check again
   openBeatmapper: null,
   fileItems: null,
   menuShortcut: null,
   markMenubar: null,
+  // commands the keys and the menu bar reach
+  toggleRecording: null,
+  openMicMenu: null,
+  newProject: null,
+  openProject: null,
+  openRecentMenu: null,
+  saveProject: null,
+  openFolder: null,
+  openExport: null,
+  openMidi: null,
+  installAddon: null,
+  removeAddons: null,
+  showInFolder: null,
+  diskPathOf: null,
+  setProjectName: null,
+  copyFileLocation: null,
+  answerSaveQuestion: null, // Escape on the save-changes question: cancel
+  answerReplaceQuestion: null,
+  neKeyDown: null, // the note editor's keys (preview, start point, full screen, close); true when handled
   // automation lines on the timeline: envHit(x, y) gives what a press would grab, or null
   envHit: null,
   startEnvDrag: null,

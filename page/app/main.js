@@ -3,7 +3,7 @@
 import '../dsp.js';
 import { desktop } from '../desktop.js';
 import { fillHooks, hooks } from './hooks.js';
-import { showBpm, showEmptyHint, showLoop } from './chrome/frame.js';
+import { showBpm, showEmptyHint, showLoop, showTapLabel } from './chrome/frame.js';
 import { setStatus, toast } from './chrome/feedback.js';
 import { wireEditButtons } from './chrome/edit-wiring.js';
 import { groupColor } from './arrange/groups.js';
@@ -41,7 +41,23 @@ import { hideMenu } from './chrome/menu.js';
 import { wireTimelineMenu } from './chrome/timeline-menu.js';
 import { wireTimelineMouse } from './timeline/mouse-wiring.js';
 import { hitTest } from './timeline/hit-test.js';
+import { openStems, wireStemsDialog } from './stems/stems-dialog.js';
+import { installAddon, removeAddons } from './stems/addons.js';
+import { drawEnvelopes, envHit } from './timeline/automation-lines.js';
+import { envMenu, startEnvDrag } from './timeline/automation-drag.js';
+import { deleteEnvPoint } from './arrange/automation-points.js';
+import { editFlag } from './timeline/flag-editor.js';
+import { wireRulerMouse } from './timeline/ruler-mouse.js';
+import { isTextEntry } from './chrome/text-entry.js';
+import { wireGoTo } from './chrome/go-to.js';
+import { wireBeatmapper } from '../beatmapper.js';
 import { vocalRide } from './voice/vocal-ride.js';
+import { wireChrome } from './chrome/chrome-wiring.js';
+import { openVoice } from './voice/voice-panel.js';
+import { openTune } from './voice/tune-panel.js';
+import { openCleanup } from './voice/cleanup-panel.js';
+import { openHarmony } from './voice/harmony-panel.js';
+import { openNoteEditor } from './voice/note-editor.js';
 
 fillHooks({ showEmptyHint, showBpm, showLoop, toast, setStatus, groupColor, updateNavigation, ensureDecoded, saveCache });
 wireEditButtons();
@@ -64,8 +80,22 @@ wireTools();
 wireTimelineMouse();
 wireTimelineMenu();
 
+// Automation lines over the lanes, the ruler's flags and drags, and the Go To dialog.
+fillHooks({ drawAutomation: drawEnvelopes, envHit, startEnvDrag, envMenu, deleteEnvPoint, editFlag, isTextEntry });
+wireRulerMouse();
+wireGoTo();
+fillHooks({ wireBeatmapper, showTapLabel });
+
+// Stem separation from the clip menu; the add-ons from the Help menu.
+fillHooks({ openStems, installAddon, removeAddons });
+wireStemsDialog();
+
 // Voice tools: the rider works on the page alone; the menus pass the clip, the selection is ridden.
 fillHooks({ vocalRide: (_clip, range) => vocalRide(range) });
+fillHooks({ openVoice, openTune, openCleanup, openHarmony, openNoteEditor });
+
+// The chrome: keys and their settings, menus, the properties panel, help and updates.
+wireChrome(desktop);
 
 // The mixer: track headers and the effects panel.
 fillHooks({ renderHeaders, renderFx, openFx });

@@ -7,8 +7,13 @@
 #include "files/scan.h"
 #include "files/startup.h"
 #include "main/dispatcher.h"
+#include "stems/addon_install.h"
+#include "stems/addon_removal.h"
+#include "stems/addon_status.h"
 #include "stems/media_path.h"
 #include "stems/separation_commands.h"
+#include "stems/stem_by_path.h"
+#include "stems/stems_index.h"
 #include "voice/voice_commands.h"
 #include "voice/voice_models.h"
 #include "voice/voice_progress.h"
@@ -36,6 +41,11 @@ std::span<const CommandRow> command_table() {
       raw_command("stems_separate", stems::stems_separate),
       command("stems_job", stems::stems_job, {"id"}),
       command("stems_file", stems::stems_file, {"id", "stem"}),
+      command("stems_lookup", stems::lookup_separation, {"digest", "mode", "name", "format"}),
+      command("stem_by_path", stems::stem_by_path, {"path"}),
+      command("stems_status", stems::stems_addon_status),
+      command("addons_install", stems::addons_install, {"kind"}),
+      command("addons_remove", stems::addons_remove),
       command("voice_progress", voice::voice_progress),
       raw_command("voice_tool", voice::voice_tool),
       raw_command("voice_harmony", voice::voice_harmony),

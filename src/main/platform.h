@@ -32,7 +32,8 @@ class Platform {
   // Opens a web address or a file with the desktop's default handler.
   virtual void open_with_default_handler(const std::string& uri) = 0;
 
-  // Runs a script in the desktop's terminal emulator.
+  // Runs a script with bash in the desktop's terminal emulator, not waiting for it; throws
+  // CommandError when that cannot start.
   virtual void open_in_terminal(const std::filesystem::path& script) = 0;
 
   // The program's resource folder (shipped texts, add-on scripts and installers).

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "main/command.h"
+#include "main/terminal.h"
 #include "shell/app.h"
 #include "shell/gobject.h"
 #include "shell/main_thread.h"
@@ -112,22 +113,7 @@ void DesktopPlatform::open_with_default_handler(const std::string& uri) {
 }
 
 void DesktopPlatform::open_in_terminal(const std::filesystem::path& script) {
-  const std::string absolute = std::filesystem::absolute(script).string();
-  for (const char* terminal :
-       {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "xterm"}) {
-    GText program(g_find_program_in_path(terminal));
-    if (!program) continue;
-    // gnome-terminal runs what follows "--"; the others take the command after "-e".
-    const char* marker = std::string_view(terminal) == "gnome-terminal" ? "--" : "-e";
-    std::array<const char*, 4> argv{program.get(), marker, absolute.c_str(), nullptr};
-    ErrorSlot error;
-    if (!g_spawn_async(nullptr, const_cast<char**>(argv.data()), nullptr, G_SPAWN_DEFAULT, nullptr,
-                       nullptr, nullptr, error.out())) {
-      throw host::CommandError(error.message());
-    }
-    return;
-  }
-  throw host::CommandError("No terminal emulator was found.");
+  host::open_in_terminal_emulator(script);
 }
 
 std::filesystem::path program_folder() {

@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <span>
-#include <sstream>
 #include <system_error>
 
 #include "files/atomic_write.h"
@@ -68,15 +68,18 @@ std::string separation_key(std::string_view digest, std::string_view mode,
 
 fs::path stems_index_path() { return addon_home() / "stems-index.json"; }
 
+// The parser refuses bytes that are not UTF-8, so text that is not is an empty index too.
 host::Json read_stems_index() {
+  std::error_code error;
+  if (!fs::is_regular_file(stems_index_path(), error)) return host::Json::object();
   std::ifstream file(stems_index_path(), std::ios::binary);
-  std::stringstream buffer;
-  buffer << file.rdbuf();
-  std::string text = buffer.str();
-  if (!file || !host::is_valid_utf8(text)) return host::Json::object();
-  while (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-  host::Json index = host::Json::parse(text, nullptr, false);
-  return index.is_object() ? index : host::Json::object();
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (!file) return host::Json::object();
+  std::string_view json(text);
+  while (json.starts_with("\xEF\xBB\xBF")) json.remove_prefix(3);
+  host::Json index = host::Json::parse(json, nullptr, false);
+  if (!index.is_object()) return host::Json::object();
+  return index;
 }
 
 void record_separation(const std::string& key, const std::string& folder,
@@ -132,6 +135,13 @@ std::optional<host::Json> find_cached_separation(const std::string& key, const s
   jobs().add(std::make_shared<SharedJob>(std::move(job)));
   json["created"] = created_millis(fs::path(folder) / (stems.front() + "." + ext));
   return json;
+}
+
+host::Json lookup_separation(const std::string& digest, const std::string& mode,
+                             const std::string& name, const std::string& format) {
+  const std::string ext = format == "mp3" ? "mp3" : "wav";
+  return find_cached_separation(separation_key(digest, mode, ext), name, mode, ext)
+      .value_or(host::Json(nullptr));
 }
 
 }  // namespace stems

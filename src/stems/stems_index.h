@@ -37,4 +37,9 @@ std::map<std::string, std::string> stem_file_map(const std::string& folder,
 std::optional<host::Json> find_cached_separation(const std::string& key, const std::string& name,
                                                  const std::string& mode, const std::string& ext);
 
+// The command `stems_lookup`: MP3 stems for the format "mp3" exactly, WAV otherwise; the job of
+// an earlier result, or null.
+host::Json lookup_separation(const std::string& digest, const std::string& mode,
+                             const std::string& name, const std::string& format);
+
 }  // namespace stems

@@ -1,6 +1,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openEditor, startPageSession } from './support/browser.js';
+import { untilStarted } from './support/arrangement.js';
 
 let session;
 before(async () => { session = await startPageSession(); });
@@ -9,7 +10,7 @@ after(() => session.close());
 async function loadEditor(options) {
   const editor = await openEditor(session, options);
   await editor.page.goto(session.url + 'index.html');
-  await editor.page.waitForFunction(() => document.readyState === 'complete');
+  await untilStarted(editor.page);
   return editor;
 }
 
@@ -138,10 +139,11 @@ describe('the start sequence in the desktop program', () => {
     await page.goto(session.url + 'index.html');
     await page.waitForFunction(() => typeof window.__answerRecovery === 'function');
     await page.waitForTimeout(200);
-    assert.deepEqual(await page.evaluate(() => window.__invoked), []);
+    const startupAsks = () => page.evaluate(() => window.__invoked.filter((c) => c === 'startup_file'));
+    assert.deepEqual(await startupAsks(), []);
     await page.evaluate(() => window.__answerRecovery());
-    await page.waitForFunction(() => window.__invoked.length > 0);
-    assert.deepEqual(await page.evaluate(() => window.__invoked), ['startup_file']);
+    await page.waitForFunction(() => window.__invoked.includes('startup_file'));
+    assert.deepEqual(await startupAsks(), ['startup_file']);
     assert.deepEqual(editor.errors, []);
     await editor.context.close();
   });
@@ -151,7 +153,7 @@ describe('the start sequence in the desktop program', () => {
     await desktop.page.goto(session.url + 'index.html');
     await desktop.page.waitForFunction(() => window.__invoked.includes('startup_file'));
     await desktop.page.waitForTimeout(200);
-    assert.deepEqual(await desktop.page.evaluate(() => window.__invoked), ['startup_file']);
+    assert.deepEqual(await desktop.page.evaluate(() => window.__invoked.filter((c) => c === 'startup_file')), ['startup_file']);
     await desktop.context.close();
   });
 });

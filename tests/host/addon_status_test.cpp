@@ -1,5 +1,7 @@
 #include "stems/addon_status.h"
 
+#include <future>
+
 #include "addon_test_support.h"
 #include "stems/check_probe.h"
 
@@ -93,6 +95,27 @@ TEST_F(StemsStatus, InstallerMakesAnEnvironmentWhoseCheckIsReady) {
   EXPECT_EQ(status["available"], true) << status.dump();
   EXPECT_EQ(status["standin"], true);
   EXPECT_EQ(status["device"], "cpu");
+}
+
+TEST_F(StemsStatus, TheCacheIsFreeWhileAProbeRuns) {
+  stems::clear_stems_status_cache();
+  install_stems_python();
+  const fs::path started = root / "started", gate = root / "gate";
+  write_text(resources / "separate.py",
+             "import os, time\n"
+             "open('" +
+                 started.string() +
+                 "', 'w').close()\n"
+                 "while not os.path.exists('" +
+                 gate.string() +
+                 "'): time.sleep(0.01)\n"
+                 "print('{\"ok\": true}')\n");
+  auto probing = std::async(std::launch::async, stems::stems_addon_status);
+  ASSERT_TRUE(addon_test::eventually([&] { return fs::exists(started); }));
+  auto clearing = std::async(std::launch::async, stems::clear_stems_status_cache);
+  EXPECT_EQ(clearing.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  write_text(gate, "");
+  EXPECT_EQ(probing.get()["available"], true);
 }
 
 }  // namespace

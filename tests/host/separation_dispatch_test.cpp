@@ -10,6 +10,7 @@ namespace {
 
 using addon_test::AddonTest;
 using addon_test::eventually;
+namespace fs = std::filesystem;
 
 host::Outcome call(host::Request request) {
   std::promise<host::Outcome> answered;
@@ -56,6 +57,29 @@ TEST_F(SeparationDispatch, RowsTakeTheirArgumentsAndAnswer) {
       call({"stems_file", host::Json{{"id", queued["id"]}, {"stem", "vocals"}}, {}});
   ASSERT_TRUE(std::holds_alternative<host::Bytes>(stem)) << failure(stem);
   EXPECT_EQ(std::get<host::Bytes>(stem), (host::Bytes{'v', 'o', 'c', 'a', 'l', 's'}));
+}
+
+TEST_F(SeparationDispatch, LookupStatusAndAddonRows) {
+  stems::clear_stems_status_cache();
+  const host::Json lookup{{"digest", "d"}, {"mode", "2"}, {"name", "Song"}, {"format", "wav"}};
+  EXPECT_EQ(json(call({"stems_lookup", lookup, {}})), nullptr);
+  const fs::path folder = stems_root() / "Song (vocals + instrumental)";
+  addon_test::write_text(folder / "vocals.wav", "v");
+  addon_test::write_text(folder / "instrumental.wav", "i");
+  EXPECT_EQ(json(call({"stems_lookup", lookup, {}}))["folder"], folder.string());
+  const host::Outcome stem =
+      call({"stem_by_path", host::Json{{"path", (folder / "vocals.wav").string()}}, {}});
+  EXPECT_EQ(std::get<host::Bytes>(stem), host::Bytes{'v'});
+  EXPECT_EQ(failure(call(
+                {"stems_lookup", host::Json{{"digest", "d"}, {"mode", "2"}, {"name", "S"}}, {}})),
+            "invalid args `format` for command `stems_lookup`: command stems_lookup missing "
+            "required key format");
+
+  EXPECT_EQ(json(call({"stems_status", host::Json::object(), {}}))["installable"], "stems");
+  EXPECT_EQ(failure(call({"addons_install", host::Json{{"kind", "all"}}, {}})), "unknown add-on");
+  // The only add-on item is the index that the hit above recorded.
+  const auto index_size = fs::file_size(addon_home() / "stems-index.json");
+  EXPECT_EQ(json(call({"addons_remove", host::Json::object(), {}})), index_size);
 }
 
 }  // namespace

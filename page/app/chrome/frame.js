@@ -12,3 +12,8 @@ export function showBpm(bpm) {
 export function showLoop(on) {
   $('#btnLoop')?.classList.toggle('on', on);
 }
+
+export function showTapLabel(text) {
+  const button = $('#tapTempo');
+  if (button) button.textContent = text;
+}

@@ -15,14 +15,16 @@ function xorshiftUniform() {
   };
 }
 
-// `random` is the dither's uniform source in [0, 1); tests pass a scripted one.
-export function pcmBytes(channels, bits, littleEndian, random = xorshiftUniform()) {
+// `random` is the dither's uniform source in [0, 1); tests pass a scripted one. `before` and
+// `after` leave that many zero bytes around the samples, so a writer can put its header and pad
+// into the same array instead of copying the samples once more.
+export function pcmBytes(channels, bits, littleEndian, random = xorshiftUniform(), before = 0, after = 0) {
   const channelCount = channels.length;
   const frameCount = channels[0]?.length ?? 0;
   const bytesPerSample = bits / 8;
-  const data = new Uint8Array(frameCount * channelCount * bytesPerSample);
+  const data = new Uint8Array(before + frameCount * channelCount * bytesPerSample + after);
   const view = new DataView(data.buffer);
-  let offset = 0;
+  let offset = before;
   for (let i = 0; i < frameCount; i++) {
     for (let c = 0; c < channelCount; c++) {
       const x = channels[c][i];

@@ -7,8 +7,9 @@ const HEADER_BYTES = 44;
 const FORMAT_PCM = 1;
 const FORMAT_IEEE_FLOAT = 3;
 
-// `random` is the 16-bit dither's uniform source in [0, 1).
-export function encodeWav(channels, sampleRate, bits, random) {
+// The whole file in one array: header, sample data and pad byte. `random` is the 16-bit dither's
+// uniform source in [0, 1).
+export function wavBytes(channels, sampleRate, bits, random) {
   checkBits('WAV', bits, FORMATS.wav.bits);
   const channelCount = channels.length;
   const dataBytes = pcmByteCount(channels, bits);
@@ -16,7 +17,8 @@ export function encodeWav(channels, sampleRate, bits, random) {
   checkFitsSizeFields('WAV', HEADER_BYTES - 8, dataBytes);
   const pad = padByteCount(dataBytes);
 
-  const header = new DataView(new ArrayBuffer(HEADER_BYTES));
+  const bytes = pcmBytes(channels, bits, true, random, HEADER_BYTES, pad);
+  const header = new DataView(bytes.buffer, 0, HEADER_BYTES);
   writeFourCC(header, 0, 'RIFF');
   header.setUint32(4, 36 + dataBytes + pad, true);
   writeFourCC(header, 8, 'WAVE');
@@ -30,8 +32,9 @@ export function encodeWav(channels, sampleRate, bits, random) {
   header.setUint16(34, bits, true);
   writeFourCC(header, 36, 'data');
   header.setUint32(40, dataBytes, true);
+  return bytes;
+}
 
-  const parts = [header, pcmBytes(channels, bits, true, random)];
-  if (pad) parts.push(new Uint8Array(pad));
-  return new Blob(parts, { type: FORMATS.wav.mime });
+export function encodeWav(channels, sampleRate, bits, random) {
+  return new Blob([wavBytes(channels, sampleRate, bits, random)], { type: FORMATS.wav.mime });
 }
