@@ -23,6 +23,17 @@ import { frame } from './timeline/frame.js';
 import { redraw } from './timeline/view.js';
 import { updateScrollExtent } from './timeline/scroll-extent.js';
 import { wireTimelineNavigation } from './timeline/timeline-wiring.js';
+import { wireLibrary } from './library/library-wiring.js';
+import { renderHeaders } from './chrome/track-headers.js';
+import { openFx, renderFx, wireFxPanel } from './chrome/fx-panel.js';
+import { activateLibRow, refreshLibRows, renderLibrary, updateLibRow } from './library/library-panel.js';
+import { importTracksAt } from './library/drops.js';
+import { updateReopenButton } from './library/file-list.js';
+import { isPreviewed } from './library/preview.js';
+import { stemDir, writeStemTiming } from './library/stem-timing.js';
+import { editor } from './arrange/model.js';
+import { ui } from './chrome/ui.js';
+import { shareStemTiming, syncStemGroups } from './library/stem-sync.js';
 import { audio, playback } from './audio/playback.js';
 import { currentBeat, restartPlayback, seek, stopAndReturn } from './audio/transport.js';
 import { defaultFx, fxOf } from './audio/fx-record.js';
@@ -103,6 +114,16 @@ fillHooks({ answerReplaceQuestion: (choice) => questions.replaceChoice?.(choice)
 
 // Export: the dialog, rendering through the playback graph.
 wireExportDialog();
+
+// The mixer: track headers and the effects panel.
+fillHooks({ renderHeaders, renderFx, openFx });
+wireFxPanel();
+
+// The library: folders, the list with its rows and preview, drops, and the stems' shared timing.
+fillHooks({ refreshLibRows, updateLibRow, activateLibRow, updateReopenButton, isPreviewed, importTracksAt });
+fillHooks({ stemDir, syncStemGroups, shareStemTiming, writeStemTiming, renderLibrary });
+fillHooks({ activeLibSource: () => editor.sources.get(ui.activeLibId) ?? null });
+wireLibrary();
 
 runLoadTimeSteps();
 runStartSequence(desktop, (fn) => requestAnimationFrame(fn));

@@ -8,6 +8,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { openEditor, startPageSession } from './support/browser.js';
+import { clickWav } from '../fixtures/click-wav.js';
 
 const ffmpeg = (...args) => execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', ...args]);
 const TONE = ['-f', 'lavfi', '-i', 'aevalsrc=0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t):s=44100:d=1'];
@@ -26,41 +27,6 @@ const FORMATS = {
   'tone.aiff': ['-c:a', 'pcm_s16be'],
   'tone sowt.aif': ['-c:a', 'pcm_s16le', '-f', 'aiff'],
 };
-
-// A click every half second (120 BPM) as 16-bit mono WAV, optionally with an "acid" chunk that
-// states a beat count and a tempo of 97.
-function clickWav(seconds, acidBeats = 0) {
-  const rate = 22050;
-  const frames = rate * seconds;
-  const samples = new Int16Array(frames);
-  for (let beat = 0; beat < seconds * 2; beat++) {
-    for (let i = 0; i < 400; i++) samples[beat * rate / 2 + i] = Math.round(20000 * Math.sin(i / 3) * (1 - i / 400));
-  }
-  const chunks = [];
-  const header = (id, size) => {
-    const b = Buffer.alloc(8);
-    b.write(id, 0, 'latin1');
-    b.writeUInt32LE(size, 4);
-    return b;
-  };
-  const fmt = Buffer.alloc(16);
-  fmt.writeUInt16LE(1, 0);
-  fmt.writeUInt16LE(1, 2);
-  fmt.writeUInt32LE(rate, 4);
-  fmt.writeUInt32LE(rate * 2, 8);
-  fmt.writeUInt16LE(2, 12);
-  fmt.writeUInt16LE(16, 14);
-  chunks.push(header('fmt ', 16), fmt);
-  if (acidBeats) {
-    const acid = Buffer.alloc(24);
-    acid.writeUInt32LE(acidBeats, 12);
-    acid.writeFloatLE(97, 20);
-    chunks.push(header('acid', 24), acid);
-  }
-  chunks.push(header('data', frames * 2), Buffer.from(samples.buffer));
-  const body = Buffer.concat(chunks);
-  return Buffer.concat([Buffer.from('RIFF'), Buffer.from(new Uint32Array([body.length + 4]).buffer), Buffer.from('WAVE'), body]);
-}
 
 let session, folder;
 const files = {};

@@ -17,6 +17,11 @@ const FOLLOW_LEAD = 0.08;
 
 let metersLive = false;
 
+// New meter canvases are painted by the next frames even while stopped.
+export function markMetersLive() {
+  metersLive = true;
+}
+
 function followPlayback() {
   const beat = hooks.currentBeat();
   editor.playhead = beat;

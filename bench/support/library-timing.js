@@ -1,0 +1,112 @@
+// Runs inside the editor page (Chromium or the program's web view), so it imports the page's
+// own modules. Times the library list against building the same rows once, the natural sort
+// against a plain collator sort, one row's refresh at two library sizes, and the track headers.
+export async function timeLibrary({ fileCount, smallCount, rounds }) {
+  const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
+  while (!document.querySelector('#libList')?.childElementCount) await new Promise((resolve) => setTimeout(resolve, 50));
+  const { editor, state } = await import('/app/arrange/model.js');
+  const { ui } = await import('/app/chrome/ui.js');
+  const panel = await import('/app/library/library-panel.js');
+  const { sortByPath } = await import('/app/library/natural-order.js');
+  const { addTrack } = await import('/app/arrange/tracks.js');
+  const { renderHeaders } = await import('/app/chrome/track-headers.js');
+  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  const time = (fn) => {
+    const start = performance.now();
+    fn();
+    return performance.now() - start;
+  };
+  const list = document.querySelector('#libList');
+  const search = document.querySelector('#libSearch');
+
+  function fillLibrary(count) {
+    editor.sources.clear();
+    editor.libOrder.length = 0;
+    for (let i = 0; i < count; i++) {
+      const path = `Artist ${(i * 7919) % 211}/Album ${(i * 31) % 17}/Track ${(i * 104729) % count}.mp3`;
+      const src = {
+        id: `Music/${path}`, name: path.split('/').pop(), path, folder: 'Music', analyzed: true, error: false,
+        bpm: i % 9 ? 80 + ((i * 37) % 90) : null, key: i % 5 ? { pc: i % 12, mode: i % 2 ? 'minor' : 'major' } : null,
+        duration: i % 11 ? 60 + (i % 300) : null, file: null,
+      };
+      editor.sources.set(src.id, src);
+      editor.libOrder.push(src.id);
+    }
+  }
+
+  // The floor: the same rows built once in a fragment and put in the list.
+  const buildOnce = (sources) => {
+    const used = new Set();
+    const fragment = document.createDocumentFragment();
+    for (const src of sources) {
+      const row = panel.buildLibRow(src);
+      panel.fillLibRow(row, src, used);
+      fragment.append(row);
+    }
+    list.replaceChildren(fragment);
+  };
+
+  // Each step's renderLibrary against the floor for the rows it shows, alternated, medians.
+  async function against(steps) {
+    const results = [];
+    for (const step of steps) {
+      step();
+      const shown = panel.shownSources();
+      const ours = [];
+      const floor = [];
+      for (let r = 0; r < rounds; r++) {
+        ours.push(time(() => panel.renderLibrary()));
+        await pause();
+        floor.push(time(() => buildOnce(shown)));
+        await pause();
+      }
+      results.push({ rows: shown.length, ours: median(ours), floor: median(floor) });
+    }
+    const sum = (key) => results.reduce((total, r) => total + r[key], 0);
+    return { rows: results.map((r) => r.rows), ours: sum('ours') / results.length, floor: sum('floor') / results.length, ratio: sum('ours') / sum('floor') };
+  }
+
+  fillLibrary(fileCount);
+  ui.libSort = { key: null, dir: 1 };
+  const keystrokes = await against(['a', 'al', 'alb', 'albu', 'album 1'].map((text) => () => { search.value = text; }));
+  search.value = '';
+  const sortClicks = await against([['bpm', 1], ['bpm', -1], ['key', 1], ['name', 1], ['dur', -1]].map(([key, dir]) => () => { ui.libSort = { key, dir }; }));
+  ui.libSort = { key: null, dir: 1 };
+
+  const entries = [...editor.sources.values()].map((src) => ({ path: src.path }));
+  const plain = new Intl.Collator();
+  const natural = [];
+  const collator = [];
+  for (let r = 0; r < rounds; r++) {
+    natural.push(time(() => sortByPath([...entries])));
+    collator.push(time(() => [...entries].sort((a, b) => plain.compare(a.path, b.path))));
+  }
+
+  async function rowRefresh(count) {
+    fillLibrary(count);
+    panel.renderLibrary();
+    const sources = [...editor.sources.values()];
+    const calls = 2000;
+    const samples = [];
+    for (let r = 0; r < rounds; r++) {
+      samples.push(time(() => { for (let i = 0; i < calls; i++) panel.updateLibRow(sources[(i * 7) % sources.length]); }) / calls);
+      await pause();
+    }
+    return median(samples) * 1000;
+  }
+  const rowSmall = await rowRefresh(smallCount);
+  const rowLarge = await rowRefresh(fileCount);
+
+  state.tracks.length = 0;
+  for (let i = 0; i < 40; i++) addTrack(`Track ${i + 1}`);
+  const headers = [];
+  for (let r = 0; r < rounds; r++) {
+    headers.push(time(renderHeaders));
+    await pause();
+  }
+  return {
+    fileCount, smallCount, keystrokes, sortClicks,
+    naturalSort: median(natural), collatorSort: median(collator),
+    rowSmall, rowLarge, headers: median(headers),
+  };
+}

@@ -1,0 +1,120 @@
+// A track header's editable controls: the name field, and the volume and pan sliders (volume
+// moves every acted-on track by the same dB, so linked tracks keep their differences).
+import { state } from '../arrange/model.js';
+import { actOn } from '../arrange/tracks.js';
+import { pushUndo } from '../arrange/undo.js';
+import { applyTrackGains } from '../audio/live-mix.js';
+import { fmtDb, fmtPan, gainToDb } from '../audio/levels.js';
+import { timelineCanvas } from '../timeline/viewport.js';
+
+export const VOL_MIN_DB = -61;
+export const VOL_MAX_DB = 12;
+const SILENCE_EDGE_DB = 0.05;
+const PAN_DETENT = 0.03;
+
+export const sliderDb = (track) => Math.max(VOL_MIN_DB, gainToDb(track.volume));
+
+export function dbToGain(db) {
+  return db <= VOL_MIN_DB + SILENCE_EDGE_DB ? 0 : 10 ** (Math.min(VOL_MAX_DB, db) / 20);
+}
+
+// The new level of each linked track when this one's slider reads `db`; a silent track (or a
+// move from one) keeps the others' levels.
+export function linkedLevels(recorded, own, db) {
+  const delta = db - recorded.get(own);
+  const shift = Number.isFinite(delta) ? delta : 0;
+  return new Map([...recorded].map(([track, from]) => [track, track === own ? db : from + shift]));
+}
+
+export const panFromSlider = (v) => (Math.abs(v) <= PAN_DETENT ? 0 : v);
+
+const focusTimeline = () => timelineCanvas().focus({ preventScroll: true });
+
+function headerOf(track) {
+  return document.querySelector('#headersInner')?.children[state.tracks.indexOf(track)] ?? null;
+}
+
+function showVolume(track) {
+  const header = headerOf(track);
+  if (!header) return;
+  header.querySelector('.th-vol input').value = String(sliderDb(track));
+  header.querySelector('.th-vol .th-value').textContent = fmtDb(track.volume);
+}
+
+export function wireVolume(track, slider) {
+  let recorded = null;
+  slider.addEventListener('mousedown', () => {
+    pushUndo();
+    recorded = new Map(actOn(track).map((t) => [t, gainToDb(t.volume)]));
+  });
+  slider.addEventListener('input', () => {
+    if (!recorded) recorded = new Map(actOn(track).map((t) => [t, gainToDb(t.volume)]));
+    for (const [t, db] of linkedLevels(recorded, track, Number(slider.value))) {
+      t.volume = dbToGain(db);
+      if (t !== track) showVolume(t);
+    }
+    slider.nextElementSibling.textContent = fmtDb(track.volume);
+    applyTrackGains();
+  });
+  slider.addEventListener('change', () => (recorded = null));
+  slider.addEventListener('dblclick', () => {
+    pushUndo();
+    track.volume = 1;
+    showVolume(track);
+    applyTrackGains();
+  });
+}
+
+export function wirePan(track, slider) {
+  slider.addEventListener('mousedown', () => pushUndo());
+  slider.addEventListener('input', () => {
+    track.pan = panFromSlider(Number(slider.value));
+    slider.nextElementSibling.textContent = fmtPan(track.pan);
+    applyTrackGains();
+  });
+  slider.addEventListener('dblclick', () => {
+    pushUndo();
+    track.pan = 0;
+    slider.value = '0';
+    slider.nextElementSibling.textContent = fmtPan(0);
+    applyTrackGains();
+  });
+}
+
+// Read-only until a double-click; Enter or Escape (which first restores the old name) ends the
+// editing and goes back to the timeline, and neither reaches the shortcuts.
+export function wireName(track, field, renamed) {
+  let before = track.name;
+  field.addEventListener('mousedown', (event) => {
+    if (!field.readOnly) return;
+    event.preventDefault();
+    focusTimeline();
+  });
+  field.addEventListener('dblclick', () => {
+    before = track.name;
+    field.readOnly = false;
+    field.focus();
+    field.select();
+  });
+  field.addEventListener('keydown', (event) => {
+    if (field.readOnly) return;
+    event.stopPropagation();
+    if (event.key === 'Escape') field.value = before;
+    if (event.key === 'Enter' || event.key === 'Escape') {
+      event.preventDefault();
+      focusTimeline();
+    }
+  });
+  field.addEventListener('blur', () => {
+    if (field.readOnly) return;
+    field.readOnly = true;
+    const name = field.value;
+    if (!name.trim() || name === track.name) {
+      field.value = track.name;
+      return;
+    }
+    pushUndo();
+    track.name = name;
+    renamed();
+  });
+}

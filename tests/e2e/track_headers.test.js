@@ -1,0 +1,192 @@
+// Track headers and the effects panel in Chromium: linked volume over a track selection, pan
+// detent, mute over the selection, renaming, the panel's opening and closing rules, sliders
+// that glide live or wait for their release, and the automation menu.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { untilDrawn } from './support/arrangement.js';
+import { openEditor, startPageSession } from './support/browser.js';
+
+let session;
+before(async () => { session = await startPageSession(); });
+after(() => session?.close());
+
+// Three tracks, the first two selected together; restarts of playback are counted while
+// "playing" (no audio graph exists, so every effects change would rebuild it).
+async function openMixer() {
+  const editor = await openEditor(session);
+  await editor.page.goto(session.url + 'index.html');
+  await untilDrawn(editor.page);
+  await editor.page.evaluate(async () => {
+    const { addTrackCommand } = await import('/app/arrange/tracks.js');
+    const { editor: ed, state } = await import('/app/arrange/model.js');
+    const { fillHooks, hooks } = await import('/app/hooks.js');
+    for (let i = 0; i < 3; i++) addTrackCommand(i);
+    state.tracks[1].volume = 0.5;
+    state.tracks[2].volume = 0;
+    for (const t of state.tracks) ed.trackSel.add(t.id);
+    window.restarts = 0;
+    fillHooks({ restartPlayback: () => window.restarts++ });
+    window.model = { state, ed };
+    hooks.renderHeaders();
+  });
+  return editor;
+}
+
+const header = (page, i) => page.locator('#headersInner .thead').nth(i);
+const volumes = (page) => page.evaluate(() => window.model.state.tracks.map((t) => t.volume));
+
+// Moves a range input to `value` as a drag would: press, input events, release.
+function dragSlider(locator, value) {
+  return locator.evaluate((input, v) => {
+    input.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+    for (const step of [Number(input.value) + (v - Number(input.value)) / 2, v]) {
+      input.value = String(step);
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    }
+    const before = window.restarts;
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+    return before;
+  }, value);
+}
+
+describe('track headers', () => {
+  test('volume moves every selected track by the same dB; a silent one stays silent; pan snaps to the centre', async () => {
+    const { page, context } = await openMixer();
+    assert.deepEqual(await header(page, 2).locator('.th-vol').evaluate((row) => [row.querySelector('input').value, row.querySelector('.th-value').textContent]),
+      ['-61', '-Inf dB']);
+    await dragSlider(header(page, 0).locator('.th-vol input'), 3);
+    const [a, b, c] = await volumes(page);
+    assert.ok(Math.abs(20 * Math.log10(a) - 3) < 1e-9 && Math.abs(20 * Math.log10(b) - (20 * Math.log10(0.5) + 3)) < 1e-9, `${a} ${b}`);
+    assert.equal(c, 0);
+    assert.equal(await header(page, 1).locator('.th-vol .th-value').textContent(), '-3.0 dB');
+    await dragSlider(header(page, 0).locator('.th-vol input'), -61);
+    assert.equal((await volumes(page))[0], 0);
+    await dragSlider(header(page, 0).locator('.th-vol input'), -60.9);
+    assert.equal(await header(page, 0).locator('.th-vol .th-value').textContent(), '-60.9 dB');
+    await header(page, 1).locator('.th-vol input').dblclick();
+    assert.equal((await volumes(page))[1], 1, 'double-click: 0 dB for this track only');
+
+    await dragSlider(header(page, 0).locator('.th-pan input'), 0.03);
+    assert.deepEqual(await page.evaluate(() => window.model.state.tracks.map((t) => t.pan)), [0, 0, 0]);
+    assert.equal(await header(page, 0).locator('.th-pan .th-value').textContent(), 'Center');
+    await dragSlider(header(page, 0).locator('.th-pan input'), -0.5);
+    assert.deepEqual(await page.evaluate(() => window.model.state.tracks.map((t) => t.pan)), [-0.5, 0, 0], 'pan moves its own track only');
+    assert.equal(await header(page, 0).locator('.th-pan .th-value').textContent(), '50% L');
+    await context.close();
+  });
+
+  test('mute acts on the selection it belongs to, or on its own track; neither takes an undo step', async () => {
+    const { page, context } = await openMixer();
+    await page.evaluate(() => { window.model.ed.trackSel.delete(window.model.state.tracks[2].id); });
+    const undoDepth = () => page.evaluate(async () => (await import('/app/arrange/undo.js')).undoStack.length);
+    const depth = await undoDepth();
+    await header(page, 0).locator('.th-mute').click();
+    assert.deepEqual(await page.evaluate(() => window.model.state.tracks.map((t) => t.mute)), [true, true, false]);
+    await header(page, 2).locator('.th-solo').click();
+    assert.deepEqual(await page.evaluate(() => window.model.state.tracks.map((t) => !!t.solo)), [false, false, true]);
+    assert.deepEqual(await page.$$eval('#headersInner .th-mute', (b) => b.map((x) => x.classList.contains('on'))), [true, true, false]);
+    assert.equal(await undoDepth(), depth);
+    await context.close();
+  });
+
+  test('renaming: Enter keeps a new name, Escape restores, an empty name keeps the old one; names are text', async () => {
+    const { page, context } = await openMixer();
+    const name = () => header(page, 0).locator('.th-name');
+    const rename = async (text, key) => {
+      await name().dblclick();
+      assert.equal(await name().evaluate((f) => f.readOnly), false);
+      await page.keyboard.press('Control+A');
+      await page.keyboard.type(text);
+      await page.keyboard.press(key);
+      return page.evaluate(() => window.model.state.tracks[0].name);
+    };
+    assert.equal(await rename('<b>Lead</b>', 'Enter'), '<b>Lead</b>');
+    assert.equal(await page.locator('#headersInner b').count(), 0);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'timeline');
+    assert.equal(await rename('Other', 'Escape'), '<b>Lead</b>');
+    assert.equal(await rename(' ', 'Enter'), '<b>Lead</b>');
+    assert.equal(await name().inputValue(), '<b>Lead</b>');
+    await context.close();
+  });
+});
+
+describe('effects panel', () => {
+  test('FX opens beside its button, toggles, closes on an outside press and when its track goes', async () => {
+    const { page, context } = await openMixer();
+    const panel = page.locator('#fxPop');
+    await header(page, 1).locator('.th-fx').click();
+    assert.equal(await panel.isVisible(), true);
+    assert.equal(await panel.locator('.fx-name').textContent(), 'FX — Track 2');
+    const [button, box] = await Promise.all([header(page, 1).locator('.th-fx').boundingBox(), panel.boundingBox()]);
+    assert.equal(Math.round(box.x), Math.round(button.x + button.width + 8));
+    assert.equal(Math.round(box.width), 280);
+    await header(page, 1).locator('.th-fx').click();
+    assert.equal(await panel.isHidden(), true, 'its own FX button closes it');
+    await header(page, 0).locator('.th-fx').click();
+    await header(page, 1).locator('.th-fx').click();
+    assert.equal(await panel.locator('.fx-name').textContent(), 'FX — Track 2', 'another FX button moves it');
+    await page.mouse.click(700, 250);
+    assert.equal(await panel.isHidden(), true, 'a press elsewhere closes it');
+    await header(page, 2).locator('.th-fx').click();
+    await page.evaluate(async () => {
+      const { deleteTrack } = await import('/app/arrange/tracks.js');
+      window.model.ed.trackSel.clear();
+      deleteTrack(window.model.state.tracks[2]);
+      (await import('/app/hooks.js')).hooks.renderFx();
+    });
+    assert.equal(await panel.isHidden(), true, 'closed once its track is gone');
+    await context.close();
+  });
+
+  test('echo amount glides while dragged; reverb size waits for the release; values read as set', async () => {
+    const { page, context } = await openMixer();
+    await header(page, 0).locator('.th-fx').click();
+    await page.evaluate(() => (window.model.ed.playing = true));
+    const slider = (key) => page.locator(`#fxPop input[data-key="${key}"]`);
+    const restarts = () => page.evaluate(() => window.restarts);
+    const during = await dragSlider(slider('reverb.size'), 4.2);
+    assert.equal(during, 0, 'no restart while the size moves');
+    assert.equal(await restarts(), 1, 'one on release');
+    const before = await restarts();
+    assert.ok((await dragSlider(slider('echo.mix'), 0.8)) >= before + 2, 'echo amount follows live');
+    await dragSlider(slider('filter'), 0.03);
+    await dragSlider(slider('eq.bass'), -4.5);
+    await page.evaluate(() => (window.model.ed.playing = false));
+    const texts = await page.$$eval('#fxPop input[data-key]', (inputs) => Object.fromEntries(inputs.map((i) => [i.dataset.key, i.parentElement.querySelector('.fx-value')?.textContent ?? String(i.checked)])));
+    assert.deepEqual(texts, {
+      'vocal.amount': '100%', filter: 'Off', 'eq.bass': '-4.5 dB', 'eq.treble': '0.0 dB', 'echo.on': 'false',
+      'echo.feedback': '40%', 'echo.mix': '80%', 'reverb.on': 'false', 'reverb.size': '4.2 s', 'reverb.mix': '30%',
+    });
+    assert.equal(await page.evaluate(() => window.model.state.tracks[0].fx.filter), 0, 'the filter snaps to its notch');
+    assert.equal(await header(page, 0).locator('.th-fx').evaluate((b) => b.classList.contains('on')), true, 'the bass change lights FX');
+    await page.locator('#fxPop input[data-key="echo.on"]').check();
+    assert.equal(await page.evaluate(() => window.model.state.tracks[0].fx.echo.on), true);
+    assert.equal(await page.locator('#fxPop .fx-section').nth(2).evaluate((s) => s.classList.contains('dim')), false);
+    await context.close();
+  });
+});
+
+describe('automation menu', () => {
+  test('lists the lines with their points, shows one, hides it, and clears a line', async () => {
+    const { page, context } = await openMixer();
+    await page.evaluate(() => { window.model.state.tracks[0].env = { pan: [{ beat: 0, v: 0 }, { beat: 4, v: 1 }] }; });
+    const labels = () => page.$$eval('#ctxMenu .item', (items) => items.map((i) => i.textContent));
+    const open = () => header(page, 0).locator('.th-env').click();
+    await open();
+    assert.deepEqual(await labels(), ['Volume', 'Pan (2 points)', 'Filter', 'Bass', 'Treble', 'Echo amount', 'Reverb amount', 'Hide automation']);
+    await page.click('#ctxMenu .item >> text=Volume');
+    assert.equal(await page.textContent('#toast'), 'Click the volume line on the track to add points, drag them to shape it');
+    assert.equal(await header(page, 0).locator('.th-env').evaluate((b) => b.classList.contains('on')), true);
+    await open();
+    await page.click('#ctxMenu .item >> text=Pan (2 points)');
+    await open();
+    assert.equal((await labels()).at(-1), 'Clear the pan line');
+    assert.equal(await page.locator('#ctxMenu .item.checked').textContent(), 'Pan (2 points)');
+    await page.click('#ctxMenu .item >> text=Clear the pan line');
+    assert.equal(await page.evaluate(() => window.model.state.tracks[0].env.pan), undefined);
+    await open();
+    await page.click('#ctxMenu .item >> text=Hide automation');
+    assert.equal(await page.evaluate(() => window.model.state.tracks[0].envShow), null);
+    await context.close();
+  });
+});
