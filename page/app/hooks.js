@@ -41,6 +41,7 @@ export const hooks = Object.seal({
   currentBeat: () => 0,
   playEndBeat: () => Infinity,
   stopAndReturn: noop,
+  toggleRecording: noop,
   drawMeters: () => false,
   drawLoudness: noop,
   drawLiveTake: noop,

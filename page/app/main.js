@@ -33,6 +33,9 @@ import { wireTimelineMenu } from './chrome/timeline-menu.js';
 import { wireTimelineMouse } from './timeline/mouse-wiring.js';
 import { hitTest } from './timeline/hit-test.js';
 import { vocalRide } from './voice/vocal-ride.js';
+import { connectStoredMidi } from './audio/midi-control.js';
+import { openMidi } from './chrome/midi-dialog.js';
+import { $ } from './chrome/dom.js';
 
 fillHooks({ showEmptyHint, showBpm, showLoop, toast, setStatus, groupColor, updateNavigation, ensureDecoded, saveCache });
 wireEditButtons();
@@ -57,6 +60,10 @@ wireTimelineMenu();
 
 // Voice tools: the rider works on the page alone; the menus pass the clip, the selection is ridden.
 fillHooks({ vocalRide: (_clip, range) => vocalRide(range) });
+
+// A MIDI controller: connected at start when a map is stored.
+fillHooks({ connectStoredMidi });
+$('#btnMidi').addEventListener('click', openMidi);
 
 runLoadTimeSteps();
 runStartSequence(desktop, (fn) => requestAnimationFrame(fn));
