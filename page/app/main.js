@@ -35,6 +35,7 @@ import { hitTest } from './timeline/hit-test.js';
 import { vocalRide } from './voice/vocal-ride.js';
 import { connectStoredMidi } from './audio/midi-control.js';
 import { openMidi } from './chrome/midi-dialog.js';
+import { readRecordingOptions, wireMicInput } from './audio/mic-input.js';
 import { $ } from './chrome/dom.js';
 
 fillHooks({ showEmptyHint, showBpm, showLoop, toast, setStatus, groupColor, updateNavigation, ensureDecoded, saveCache });
@@ -64,6 +65,10 @@ fillHooks({ vocalRide: (_clip, range) => vocalRide(range) });
 // A MIDI controller: connected at start when a map is stored.
 fillHooks({ connectStoredMidi });
 $('#btnMidi').addEventListener('click', openMidi);
+
+// The recording input and options under the Rec button's "▾".
+fillHooks({ readRecordingOptions });
+wireMicInput();
 
 runLoadTimeSteps();
 runStartSequence(desktop, (fn) => requestAnimationFrame(fn));

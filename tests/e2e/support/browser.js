@@ -6,8 +6,8 @@ import { serveFolder } from './server.js';
 
 export const PAGE_DIR = fileURLToPath(new URL('../../../build/page/', import.meta.url));
 
-export function launchBrowser() {
-  const args = process.getuid?.() === 0 ? ['--no-sandbox'] : [];
+export function launchBrowser(extraArgs = []) {
+  const args = [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), ...extraArgs];
   return chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args });
 }
 
@@ -15,10 +15,11 @@ export function launchBrowser() {
 const BLANK_PAGE = '<!doctype html><title>t</title>';
 
 // Serves the built page (and /blank.html) and opens one browser for a test file; `close` ends both.
-export async function startPageSession() {
+// `browserArgs` are extra Chromium switches (fake media devices, for one).
+export async function startPageSession({ browserArgs = [] } = {}) {
   if (!existsSync(PAGE_DIR + 'index.html')) throw new Error(`${PAGE_DIR} is missing: run ./scripts/build first`);
   const server = await serveFolder(PAGE_DIR, { '/blank.html': BLANK_PAGE });
-  const browser = await launchBrowser();
+  const browser = await launchBrowser(browserArgs);
   return {
     url: server.url,
     browser,
