@@ -1,6 +1,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openEditor, startPageSession } from './support/browser.js';
+import { untilStarted } from './support/arrangement.js';
 
 let session;
 before(async () => { session = await startPageSession(); });
@@ -9,7 +10,7 @@ after(() => session.close());
 async function loadEditor(options) {
   const editor = await openEditor(session, options);
   await editor.page.goto(session.url + 'index.html');
-  await editor.page.waitForFunction(() => document.readyState === 'complete');
+  await untilStarted(editor.page);
   return editor;
 }
 

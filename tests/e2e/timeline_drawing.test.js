@@ -1,7 +1,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openEditor, startPageSession } from './support/browser.js';
-import { loadArrangement, untilDrawn } from './support/arrangement.js';
+import { loadArrangement, untilDrawn, untilStarted } from './support/arrangement.js';
 
 let session;
 before(async () => { session = await startPageSession(); });
@@ -40,7 +40,6 @@ async function drawn(fixture, { deviceScaleFactor = 1, extra = {} } = {}) {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(session.url + 'index.html');
-  await page.waitForFunction(() => document.readyState === 'complete');
   await loadArrangement(page, fixture);
   await page.evaluate(async (fields) => {
     const { editor } = await import('./app/arrange/model.js');
@@ -201,7 +200,7 @@ describe('the fast waveform', () => {
     const context = await session.browser.newContext({ viewport: { width: 1440, height: 900 }, deviceScaleFactor: 2 });
     const page = await context.newPage();
     await page.goto(session.url + 'index.html');
-    await page.waitForFunction(() => document.readyState === 'complete');
+    await untilStarted(page);
     const differing = await page.evaluate(async () => {
       const { editor, state, PEAK_RATE } = await import('./app/arrange/model.js'); const { view } = await import('./app/timeline/view.js');
       const { drawWave } = await import('./app/timeline/draw-clip.js');

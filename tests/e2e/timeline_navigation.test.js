@@ -23,7 +23,6 @@ async function editorWith(fixture, options = {}) {
   const editor = await openEditor(session, options);
   if (options.clock) await editor.page.clock.install();
   await editor.page.goto(session.url + 'index.html');
-  await editor.page.waitForFunction(() => document.readyState === 'complete');
   await loadArrangement(editor.page, fixture);
   // An installed clock keeps running until paused; from here on time moves only when a test says.
   if (options.clock) await editor.page.clock.pauseAt(new Date(Date.now() + 60_000));

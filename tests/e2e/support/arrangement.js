@@ -1,9 +1,7 @@
 // A known arrangement for the timeline tests, built inside the page from synthetic peaks so
 // that no audio has to be decoded.
 export async function loadArrangement(page, fixture) {
-  // The entry module awaits the DSP module at top level, so the editor may finish starting after
-  // the load event: arrange only once its frame loop runs.
-  await untilDrawn(page);
+  await untilStarted(page);
   await page.evaluate(async (fx) => {
     const { state, editor } = await import('./app/arrange/model.js'); const { view } = await import('./app/timeline/view.js');
     const { afterEdit } = await import('./app/arrange/edit.js');
@@ -31,11 +29,17 @@ export function viewState(page) {
   });
 }
 
+// The entry module awaits the DSP module at top level, so the editor may finish starting after
+// the load event: it has started once its frame loop draws.
+export async function untilStarted(page) {
+  await page.waitForFunction(() => document.readyState === 'complete');
+  await untilDrawn(page);
+}
+
 // Marks the view dirty and resolves once the frame loop has drawn it.
 export function untilDrawn(page) {
   return page.evaluate(async () => {
-    const { view } = await import('./app/timeline/view.js');
-    const { redraw } = await import('./app/timeline/view.js');
+    const { view, redraw } = await import('./app/timeline/view.js');
     redraw();
     while (view.dirty) await new Promise((r) => requestAnimationFrame(r));
   });

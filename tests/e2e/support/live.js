@@ -1,6 +1,7 @@
 // The editor with a live audio context, an arrangement of generated sources decoded on it, and
 // spies that record what the page makes on the context.
 import { openEditor } from './browser.js';
+import { untilStarted } from './arrangement.js';
 
 // Opens index.html; `clock` installs Playwright's fake clock first (timers, frames and
 // performance.now then move only when the test says so; the audio clock runs on).
@@ -8,7 +9,7 @@ export async function openLiveEditor(session, { clock = false } = {}) {
   const editor = await openEditor(session);
   if (clock) await editor.page.clock.install();
   await editor.page.goto(session.url + 'index.html');
-  await editor.page.waitForFunction(() => document.readyState === 'complete');
+  await untilStarted(editor.page);
   // The page's modules, reachable from plain functions as `window.m`.
   await editor.page.evaluate(async () => {
     const load = async (path) => import(path);
