@@ -3,6 +3,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openEditor, startPageSession } from './support/browser.js';
+import { untilStarted } from './support/arrangement.js';
 
 let session;
 before(async () => {
@@ -21,7 +22,7 @@ describe('the recording input menu', () => {
   test('asks for the input names, chooses an input and keeps the options exclusive and stored', async () => {
     const { page, errors } = await openEditor(session);
     await page.goto(session.url + 'index.html');
-    await page.waitForFunction(() => document.readyState === 'complete');
+    await untilStarted(page);
     assert.equal(await page.getAttribute('#btnRecIn', 'title'), 'Input: default (Windows/Mac setting) — click to change');
 
     await openMenu(page);
@@ -43,7 +44,7 @@ describe('the recording input menu', () => {
     await pick(page, 'Count-in: 2 bars');
 
     await page.reload();
-    await page.waitForFunction(() => document.readyState === 'complete');
+    await untilStarted(page);
     assert.equal(await page.getAttribute('#btnRecIn', 'title'), 'Input: Fake Audio Input 2 — click to change');
     await openMenu(page);
     labels = await menuLabels(page);
@@ -67,7 +68,7 @@ describe('the recording input menu', () => {
       },
     });
     await page.goto(session.url + 'index.html');
-    await page.waitForFunction(() => document.readyState === 'complete');
+    await untilStarted(page);
     await openMenu(page);
     const unnamed = await menuLabels(page);
     assert.deepEqual(unnamed.slice(0, 4), ['Default input (system setting) ✓', 'Input 1', 'Input 2', 'Show input names (asks for microphone access)']);
@@ -84,7 +85,7 @@ describe('the recording input menu', () => {
       },
     });
     await page.goto(session.url + 'index.html');
-    await page.waitForFunction(() => document.readyState === 'complete');
+    await untilStarted(page);
     assert.equal(await page.getAttribute('#btnRecIn', 'title'), 'Input: default (Windows/Mac setting) — click to change');
     await openMenu(page);
     const labels = await menuLabels(page);

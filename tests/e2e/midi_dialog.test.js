@@ -3,6 +3,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openEditor, startPageSession } from './support/browser.js';
+import { untilStarted } from './support/arrangement.js';
 
 let session;
 before(async () => { session = await startPageSession(); });
@@ -28,7 +29,7 @@ const FAKE_ACCESS = () => {
 async function loadEditor(initScript) {
   const editor = await openEditor(session, { initScript });
   await editor.page.goto(session.url + 'index.html');
-  await editor.page.waitForFunction(() => document.readyState === 'complete');
+  await untilStarted(editor.page);
   return editor;
 }
 
