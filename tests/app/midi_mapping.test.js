@@ -15,7 +15,10 @@ addEventListener('load', async () => {
     location.reload();
     return;
   }
-  await navigator.requestMIDIAccess();
+  // The editor connects once it has started, which may be after the load event.
+  const access = await navigator.requestMIDIAccess();
+  const test = () => [...access.inputs.values()].find((input) => input.name === 'Test MIDI input');
+  while (!test()?.onmidimessage) await new Promise((resolve) => setTimeout(resolve, 50));
   const shown = document.querySelector('#masterVal');
   let last = shown.textContent;
   new MutationObserver(() => {
