@@ -101,6 +101,12 @@ export const hooks = Object.seal({
   offerRecovery: (followUp) => followUp(),
   okToLeave: async () => true,
   openProjectPath: noop,
+  // loading: the view's selectors and toggles
+  showViewControls: noop,
+  // unsaved changes: the autosave copy goes once the project is saved
+  clearAutosave: noop,
+  // saving to a desktop path: the project-folder question and song copies; null cancels
+  projectFolderStep: async (target) => ({ target, mediaNames: null }),
 });
 
 export function fillHooks(entries) {

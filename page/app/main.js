@@ -3,13 +3,17 @@
 import '../dsp.js';
 import { desktop } from '../desktop.js';
 import { fillHooks, hooks } from './hooks.js';
-import { showBpm, showEmptyHint, showLoop } from './chrome/frame.js';
+import { showBpm, showEmptyHint, showLoop, showViewControls } from './chrome/frame.js';
 import { setStatus, toast } from './chrome/feedback.js';
 import { wireEditButtons } from './chrome/edit-wiring.js';
 import { groupColor } from './arrange/groups.js';
 import { ensureDecoded } from './library/decoding.js';
 import { saveCache } from './library/analysis-cache.js';
 import { updateNavigation } from './timeline/nav-toolbar.js';
+import { openProjectPath } from './project/project-files.js';
+import { wireProjectButtons } from './project/project-wiring.js';
+import { okToLeave, setDirty } from './project/unsaved.js';
+import { wireExportDialog } from './export/export-dialog.js';
 import { runLoadTimeSteps, runStartSequence } from './chrome/startup.js';
 import { requestAllStretches, requestStretch } from './library/stretch-queue.js';
 import { startStretchWorker } from './library/stretch-runner.js';
@@ -69,6 +73,13 @@ $('#btnMidi').addEventListener('click', openMidi);
 // The recording input and options under the Rec button's "▾".
 fillHooks({ readRecordingOptions });
 wireMicInput();
+
+// Projects: the unsaved mark, the question before dropping changes, opening by path.
+fillHooks({ setDirty, okToLeave, openProjectPath, showViewControls });
+wireProjectButtons();
+
+// Export: the dialog, rendering through the playback graph.
+wireExportDialog();
 
 runLoadTimeSteps();
 runStartSequence(desktop, (fn) => requestAnimationFrame(fn));

@@ -3,6 +3,7 @@
 #include "files/links.h"
 #include "files/navigation_settings.h"
 #include "files/reading.h"
+#include "files/resources.h"
 #include "files/saving.h"
 #include "files/scan.h"
 #include "files/startup.h"
@@ -33,6 +34,7 @@ std::span<const CommandRow> command_table() {
       command("startup_file", files::startup_file),
       command("reveal_in_folder", files::reveal_in_folder, {"path"}),
       command("media_path", stems::media_path, {"kind", "name"}),
+      command("resource_text", files::resource_text, {"name"}),
       raw_command("stems_separate", stems::stems_separate),
       command("stems_job", stems::stems_job, {"id"}),
       command("stems_file", stems::stems_file, {"id", "stem"}),

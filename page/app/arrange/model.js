@@ -45,4 +45,9 @@ export const editor = {
   metronomeOn: false,
   metronomeVol: 0.6,
   dragging: false,
+  // the project's file: its name, where Save writes, whether its songs are copied beside it
+  projectName: 'Untitled',
+  projectHandle: null,
+  projectCopyMedia: false,
+  mediaDeclined: new Set(),
 };

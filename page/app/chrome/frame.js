@@ -1,5 +1,6 @@
 // The frame's own elements that the editing core updates.
 import { $ } from './dom.js';
+import { editor } from '../arrange/model.js';
 
 export function showEmptyHint(shown) {
   $('#emptyHint').hidden = !shown;
@@ -11,4 +12,13 @@ export function showBpm(bpm) {
 
 export function showLoop(on) {
   $('#btnLoop')?.classList.toggle('on', on);
+}
+
+// The selectors and toggles that show view settings a loaded project brings.
+export function showViewControls() {
+  $('#snapSelect').value = editor.snapMode;
+  $('#stretchSelect').value = editor.stretchMode;
+  showLoop(editor.loop.on);
+  $('#btnMetro').classList.toggle('on', editor.metronomeOn);
+  $('#metroVol').value = String(editor.metronomeVol);
 }

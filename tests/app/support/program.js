@@ -35,11 +35,13 @@ export function testHome(t, prefix) {
 }
 
 // Starts the program in `programEnv(home)` with `extraEnv`; `probe` is the test script's source.
-export function launchProgram(home, args, probe, extraEnv = {}) {
+// `program` is another copy of the executable, for tests that give it a resource folder of its
+// own.
+export function launchProgram(home, args, probe, extraEnv = {}, program = PROGRAM) {
   const probeFile = join(home, 'probe.js');
   writeFileSync(probeFile, probe);
   const env = { ...programEnv(home), ...extraEnv, SONAVELL_TEST_SCRIPT: probeFile };
-  const child = spawn(PROGRAM, args, { cwd: home, env, stdio: ['ignore', 'pipe', 'inherit'] });
+  const child = spawn(program, args, { cwd: home, env, stdio: ['ignore', 'pipe', 'inherit'] });
   const reports = [];
   const waiters = [];
   createInterface({ input: child.stdout }).on('line', (line) => {

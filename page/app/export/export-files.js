@@ -1,0 +1,140 @@
+// Writing an export: one file through the save picker, or one file per marker into a folder.
+import { desktop } from '../../desktop.js';
+import { beatToSec } from '../arrange/tempo-map.js';
+import { toast } from '../chrome/feedback.js';
+import { cancelTarget, deliver, downloadBlob, isAbort, pickSaveTarget } from '../project/file-saving.js';
+import { askReplace } from '../project/questions.js';
+import { clippingNote, exportFileName, sizeText } from './export-form.js';
+import { exportRange, exportedMix, noAudioNote } from './export-mix.js';
+import { FORMATS } from './formats.js';
+import { masterReport } from './master.js';
+import { encodeMp3Async } from './mp3-encoding.js';
+import { encodeWav } from './wav.js';
+import { encodeAiff } from './aiff.js';
+import { keepBothName, splitTracks, trackFileName } from './track-list.js';
+
+const PICKER_ID = 'corvessa-export';
+
+export function encodeExport(channels, values, onMp3Progress) {
+  if (values.format === 'mp3') return encodeMp3Async(channels, values.rate, values.kbps, onMp3Progress);
+  const encode = values.format === 'aiff' ? encodeAiff : encodeWav;
+  return encode(channels, values.rate, values.bits);
+}
+
+const reportTail = (values, mix) =>
+  masterReport(mix.mastered) + clippingNote(values, mix.peak, Boolean(mix.mastered)) + noAudioNote(mix.noAudio);
+
+// Answers the report of a finished export, or null when the user cancelled a dialog.
+export async function exportOneFile(values, progress) {
+  const fileName = exportFileName(values.name, values.format);
+  const format = FORMATS[values.format];
+  let target;
+  try {
+    target = await pickSaveTarget({
+      suggestedName: fileName, id: PICKER_ID,
+      types: [{ description: `${format.name} audio`, accept: { [format.mime]: [`.${format.ext}`] } }],
+    });
+  } catch (error) {
+    if (isAbort(error)) return null;
+    throw error;
+  }
+  try {
+    progress('Rendering mix\u2026');
+    const mix = await exportedMix(values, exportRange(values.range), progress);
+    progress('Encoding\u2026');
+    const blob = await encodeExport(mix.channels, values, (p) => progress(`Encoding MP3\u2026 ${Math.round(p * 100)}%`));
+    progress('Saving\u2026');
+    const saved = await deliver(target, blob, fileName);
+    const where = saved === null ? `${fileName} as a download` : saved;
+    return `Exported ${where} (${sizeText(blob.size)} MB)${reportTail(values, mix)}`;
+  } catch (error) {
+    await cancelTarget(target);
+    throw error;
+  }
+}
+
+// Where the tracks go: a desktop folder path, a browser folder handle, or downloads (null).
+async function chooseFolder() {
+  if (desktop) {
+    const path = await desktop.pickFolder('Choose a folder for the tracks');
+    return path ? { path, name: desktop.basename(path) } : undefined;
+  }
+  if (typeof window.showDirectoryPicker !== 'function') return null;
+  try {
+    const handle = await window.showDirectoryPicker({ id: PICKER_ID, mode: 'readwrite' });
+    return { handle, name: handle.name };
+  } catch (error) {
+    if (isAbort(error)) return undefined;
+    throw error;
+  }
+}
+
+async function exists(folder, name) {
+  if (!folder) return false;
+  if (folder.path) return Boolean(await desktop.fileInfo(desktop.join(folder.path, name)).catch(() => null));
+  try {
+    await folder.handle.getFileHandle(name);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+async function writeInto(folder, name, blob) {
+  if (!folder) return downloadBlob(blob, name);
+  if (folder.path) return desktop.saveFile(desktop.join(folder.path, name), blob);
+  const file = await folder.handle.getFileHandle(name, { create: true });
+  const writable = await file.createWritable();
+  await writable.write(blob);
+  await writable.close();
+}
+
+// The file names after the replace question, or null when it was cancelled.
+async function settledNames(folder, names) {
+  const existing = [];
+  for (const name of names) if (await exists(folder, name)) existing.push(name);
+  if (!existing.length) return names;
+  const choice = await askReplace(existing);
+  if (choice === 'cancel') return null;
+  if (choice === 'replace') return names;
+  const settled = [...names];
+  for (let i = 0; i < settled.length; i++) {
+    if (!existing.includes(settled[i])) continue;
+    settled[i] = await keepBothName(settled[i], async (candidate) =>
+      settled.includes(candidate) || (await exists(folder, candidate)));
+  }
+  return settled;
+}
+
+export async function exportSplit(values, progress) {
+  const [a, b] = exportRange(values.range);
+  const tracks = splitTracks(a, b);
+  if (!tracks.length) {
+    toast('Add markers first (press M) \u2014 a new track starts at each one');
+    return null;
+  }
+  const folder = await chooseFolder();
+  if (folder === undefined) return null;
+  const ext = FORMATS[values.format].ext;
+  const names = await settledNames(folder, tracks.map((track, i) => trackFileName(i, track.name, ext)));
+  if (!names) return null;
+
+  progress('Rendering mix\u2026');
+  const mix = await exportedMix(values, [a, b], progress);
+  const frameAt = (beat) => Math.round((beatToSec(beat) - beatToSec(a)) * values.rate);
+  const n = tracks.length;
+  let total = 0;
+  for (let i = 0; i < n; i++) {
+    const from = frameAt(tracks[i].start);
+    const to = i === n - 1 ? mix.channels[0].length : frameAt(tracks[i].end);
+    const piece = mix.channels.map((channel) => channel.subarray(from, to));
+    const label = `Track ${i + 1} of ${n}`;
+    progress(`Encoding ${label}\u2026`);
+    const blob = await encodeExport(piece, values, (p) => progress(`Encoding ${label}\u2026 ${Math.round(p * 100)}%`));
+    progress(`Saving ${label}\u2026`);
+    await writeInto(folder, names[i], blob);
+    total += blob.size;
+  }
+  const where = folder ? ` into "${folder.name}"` : ' as downloads';
+  return `Exported ${n} tracks${where} (${sizeText(total)} MB)${reportTail(values, mix)}`;
+}

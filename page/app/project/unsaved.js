@@ -1,0 +1,24 @@
+// Whether the project has changes that are not in its file, shown in the title and the top
+// bar, and asking before such changes would be dropped.
+import { editor } from '../arrange/model.js';
+import { hooks } from '../hooks.js';
+import { $ } from '../chrome/dom.js';
+import { askSaveChanges } from './questions.js';
+import { saveProject } from './project-files.js';
+
+export function setDirty(unsaved) {
+  editor.unsaved = unsaved;
+  document.title = `${unsaved ? '\u2022 ' : ''}${editor.projectName} \u2014 Sonavell`;
+  const label = $('#projName');
+  label.textContent = unsaved ? `${editor.projectName} \u2022` : editor.projectName;
+  label.title = unsaved ? 'Unsaved changes (Ctrl+S to save)' : 'Saved';
+  if (!unsaved) hooks.clearAutosave(false);
+}
+
+export async function okToLeave(reason) {
+  if (!editor.unsaved) return true;
+  const choice = await askSaveChanges(editor.projectName, reason);
+  if (choice === 'cancel') return false;
+  if (choice === 'discard') return true;
+  return saveProject(false);
+}

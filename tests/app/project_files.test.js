@@ -1,0 +1,148 @@
+// Projects in the desktop program: saved and reopened through the native dialogs, opened from
+// the program's arguments, and a save killed part-way leaving the previous file whole.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readdirSync, readFileSync, watch } from 'node:fs';
+import { join } from 'node:path';
+import zlib from 'node:zlib';
+import { launchProgram, testHome, pageModuleScript } from './support/program.js';
+import { pause, visibleWindow, xdotool } from './support/windows.js';
+
+// The save dialog's name field takes a whole path; the open dialog needs its location field.
+function typeIntoDialog(title, path) {
+  const window = visibleWindow(title);
+  assert.ok(window, `a dialog titled "${title}" shows`);
+  xdotool('windowfocus', '--sync', window);
+  pause(0.3);
+  xdotool('key', title === 'Open' ? 'ctrl+l' : 'ctrl+a');
+  pause(0.3);
+  xdotool('type', '--delay', '5', path);
+  pause(0.3);
+  xdotool('key', 'Return');
+}
+
+// The document inside a saved project file.
+function documentOf(path) {
+  const bytes = readFileSync(path);
+  assert.equal(bytes.subarray(0, 8).toString(), 'CORVESSA');
+  return JSON.parse((bytes[9] === 1 ? zlib.inflateRawSync(bytes.subarray(12)) : bytes.subarray(12)).toString());
+}
+
+// Page modules the probes share: the arrangement, the project functions and a decoding context.
+const SETUP = `
+const { desktop, DesktopFile } = await import('/desktop.js');
+const { editor, state } = await import('/app/arrange/model.js');
+const { fillHooks } = await import('/app/hooks.js');
+const { makeSource } = await import('/app/library/sources.js');
+const files = await import('/app/project/project-files.js');
+const { setDirty } = await import('/app/project/unsaved.js');
+const context = new OfflineAudioContext(2, 1, 44100);
+fillHooks({ audio: () => context });
+const arrangement = () => ({ bpm: state.bpm, clips: state.clips.map((c) => c.id), title: document.title,
+  sources: state.clips.map((c) => { const s = editor.sources.get(c.sourceId); return { path: s?.file?.path ?? null, duration: s?.buffer?.duration ?? null }; }) });
+const untilAnswered = (selector) => new Promise((resolve) => {
+  const check = () => (document.querySelector(selector).hidden ? setTimeout(check, 50) : resolve());
+  check();
+});`;
+
+const songArrangement = (song) => `
+const info = await desktop.fileInfo(${JSON.stringify(song)});
+const src = makeSource(new DesktopFile(${JSON.stringify(song)}, 'tone.wav', info.size, info.modified), 'tone.wav', 'Music');
+Object.assign(state, { bpm: 128, tracks: [{ id: 't1', name: 'Lead', color: '#4fb3ff', height: 104, volume: 1, pan: 0 }],
+  clips: [{ id: 'c2', trackId: 't1', sourceId: src.id, startBeat: 0, offset: 0, length: 1, gain: 1 }], tempos: [], markers: [], regions: [] });
+setDirty(true);`;
+
+test('a project saved and reopened through the native dialogs, and opened from the arguments', { timeout: 150000 }, async (t) => {
+  const home = testHome(t, 'sonavell-projects-');
+  const song = join(home, 'tone.wav');
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'sine=f=440:d=1:r=44100', '-ac', '2', song]);
+  mkdirSync(join(home, 'Sets'));
+  const project = join(home, 'Sets', 'Live Set.corvessa');
+  const run = launchProgram(home, [], pageModuleScript(`${SETUP}
+try {
+  ${songArrangement(song)}
+  report({ saving: true });
+  report({ saved: await files.saveProject(false), title: document.title });
+  state.bpm = 90;
+  state.clips = [];
+  setDirty(true);
+  const opening = files.openProject();
+  await untilAnswered('#saveDlg');
+  report({ question: document.querySelector('#saveTitle').textContent });
+  document.querySelector('#saveDiscard').click();
+  await opening;
+  report({ reopened: arrangement() });
+} catch (error) {
+  report({ failure: String(error?.stack ?? error) });
+}`));
+  t.after(() => run.child.kill('SIGKILL'));
+  await run.next('saving');
+  typeIntoDialog('Save', project);
+  const saved = await run.next('saved');
+  assert.deepEqual(saved, { saved: true, title: 'Live Set \u2014 Sonavell' });
+  const document = documentOf(project);
+  assert.equal(document.app, 'Corvessa');
+  assert.equal(document.sources[0].absPath, song);
+  assert.deepEqual(document.project.clips.map((c) => c.id), ['c2']);
+  assert.equal((await run.next('question')).question, 'Save changes to \u201cLive Set\u201d?');
+  typeIntoDialog('Open', project);
+  const { reopened } = await run.next('reopened');
+  assert.equal(reopened.bpm, 128);
+  assert.deepEqual(reopened.clips, ['c2']);
+  assert.equal(reopened.sources[0].path, song);
+  assert.ok(Math.abs(reopened.sources[0].duration - 1) < 0.01, 'the song was found on disk and decoded');
+  run.child.kill('SIGKILL');
+  await run.exited;
+
+  const again = launchProgram(home, [project], pageModuleScript(`${SETUP}
+while (!document.querySelector('#toast').textContent.startsWith('Opened')) await new Promise((r) => setTimeout(r, 50));
+report({ started: arrangement(), recent: localStorage.getItem('corvessa:recent') });`));
+  t.after(() => again.child.kill('SIGKILL'));
+  const { started, recent } = await again.next('started', 60000);
+  assert.equal(started.bpm, 128);
+  assert.equal(started.title, 'Live Set \u2014 Sonavell');
+  assert.equal(JSON.parse(recent)[0].path, project);
+});
+
+test('a save killed part-way leaves the previous project whole', { timeout: 150000 }, async (t) => {
+  const home = testHome(t, 'sonavell-killed-save-');
+  const project = join(home, 'Mix.corvessa');
+  // Random letters hardly compress, so the second save writes megabytes.
+  const run = launchProgram(home, [], pageModuleScript(`${SETUP}
+try {
+  Object.assign(state, { bpm: 111, tracks: [], clips: [], tempos: [], markers: [], regions: [] });
+  editor.projectHandle = { desktop: true, path: ${JSON.stringify(project)}, name: 'Mix.corvessa' };
+  report({ first: await files.saveProject(false) });
+  const noise = new Uint8Array(6 << 20);
+  for (let i = 0; i < noise.length; i += 65536) crypto.getRandomValues(noise.subarray(i, i + 65536));
+  let text = '';
+  for (let i = 0; i < noise.length; i += 65536) text += String.fromCharCode(...noise.subarray(i, i + 65536).map((b) => 97 + (b % 26)));
+  state.bpm = 99;
+  state.markers = [{ id: 'm1', beat: 0, name: text }];
+  report({ second: true });
+  await files.saveProject(false);
+  report({ secondDone: true });
+} catch (error) {
+  report({ failure: String(error?.stack ?? error) });
+}`));
+  t.after(() => run.child.kill('SIGKILL'));
+  assert.deepEqual(await run.next('first'), { first: true });
+  assert.equal(documentOf(project).project.bpm, 111);
+  // Killed the moment the host creates its temporary file for the new contents.
+  const writing = new Promise((resolve) => {
+    const watcher = watch(home, (event, name) => {
+      if (!name?.startsWith('corvessa-')) return;
+      run.child.kill('SIGKILL');
+      watcher.close();
+      resolve();
+    });
+  });
+  await run.next('second', 60000);
+  await writing;
+  await run.exited;
+  assert.ok(readdirSync(home).some((name) => name.startsWith('corvessa-')), 'killed while the new file was being written');
+  const document = documentOf(project);
+  assert.equal(document.project.bpm, 111, 'the previous project is whole');
+  assert.deepEqual(document.project.markers, []);
+});

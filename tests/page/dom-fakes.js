@@ -1,0 +1,36 @@
+// A page of plain element records for Node: every selector answers its own element, and the
+// status line and message strip remember what they showed.
+export function installDomFakes() {
+  const elements = new Map();
+  const shown = { status: [], toast: [] };
+  const element = (selector) => {
+    if (!elements.has(selector)) {
+      const classes = new Set();
+      let text = '';
+      elements.set(selector, {
+        hidden: false, value: '', title: '', onclick: null, disabled: false,
+        get textContent() { return text; },
+        set textContent(value) {
+          text = value;
+          if (selector === '#status') shown.status.push(value);
+          if (selector === '#toast') shown.toast.push(value);
+        },
+        classList: {
+          add: (c) => classes.add(c), remove: (c) => classes.delete(c), contains: (c) => classes.has(c),
+          toggle: (c, on = !classes.has(c)) => (on ? classes.add(c) : classes.delete(c)),
+        },
+        focus() { globalThis.document.activeElement = this; },
+        click() { this.onclick?.(); },
+      });
+    }
+    return elements.get(selector);
+  };
+  globalThis.document = { title: '', querySelector: element, activeElement: null };
+  const storage = new Map();
+  globalThis.localStorage = {
+    getItem: (key) => (storage.has(key) ? storage.get(key) : null),
+    setItem: (key, value) => storage.set(key, String(value)),
+    removeItem: (key) => storage.delete(key),
+  };
+  return { element, shown, storage };
+}

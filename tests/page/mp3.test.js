@@ -1,0 +1,107 @@
+// The MP3 encoder script with the shipped LAME build, decoded again with ffmpeg.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import vm from 'node:vm';
+
+const root = new URL('../../', import.meta.url);
+const context = vm.createContext({ Blob, Int8Array, Int16Array, Int32Array, Float32Array, Float64Array, Math, Array, console });
+vm.runInContext(readFileSync(new URL('node_modules/lamejs/lame.min.js', root), 'utf8'), context);
+vm.runInContext(readFileSync(new URL('page/mp3.js', root), 'utf8'), context);
+const { encodeMp3 } = context;
+
+const RATE = 44100;
+const sine = (seconds, hz, amplitude = 0.5, rate = RATE) =>
+  Float32Array.from({ length: Math.round(seconds * rate) }, (_, i) => amplitude * Math.sin((2 * Math.PI * hz * i) / rate));
+
+// ffprobe's stream facts and the decoded planar channels.
+async function decoded(blob) {
+  const dir = mkdtempSync(join(tmpdir(), 'mp3-test-'));
+  try {
+    const file = join(dir, 'x.mp3');
+    writeFileSync(file, Buffer.from(await blob.arrayBuffer()));
+    const probe = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_streams', '-show_format', '-of', 'json', file], { encoding: 'utf8' }));
+    const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-f', 'f32le', '-acodec', 'pcm_f32le', '-'], { maxBuffer: 1 << 28 });
+    const samples = new Float32Array(raw.buffer, raw.byteOffset, raw.byteLength / 4);
+    const channels = [0, 1].map((c) => samples.filter((_, i) => i % 2 === c));
+    return { stream: probe.streams[0], channels };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The signal-to-noise ratio in dB after the encoder's and decoder's delay, found as the lag of
+// the smallest error over a short window.
+function alignedSnr(reference, output) {
+  const errorAt = (lag, from, to) => {
+    let noise = 0;
+    for (let i = from; i < to; i++) noise += (output[i + lag] - reference[i]) ** 2;
+    return noise;
+  };
+  let lag = 0;
+  for (let candidate = 1; candidate < 3000; candidate++) if (errorAt(candidate, 4000, 6000) < errorAt(lag, 4000, 6000)) lag = candidate;
+  let signal = 0;
+  for (let i = 4000; i < reference.length - 4000; i++) signal += reference[i] ** 2;
+  return 10 * Math.log10(signal / errorAt(lag, 4000, reference.length - 4000));
+}
+
+// The bit-rate index of every MPEG-1 layer III frame, walking the file frame by frame.
+function frameBitrates(bytes) {
+  const KBPS = [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320];
+  const RATES = [44100, 48000, 32000];
+  const found = [];
+  for (let at = 0; at + 4 <= bytes.length;) {
+    assert.ok(bytes[at] === 0xff && (bytes[at + 1] & 0xfe) === 0xfa, `frame header at ${at}`);
+    const kbps = KBPS[bytes[at + 2] >> 4];
+    found.push(kbps);
+    at += Math.floor((144000 * kbps) / RATES[(bytes[at + 2] >> 2) & 3]) + ((bytes[at + 2] >> 1) & 1);
+  }
+  return found;
+}
+
+test('stereo is encoded at a constant bit rate and decodes close to the input', async () => {
+  for (const [rate, kbps] of [[44100, 320], [48000, 128]]) {
+    const left = sine(2, 440, 0.5, rate);
+    const right = sine(2, 660, 0.3, rate);
+    const blob = encodeMp3({ left, right, sampleRate: rate, kbps });
+    assert.equal(blob.type, 'audio/mpeg');
+    const { stream, channels } = await decoded(blob);
+    assert.equal(Number(stream.sample_rate), rate);
+    assert.equal(stream.channels, 2);
+    assert.equal(Number(stream.bit_rate), kbps * 1000);
+    const bitrates = frameBitrates(Buffer.from(await blob.arrayBuffer()));
+    assert.ok(bitrates.length > 70);
+    assert.deepEqual(new Set(bitrates), new Set([kbps]), 'every frame at the chosen rate');
+    assert.ok(alignedSnr(left, channels[0]) > (kbps === 320 ? 25 : 15), `left at ${kbps}`);
+    assert.ok(alignedSnr(right, channels[1]) > (kbps === 320 ? 25 : 15), `right at ${kbps}`);
+  }
+});
+
+test('mono is encoded as two identical channels and full scale is clipped, not wrapped', async () => {
+  const loud = sine(1, 220, 1.6);
+  const { channels } = await decoded(encodeMp3({ left: loud, right: loud, sampleRate: RATE, kbps: 192 }));
+  assert.deepEqual(channels[0], channels[1]);
+  assert.ok(Math.max(...channels[0]) < 1.2, 'no wrapped spikes');
+  assert.deepEqual([...context.mp3Int16(Float32Array.from([1.5, 1, 0.5, -0.5, -1, -3]))], [32767, 32767, 16383, -16384, -32768, -32768]);
+});
+
+test('progress comes after block 0 and every 50th block; short audio reports 0 once', () => {
+  // A recording stand-in for the encoder library: the blocks and their order are what counts here.
+  const blocks = [];
+  const counting = vm.createContext({ Blob, Int16Array, Math,
+    lamejs: { Mp3Encoder: class { encodeBuffer(l, r) { blocks.push([l.length, r.length]); return new Int8Array(0); } flush() { return new Int8Array(0); } } } });
+  vm.runInContext(readFileSync(new URL('page/mp3.js', root), 'utf8'), counting);
+  const reports = [];
+  encodeMp3({ left: sine(0.2, 440), right: sine(0.2, 440), sampleRate: RATE, kbps: 128 }, (p) => reports.push(p));
+  assert.deepEqual(reports, [0]);
+  const long = new Float32Array(23040 * 51 + 5);
+  reports.length = 0;
+  counting.encodeMp3({ left: long, right: long, sampleRate: RATE, kbps: 128 }, (p) => reports.push(p));
+  assert.deepEqual(reports, [0, (50 * 23040) / long.length]);
+  assert.equal(blocks.length, 52);
+  assert.deepEqual(blocks.at(0), [23040, 23040]);
+  assert.deepEqual(blocks.at(-1), [5, 5], 'the last block is the rest');
+});
