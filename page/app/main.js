@@ -14,6 +14,8 @@ import { openProjectPath } from './project/project-files.js';
 import { wireProjectButtons } from './project/project-wiring.js';
 import { okToLeave, setDirty } from './project/unsaved.js';
 import { wireExportDialog } from './export/export-dialog.js';
+import { bounce } from './export/bounce.js';
+import { exportTrackList } from './export/track-list-saving.js';
 import { runLoadTimeSteps, runStartSequence } from './chrome/startup.js';
 import { requestAllStretches, requestStretch } from './library/stretch-queue.js';
 import { startStretchWorker } from './library/stretch-runner.js';
@@ -78,8 +80,11 @@ wireMicInput();
 fillHooks({ setDirty, okToLeave, openProjectPath, showViewControls });
 wireProjectButtons();
 
-// Export: the dialog, rendering through the playback graph.
+// Export: the dialog, rendering through the playback graph; bounce, the track list and cue sheet.
 wireExportDialog();
+fillHooks({ bounce });
+$('#exList').addEventListener('click', () => exportTrackList('txt'));
+$('#exCue').addEventListener('click', () => exportTrackList('cue'));
 
 runLoadTimeSteps();
 runStartSequence(desktop, (fn) => requestAnimationFrame(fn));
