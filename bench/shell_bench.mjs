@@ -27,7 +27,27 @@ const runBridge = async () => {
   }
   report({ bridge: { smallMs, bigMs: median(big) } });
 };
+// The host's memory while it saves 200 MiB (the node side reads its peak), then the longest
+// small round trip while the host receives a 200 MB JSON argument: a parse on the main thread
+// would hold every answer back.
+const runLargeBodies = async () => {
+  const invoke = __SHELL__.core.invoke;
+  report({ beforeSave: true });
+  await invoke('save_file', new Uint8Array(200 * 1024 * 1024).fill(7), { headers: { path: @SAVE_PATH@ } });
+  report({ saved: true });
+  const large = invoke('file_info', { path: '/nonexistent', padding: 'x'.repeat(200 * 1000 * 1000) });
+  let done = false;
+  large.finally(() => { done = true; });
+  let longest = 0;
+  while (!done) {
+    const t = performance.now();
+    await invoke('startup_file');
+    longest = Math.max(longest, performance.now() - t);
+  }
+  report({ stall: { longestMs: longest } });
+};
 if (@BRIDGE@) addEventListener('load', runBridge);
+if (@LARGE@) addEventListener('load', runLargeBodies);
 `;
 
 // Resident and proportional set sizes in KiB (shared pages split among their users).
@@ -50,12 +70,17 @@ function children(pid) {
 // Every run gets a fresh home, removed once the runs are over. The launch figure counts from
 // just before the spawn.
 const homes = [];
-function start(bridge = false) {
+function start({ bridge = false, large = false } = {}) {
   const home = mkdtempSync(join(tmpdir(), 'sonavell-bench-'));
   homes.push(home);
   const began = process.hrtime.bigint();
-  return { ...launchProgram(home, [], PAGE.replace('@BRIDGE@', String(bridge))), began };
+  const page = PAGE.replace('@BRIDGE@', String(bridge)).replace('@LARGE@', String(large))
+    .replace('@SAVE_PATH@', JSON.stringify(encodeURIComponent(join(home, 'large.bin'))));
+  return { ...launchProgram(home, [], page), began };
 }
+
+// The peak resident set of a process so far, in KiB.
+const peakKiB = (pid) => Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
 
 async function stop(run) {
   run.child.kill('SIGKILL');
@@ -85,11 +110,21 @@ console.log(`idle memory after 5 s: PSS ${mib(sizes.reduce((s, m) => s + m.pss, 
   names.map((name, i) => `${name} PSS ${mib(sizes[i].pss)} / RSS ${mib(sizes[i].rss)} MiB`).join(', '));
 await stop(run);
 
-const bridged = start(true);
+const bridged = start({ bridge: true });
 const { bridge } = await bridged.next('bridge');
 console.log(`bridge round trip, startup_file: mean ${(bridge.smallMs * 1000).toFixed(0)} µs over 1000`);
 console.log(`bridge round trip, 50 MiB raw body: median ${bridge.bigMs.toFixed(0)} ms over 7 ` +
   `(${(50 / (bridge.bigMs / 1000)).toFixed(0)} MiB/s)`);
 await stop(bridged);
+
+const large = start({ large: true });
+await large.next('beforeSave');
+const peakBefore = peakKiB(large.child.pid);
+await large.next('saved', 120000);
+const peakSaving = peakKiB(large.child.pid);
+console.log(`program peak RSS while saving 200 MiB: ${mib(peakSaving)} MiB, ${mib(peakSaving - peakBefore)} MiB above its peak before`);
+const { stall } = await large.next('stall', 120000);
+console.log(`longest small round trip while a 200 MB JSON argument arrives: ${stall.longestMs.toFixed(0)} ms`);
+await stop(large);
 // The web processes may still flush their caches for a moment after the program is gone.
 for (const home of homes) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });

@@ -35,6 +35,8 @@ export const hooks = Object.seal({
   requestStretch: noop,
   updateLibRow: noop,
   activateLibRow: noop, // the clicked clip's source becomes the library's active row
+  activeLibSource: () => null,
+  showTapLabel: noop, // the tap button of the properties panel
   stemDir: () => null,
   syncStemGroups: noop,
   // timeline drawing and navigation

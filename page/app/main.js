@@ -3,7 +3,7 @@
 import '../dsp.js';
 import { desktop } from '../desktop.js';
 import { fillHooks, hooks } from './hooks.js';
-import { showBpm, showEmptyHint, showLoop, showViewControls } from './chrome/frame.js';
+import { showBpm, showEmptyHint, showLoop, showTapLabel, showViewControls } from './chrome/frame.js';
 import { setStatus, toast } from './chrome/feedback.js';
 import { wireEditButtons } from './chrome/edit-wiring.js';
 import { groupColor } from './arrange/groups.js';
@@ -38,6 +38,14 @@ import { hideMenu } from './chrome/menu.js';
 import { wireTimelineMenu } from './chrome/timeline-menu.js';
 import { wireTimelineMouse } from './timeline/mouse-wiring.js';
 import { hitTest } from './timeline/hit-test.js';
+import { drawEnvelopes, envHit } from './timeline/automation-lines.js';
+import { envMenu, startEnvDrag } from './timeline/automation-drag.js';
+import { deleteEnvPoint } from './arrange/automation-points.js';
+import { editFlag } from './timeline/flag-editor.js';
+import { wireRulerMouse } from './timeline/ruler-mouse.js';
+import { isTextEntry } from './chrome/text-entry.js';
+import { wireGoTo } from './chrome/go-to.js';
+import { wireBeatmapper } from '../beatmapper.js';
 import { vocalRide } from './voice/vocal-ride.js';
 import { connectStoredMidi } from './audio/midi-control.js';
 import { openMidi } from './chrome/midi-dialog.js';
@@ -64,6 +72,12 @@ fillHooks({ showTool, hideMenus: hideMenu, hitTest });
 wireTools();
 wireTimelineMouse();
 wireTimelineMenu();
+
+// Automation lines over the lanes, the ruler's flags and drags, and the Go To dialog.
+fillHooks({ drawAutomation: drawEnvelopes, envHit, startEnvDrag, envMenu, deleteEnvPoint, editFlag, isTextEntry });
+wireRulerMouse();
+wireGoTo();
+fillHooks({ wireBeatmapper, showTapLabel });
 
 // Voice tools: the rider works on the page alone; the menus pass the clip, the selection is ridden.
 fillHooks({ vocalRide: (_clip, range) => vocalRide(range) });

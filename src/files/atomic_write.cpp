@@ -10,6 +10,8 @@
 #include <string>
 #include <system_error>
 
+#include "files/temporary_files.h"
+
 namespace files {
 namespace {
 
@@ -44,39 +46,48 @@ mode_t creation_mask() {
 // The temporary file: removed on destruction unless it was renamed away.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(const std::filesystem::path& folder)
-      : path_((folder.empty() ? std::filesystem::path(".") : folder) / "corvessa-XXXXXX") {
-    std::string pattern = path_.string();
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) fail_with_errno();
+  explicit TemporaryFile(const std::filesystem::path& folder) {
+    std::string pattern =
+        ((folder.empty() ? std::filesystem::path(".") : folder) / "corvessa-XXXXXX").string();
+    file_ = create_temporary(pattern);
     path_ = pattern;
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!renamed_) ::unlink(path_.c_str());
+    file_.reset();
+    if (!renamed_) remove_temporary(path_);
   }
 
-  int fd() const { return fd_; }
+  int fd() const { return file_.get(); }
 
   void close() {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) fail_with_errno();
+    if (::close(file_.release()) != 0) fail_with_errno();
   }
 
   void rename_to(const std::filesystem::path& target, Existing existing) {
-    const unsigned flags = existing == Existing::keep ? RENAME_NOREPLACE : 0;
-    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), flags) != 0) {
+    if (existing == Existing::keep) {
+      place_without_replacing(target);
+    } else if (::rename(path_.c_str(), target.c_str()) != 0) {
       fail_with_errno();
     }
     renamed_ = true;
+    forget_temporary(path_);
   }
 
  private:
+  // NFS and many FUSE mounts know no RENAME_NOREPLACE (EINVAL); a hard link, which never
+  // replaces either, then takes its place.
+  void place_without_replacing(const std::filesystem::path& target) {
+    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+      return;
+    if (errno != EINVAL && errno != ENOSYS) fail_with_errno();
+    if (::link(path_.c_str(), target.c_str()) != 0) fail_with_errno();
+    ::unlink(path_.c_str());
+  }
+
+  Descriptor file_;
   std::filesystem::path path_;
-  int fd_ = -1;
   bool renamed_ = false;
 };
 

@@ -1,13 +1,17 @@
 #include "files/disk.h"
 
-#include <unistd.h>
-
 #include <system_error>
+
+#include "main/command.h"
 
 namespace files {
 
-Descriptor::~Descriptor() {
-  if (fd_ >= 0) ::close(fd_);
+void refuse_nul(std::string_view path, const std::string& failure_prefix) {
+  if (!holds_nul(path)) return;
+  // A message is a C string too: the NUL itself would cut it short.
+  std::string shown;
+  for (const char c : path) shown += c == '\0' ? std::string("\u2400") : std::string(1, c);
+  throw host::CommandError(failure_prefix + shown + ": the path holds a NUL character");
 }
 
 std::string error_text(int error_number) {

@@ -9,18 +9,12 @@
 
 namespace files {
 
-// An open file descriptor, closed when it goes; negative when the open failed.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor();
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+// The system takes paths as C strings, which end at the first NUL: a path holding one would
+// name another file ("x.txt\0.wav" names x.txt). Such a path fails with the command's
+// failure text, `failure_prefix` and the path with its NULs shown as "␀", followed by
+// ": the path holds a NUL character".
+void refuse_nul(std::string_view path, const std::string& failure_prefix);
+inline bool holds_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
 
 // The system's text for an error number, as the user sees it after "Could not …: ".
 std::string error_text(int error_number);

@@ -11,7 +11,9 @@
 #include <string>
 
 #include "files/atomic_write.h"
+#include "files/descriptor.h"
 #include "files/disk.h"
+#include "files/regular_file.h"
 #include "main/user_folders.h"
 #include "main/utf8.h"
 
@@ -26,23 +28,13 @@ std::mutex settings_lock;
 [[noreturn]] void fail_with_errno() { throw host::CommandError(error_text(errno)); }
 
 std::string whole_text(const fs::path& path) {
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0) fail_with_errno();
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) fail_with_errno();
-  if (S_ISDIR(info.st_mode)) throw host::CommandError(error_text(EISDIR));
-  if (!S_ISREG(info.st_mode)) throw host::CommandError("not a regular file");
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      fail_with_errno();
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
+  host::Bytes bytes;
+  try {
+    bytes = read_regular_file(path.string());
+  } catch (const std::system_error& error) {
+    throw host::CommandError(error.code().message());
   }
+  std::string text(bytes.begin(), bytes.end());
   if (!host::is_valid_utf8(text)) throw host::CommandError("stream did not contain valid UTF-8");
   return text;
 }

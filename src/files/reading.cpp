@@ -1,12 +1,7 @@
 #include "files/reading.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "files/disk.h"
+#include "files/regular_file.h"
 #include "main/utf8.h"
 
 namespace files {
@@ -16,29 +11,13 @@ namespace {
   throw host::CommandError("Could not read " + path + ": " + reason);
 }
 
-// The whole file; the size from fstat is only a first guess, since files that report none
-// (or grow while read) are read to their end.
 host::Bytes whole_file(const std::string& path) {
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) fail(path, error_text(errno));
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) fail(path, error_text(errno));
-  if (S_ISDIR(info.st_mode)) fail(path, error_text(EISDIR));
-
-  host::Bytes bytes(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 1);
-  std::size_t filled = 0;
-  for (;;) {
-    if (filled == bytes.size()) bytes.resize(bytes.size() * 2 + 65536);
-    const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      fail(path, error_text(errno));
-    }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
+  refuse_nul(path, "Could not read ");
+  try {
+    return read_regular_file(path);
+  } catch (const std::system_error& error) {
+    fail(path, error.code().message());
   }
-  bytes.resize(filled);
-  return bytes;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "files/saving.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 
 #include "files/atomic_write.h"
 #include "files/disk.h"
+#include "files/regular_file.h"
 #include "main/utf8.h"
 
 namespace files {
@@ -52,7 +52,8 @@ void copy_contents(int from, int to) {
 host::Json save_file(const host::Request& request) {
   const std::optional<std::string> path = host::header_arg(request, "path");
   if (!path || path->empty()) throw host::CommandError("no file name given");
-  const host::Bytes bytes = host::body_bytes(request);
+  refuse_nul(*path, "Could not save ");
+  const host::Bytes& bytes = host::body_bytes(request);
 
   const std::filesystem::path target(*path);
   if (target.has_parent_path()) make_folders(target.parent_path());
@@ -66,14 +67,22 @@ host::Json save_file(const host::Request& request) {
 
 host::Json file_info(const std::string& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+  if (holds_nul(path) || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return nullptr;
+  }
   return {{"size", static_cast<std::int64_t>(info.st_size)}, {"modified", modified_ms(info)}};
 }
 
 host::Json copy_into(const std::string& from, const std::string& dir) {
+  const std::string read_failure = "Could not read " + from;
+  refuse_nul(from, "Could not read ");
+  refuse_nul(dir, "Could not make the folder ");
   struct stat source {};
-  if (::stat(from.c_str(), &source) != 0) {
-    throw host::CommandError("Could not read " + from + ": " + error_text(errno));
+  if (::stat(from.c_str(), &source) != 0)
+    throw host::CommandError(read_failure + ": " + error_text(errno));
+  // A folder fails later, when its contents are copied; pipes and devices are refused here.
+  if (!S_ISREG(source.st_mode) && !S_ISDIR(source.st_mode)) {
+    throw host::CommandError(read_failure + ": " + not_a_regular_file().message());
   }
   const std::string raw_name = file_name_of(from);
   if (raw_name.empty()) throw host::CommandError("no file name");
@@ -93,12 +102,11 @@ host::Json copy_into(const std::string& from, const std::string& dir) {
       continue;
     }
     try {
-      const Descriptor input(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-      if (input.get() < 0) throw std::system_error(errno, std::generic_category());
+      const RegularFile input = open_regular_file(from);
       // Never replaces: a file that turned up at the target meanwhile is left as it is.
       write_atomically(
-          target, [&input](int fd) { copy_contents(input.get(), fd); }, source.st_mode & 07777,
-          Existing::keep);
+          target, [&input](int fd) { copy_contents(input.file.get(), fd); },
+          input.info.st_mode & 07777, Existing::keep);
     } catch (const std::system_error& error) {
       throw host::CommandError("Could not copy " + name + ": " + error.code().message());
     }

@@ -34,9 +34,16 @@ struct DirectoryCloser {
   void operator()(DIR* directory) const { ::closedir(directory); }
 };
 
+// A regular file, or a link that ends at one; pipes, sockets and devices are no songs.
+bool is_regular_entry(const std::string& path, const struct stat& own) {
+  if (S_ISREG(own.st_mode)) return true;
+  struct stat target {};
+  return S_ISLNK(own.st_mode) && ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode);
+}
+
 // Appends a ScanEntry {path, rel, name, size, modified} for every audio file below `folder`,
 // depth first in the order the system lists entries. Hidden names are skipped and links are
-// never followed, so it cannot loop; it never fails.
+// never walked into, so it cannot loop; it never fails. A link's own size and time are given.
 // Paths are walked as the system's bytes and only the answer is made into text, so a folder
 // whose name is not valid UTF-8 is still entered.
 void scan_audio_files(const std::string& folder, const std::string& prefix, host::Json& list) {
@@ -51,7 +58,7 @@ void scan_audio_files(const std::string& folder, const std::string& prefix, host
     const std::string rel = prefix + std::string(name);
     if (S_ISDIR(info.st_mode)) {
       scan_audio_files(path, rel + "/", list);
-    } else if (is_audio_name(name)) {
+    } else if (is_audio_name(name) && is_regular_entry(path, info)) {
       list.push_back({{"path", host::lossy_utf8(path)},
                       {"rel", host::lossy_utf8(rel)},
                       {"name", host::lossy_utf8(name)},
@@ -64,6 +71,7 @@ void scan_audio_files(const std::string& folder, const std::string& prefix, host
 }  // namespace
 
 host::Json scan_folder(const std::string& path) {
+  refuse_nul(path, "Folder not found: ");
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     throw host::CommandError("Folder not found: " + path);

@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "files/disk.h"
 #include "main/percent.h"
 #include "main/platform.h"
 #include "main/utf8.h"
@@ -79,6 +80,7 @@ host::Json startup_file() {
 }
 
 void reveal_in_folder(const std::string& path) {
+  refuse_nul(path, "The file isn't there any more: ");
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     throw host::CommandError("The file isn't there any more: " + path);

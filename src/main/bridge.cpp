@@ -55,11 +55,7 @@ void Bridge::serve(BridgeRequest request, BridgeResponder reply) const {
   Request command;
   command.name = percent_decoded(std::string_view(request.path).substr(BRIDGE_PATH.size()));
   if (is_json(request.headers)) {
-    try {
-      command.payload = request.body.empty() ? Json() : Json::parse(request.body);
-    } catch (const Json::exception& error) {
-      return reply(reply_of(Failure{error.what()}));
-    }
+    command.payload = UnparsedJson{std::move(request.body)};
   } else {
     command.payload = std::move(request.body);
   }

@@ -16,6 +16,8 @@ namespace host {
 inline constexpr std::string_view BRIDGE_PATH = "/__bridge__/";
 // The request header that carries the per-run key.
 inline constexpr std::string_view BRIDGE_KEY_HEADER = "Sonavell-Key";
+// The request header in which the page announces its body's length in bytes.
+inline constexpr std::string_view BRIDGE_LENGTH_HEADER = "Sonavell-Length";
 
 struct BridgeRequest {
   std::string method;

@@ -26,7 +26,7 @@ std::optional<std::string> header_arg(const Request& request, std::string_view n
   return lossy_utf8(percent_decoded(value));
 }
 
-Bytes body_bytes(const Request& request) {
+const Bytes& body_bytes(const Request& request) {
   if (const auto* body = std::get_if<Bytes>(&request.payload)) return *body;
   throw CommandError("expected file data");
 }

@@ -4,14 +4,13 @@
 
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace host {
 
@@ -29,10 +28,19 @@ struct CaseInsensitiveLess {
 };
 using Headers = std::map<std::string, std::string, CaseInsensitiveLess>;
 
+// JSON arguments as they arrived: the dispatcher parses them where the command runs, so a
+// large body is never parsed on the main thread for an asynchronous command.
+struct UnparsedJson {
+  Bytes text;
+};
+
+// The arguments, or the raw body.
+using Payload = std::variant<Json, Bytes, UnparsedJson>;
+
 struct Request {
   std::string name;
-  std::variant<Json, Bytes> payload;  // the arguments object, or the raw body
-  Headers headers;                    // header values are byte strings
+  Payload payload;
+  Headers headers;  // header values are byte strings
 };
 
 using Answer = std::variant<Json, Bytes>;
@@ -40,7 +48,7 @@ using Answer = std::variant<Json, Bytes>;
 // The percent-decoded value of a header; none when absent or not printable ASCII.
 std::optional<std::string> header_arg(const Request& request, std::string_view name);
 
-// The raw body; fails with "expected file data" when the payload is JSON.
-Bytes body_bytes(const Request& request);
+// The raw body, not copied; fails with "expected file data" when the payload is JSON.
+const Bytes& body_bytes(const Request& request);
 
 }  // namespace host

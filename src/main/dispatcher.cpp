@@ -12,8 +12,16 @@
 namespace host {
 namespace {
 
-Outcome run_row(const CommandRow& row, const Request& request) {
+// Parses JSON arguments that arrived as text; an empty body is null.
+void parse_arguments(Request& request) {
+  if (auto* unparsed = std::get_if<UnparsedJson>(&request.payload)) {
+    request.payload = unparsed->text.empty() ? Json() : Json::parse(unparsed->text);
+  }
+}
+
+Outcome run_row(const CommandRow& row, Request& request) {
   try {
+    parse_arguments(request);
     Answer answer = row.run(request);
     if (auto* bytes = std::get_if<Bytes>(&answer)) return std::move(*bytes);
     return std::get<Json>(std::move(answer));

@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "files/temporary_files.h"
+
 namespace host {
 
 void end_process(int status) {
   std::fflush(nullptr);
+  files::remove_temporaries_for_exit();
   std::_Exit(status);
 }
 

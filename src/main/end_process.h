@@ -3,8 +3,9 @@
 
 namespace host {
 
-// Flushes the standard streams and ends the process with `status`, running no destructors or
-// exit handlers: asynchronous commands still running are dropped with their answers.
+// Flushes the standard streams, removes the temporary files still owned and ends the process
+// with `status`, running no destructors or exit handlers: asynchronous commands still running
+// are dropped with their answers, and tool children die through their parent-death signal.
 [[noreturn]] void end_process(int status);
 
 }  // namespace host

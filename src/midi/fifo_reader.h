@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "files/descriptor.h"
 #include "midi/input_set.h"
 #include "midi/midi_stream.h"
 #include "midi/reader_thread.h"
@@ -23,7 +24,7 @@ class FifoReader {
   void read_bytes();
 
   InputSet& inputs_;
-  int fd_;
+  files::Descriptor fd_;
   StreamParser parser_;
   std::unique_ptr<ReaderThread> reader_;
 };

@@ -36,17 +36,45 @@ void write_out(int fd, std::shared_ptr<const host::Bytes> bytes) {
 
 }  // namespace
 
+AnswerHandoff::~AnswerHandoff() { drop_all(); }
+
 std::string AnswerHandoff::hold(host::Bytes bytes) {
   std::string ticket = host::random_key();
-  held_[ticket] = std::make_shared<const host::Bytes>(std::move(bytes));
+  struct Expiry {
+    AnswerHandoff* handoff;
+    std::string ticket;
+  };
+  const guint expiry = g_timeout_add_seconds_full(
+      G_PRIORITY_DEFAULT, ANSWER_KEEP_SECONDS,
+      [](gpointer data) {
+        const auto& [handoff, ticket] = *static_cast<Expiry*>(data);
+        handoff->held_.erase(ticket);
+        return G_SOURCE_REMOVE;
+      },
+      std::make_unique<Expiry>(Expiry{this, ticket}).release(),
+      [](gpointer data) { delete static_cast<Expiry*>(data); });
+  held_[ticket] = {std::make_shared<const host::Bytes>(std::move(bytes)), expiry};
   return ticket;
+}
+
+void AnswerHandoff::drop(const std::string& ticket) {
+  const auto found = held_.find(ticket);
+  if (found == held_.end()) return;
+  g_source_remove(found->second.expiry);
+  held_.erase(found);
+}
+
+void AnswerHandoff::drop_all() {
+  for (const auto& [ticket, held] : held_) g_source_remove(held.expiry);
+  held_.clear();
 }
 
 void AnswerHandoff::serve(WebKitWebView* view) {
   g_signal_connect(view, "user-message-received", G_CALLBACK(on_message), this);
   g_signal_connect(view, "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                     if (event == WEBKIT_LOAD_STARTED) static_cast<AnswerHandoff*>(self)->held_.clear();
+                     if (event == WEBKIT_LOAD_STARTED)
+                       static_cast<AnswerHandoff*>(self)->drop_all();
                    }),
                    this);
 }
@@ -67,8 +95,8 @@ void AnswerHandoff::take(WebKitUserMessage* message) {
     webkit_user_message_send_reply(message, failure("No answer is held for this ticket"));
     return;
   }
-  const std::shared_ptr<const host::Bytes> bytes = std::move(found->second);
-  held_.erase(found);
+  const std::shared_ptr<const host::Bytes> bytes = found->second.bytes;
+  drop(ticket);
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
     webkit_user_message_send_reply(
@@ -87,9 +115,9 @@ void AnswerHandoff::take(WebKitUserMessage* message) {
     return;
   }
   std::thread(write_out, ends[0], bytes).detach();
-  webkit_user_message_send_reply(message, webkit_user_message_new_with_fd_list(
-                                              HANDOFF_BYTES, g_variant_new_uint64(bytes->size()),
-                                              fds.get()));
+  webkit_user_message_send_reply(
+      message, webkit_user_message_new_with_fd_list(
+                   HANDOFF_BYTES, g_variant_new_uint64(bytes->size()), fds.get()));
 }
 
 }  // namespace shell

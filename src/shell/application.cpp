@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <vector>
 
 #include "main/bridge.h"
@@ -13,6 +14,7 @@
 #include "shell/answer_handoff_names.h"
 #include "shell/app.h"
 #include "shell/desktop_platform.h"
+#include "shell/gl_renderer.h"
 #include "shell/gobject.h"
 #include "shell/main_thread.h"
 #include "shell/midi_access.h"
@@ -77,7 +79,9 @@ class GtkShellApp final : public Application {
         window_event_(std::move(window_event)),
         bridge_(PAGE_ORIGIN, host::random_key(), std::move(invoke)),
         platform_([this] { return window_ ? window_->gtk() : nullptr; }),
-        app_(gtk_application_new(context_.identifier.c_str(), G_APPLICATION_HANDLES_OPEN)) {
+        app_(gtk_application_new(context_.identifier.c_str(), G_APPLICATION_HANDLES_OPEN)),
+        // Asked while GTK starts up: loading a GL driver takes tens of milliseconds.
+        hardware_gl_(std::async(std::launch::async, has_hardware_gl)) {
     if (dialogs) host::set_platform(platform_);
   }
 
@@ -188,6 +192,12 @@ class GtkShellApp final : public Application {
     webkit_settings_set_enable_media_stream(settings, TRUE);
     webkit_settings_set_enable_webaudio(settings, TRUE);
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+    // On software GL, compositing delays the first frame by seconds; a GPU keeps WebKit's own
+    // choice.
+    if (!hardware_gl_.get()) {
+      webkit_settings_set_hardware_acceleration_policy(settings,
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     install_page_api(content.get(), bridge_.key(), context_.version, window, view);
     handoff_.serve(view);
     install_midi_access(content.get(), view);
@@ -268,6 +278,7 @@ class GtkShellApp final : public Application {
   DesktopPlatform platform_;
   Owned<GtkApplication> app_;
   Owned<WebKitWebContext> web_context_;
+  std::future<bool> hardware_gl_;
   std::unique_ptr<MainWindow> window_;
   std::function<void(const host::RunEvent&)> on_run_event_;
   int status_ = -1;

@@ -10,6 +10,7 @@
 #include "main/bridge.h"
 #include "shell/answer_handoff_names.h"
 #include "shell/gobject.h"
+#include "shell/page_server.h"
 
 namespace shell {
 namespace {
@@ -19,20 +20,27 @@ constexpr const char* CLOSE_EVENT = "sonavell-close-requested";
 // The page API. Captured built-ins keep it working whatever page code later replaces.
 constexpr const char* PAGE_API_SCRIPT = R"JS((() => {
   const KEY = @KEY@, VERSION = @VERSION@, BRIDGE = @BRIDGE@, KEY_HEADER = @KEY_HEADER@;
+  const LENGTH_HEADER = @LENGTH_HEADER@;
   const TICKET_TYPE = @TICKET_TYPE@, TAKE = @TAKE@;
   // The program's web-process extension hands byte answers over; only this script keeps it.
   const take = window[TAKE];
   delete window[TAKE];
   const send = window.fetch.bind(window);
+  const blankObject = Object.create.bind(Object, null);
+  const encoder = new TextEncoder();
   const channel = window.webkit.messageHandlers.shell;
   const tell = (message) => channel.postMessage(JSON.stringify(message));
   const isBytes = (p) => p instanceof ArrayBuffer || ArrayBuffer.isView(p);
 
   async function invoke(command, payload, options) {
-    const headers = { [KEY_HEADER]: KEY };
+    // No prototype: no setter that page code puts on Object.prototype ever sees the key.
+    const headers = blankObject();
     for (const [name, value] of Object.entries(options?.headers ?? {})) headers[name] = String(value);
     headers['Content-Type'] = isBytes(payload) ? 'application/octet-stream' : 'application/json';
-    const body = isBytes(payload) ? payload : JSON.stringify(payload ?? {});
+    const body = isBytes(payload) ? payload : encoder.encode(JSON.stringify(payload ?? {}));
+    // The host reads the body into one buffer of this size.
+    headers[LENGTH_HEADER] = String(body.byteLength);
+    headers[KEY_HEADER] = KEY;
     let response;
     try {
       response = await send(BRIDGE + encodeURIComponent(command), { method: 'POST', headers, body });
@@ -160,8 +168,10 @@ void install_page_api(WebKitUserContentManager* content, const std::string& key,
   std::string source = PAGE_API_SCRIPT;
   fill_in(source, "@KEY@", js_string(key));
   fill_in(source, "@VERSION@", js_string(version));
-  fill_in(source, "@BRIDGE@", js_string(host::BRIDGE_PATH));
+  // Absolute, so that a <base> element in the page cannot send the commands elsewhere.
+  fill_in(source, "@BRIDGE@", js_string(std::string(PAGE_ORIGIN) + std::string(host::BRIDGE_PATH)));
   fill_in(source, "@KEY_HEADER@", js_string(host::BRIDGE_KEY_HEADER));
+  fill_in(source, "@LENGTH_HEADER@", js_string(host::BRIDGE_LENGTH_HEADER));
   fill_in(source, "@CLOSE_EVENT@", js_string(CLOSE_EVENT));
   fill_in(source, "@TICKET_TYPE@", js_string(HANDOFF_TICKET_TYPE));
   fill_in(source, "@TAKE@", js_string(HANDOFF_FUNCTION));

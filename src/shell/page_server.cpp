@@ -109,12 +109,13 @@ void finish_call(WebKitURISchemeRequest* request, host::BridgeReply reply, Answe
   finish(request, {200, HANDOFF_TICKET_TYPE, to_bytes(handoff.hold(std::move(reply.body)))});
 }
 
-// Reads the whole body, then hands the request to the bridge; the reply finishes it on the
-// main thread, wherever the command answered.
+// Reads the whole body straight into the request, then hands it to the bridge; the reply
+// finishes it on the main thread, wherever the command answered.
 struct PendingCall {
   Owned<WebKitURISchemeRequest> request;
   host::BridgeRequest call;
-  Owned<GOutputStream> sink;
+  Owned<GInputStream> body;
+  std::size_t filled = 0;
   Routes routes;
 };
 
@@ -123,30 +124,57 @@ void dispatch_call(std::unique_ptr<PendingCall> pending) {
   WebKitURISchemeRequest* request =
       static_cast<WebKitURISchemeRequest*>(g_object_ref(pending->request.get()));
   AnswerHandoff* handoff = pending->routes.handoff;
-  pending->routes.bridge->serve(std::move(pending->call), [request, handoff](host::BridgeReply reply) {
-    post([request, handoff, reply = std::move(reply)]() mutable {
-      finish_call(request, std::move(reply), *handoff);
-      g_object_unref(request);
-    });
-  });
+  pending->routes.bridge->serve(std::move(pending->call),
+                                [request, handoff](host::BridgeReply reply) {
+                                  post([request, handoff, reply = std::move(reply)]() mutable {
+                                    finish_call(request, std::move(reply), *handoff);
+                                    g_object_unref(request);
+                                  });
+                                });
 }
+
+void read_body(std::unique_ptr<PendingCall> pending);
 
 void body_read(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<PendingCall> pending(static_cast<PendingCall*>(data));
   guarded("reading a command body", [&] {
     ErrorSlot error;
-    g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, error.out());
+    gsize got = 0;
+    g_input_stream_read_all_finish(G_INPUT_STREAM(source), result, &got, error.out());
     if (error) {
       finish(pending->request.get(), {400, "text/plain; charset=utf-8", to_bytes(error.message())});
       return;
     }
-    auto* memory = G_MEMORY_OUTPUT_STREAM(pending->sink.get());
-    const auto size = g_memory_output_stream_get_data_size(memory);
-    const auto* bytes = static_cast<const std::uint8_t*>(g_memory_output_stream_get_data(memory));
-    pending->call.body.assign(bytes, bytes + size);
-    pending->sink = Owned<GOutputStream>();
-    dispatch_call(std::move(pending));
+    host::Bytes& body = pending->call.body;
+    pending->filled += got;
+    if (pending->filled < body.size()) {  // the end of the stream
+      body.resize(pending->filled);
+      pending->body = Owned<GInputStream>();
+      return dispatch_call(std::move(pending));
+    }
+    body.resize(body.size() * 2 + 65536);  // longer than the page announced
+    read_body(std::move(pending));
   });
+}
+
+void read_body(std::unique_ptr<PendingCall> pending) {
+  GInputStream* body = pending->body.get();
+  std::uint8_t* free_space = pending->call.body.data() + pending->filled;
+  const std::size_t free_size = pending->call.body.size() - pending->filled;
+  g_input_stream_read_all_async(body, free_space, free_size, G_PRIORITY_DEFAULT, nullptr, body_read,
+                                pending.release());
+}
+
+// The length the page announces, so that the body is read into one buffer of its size; one
+// byte more shows where the stream ends.
+std::size_t announced_length(const host::Headers& headers) {
+  const auto found = headers.find(std::string(host::BRIDGE_LENGTH_HEADER));
+  if (found == headers.end()) return 0;
+  try {
+    return static_cast<std::size_t>(std::stoull(found->second));
+  } catch (const std::exception&) {
+    return 0;
+  }
 }
 
 void serve_bridge(WebKitURISchemeRequest* request, const Routes& routes) {
@@ -166,15 +194,14 @@ void serve_bridge(WebKitURISchemeRequest* request, const Routes& routes) {
         },
         &call.headers);
   }
-  Owned<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
-  if (!body) return dispatch_call(std::move(pending));
-  pending->sink = Owned<GOutputStream>(g_memory_output_stream_new_resizable());
-  GOutputStream* sink = pending->sink.get();
-  g_output_stream_splice_async(
-      sink, body.get(),
-      static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE |
-                                            G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-      G_PRIORITY_DEFAULT, nullptr, body_read, pending.release());
+  pending->body = Owned<GInputStream>(webkit_uri_scheme_request_get_http_body(request));
+  if (!pending->body) return dispatch_call(std::move(pending));
+  try {
+    call.body.resize(announced_length(call.headers) + 1);
+  } catch (const std::exception&) {
+    return finish(request, {413, "text/plain; charset=utf-8", to_bytes("The body is too large")});
+  }
+  read_body(std::move(pending));
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) {

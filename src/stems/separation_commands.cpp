@@ -1,16 +1,11 @@
 #include "stems/separation_commands.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <system_error>
 #include <thread>
 
-#include "files/disk.h"
+#include "files/regular_file.h"
 #include "stems/addon_home.h"
 #include "stems/addon_status.h"
 #include "stems/separation_modes.h"
@@ -63,7 +58,7 @@ host::Json stems_separate(const host::Request& request, const ThreadLauncher& la
 
   require_available(stems_addon_status(), "stem separation unavailable");
 
-  const host::Bytes body = host::body_bytes(request);
+  const host::Bytes& body = host::body_bytes(request);
   const std::string key = separation_key(sha1_hex(body), mode_key, ext);
   if (!fresh) {
     if (auto cached = find_cached_separation(key, name, mode_key, ext)) return *cached;
@@ -109,18 +104,11 @@ host::Bytes stems_file(const std::string& id, const std::string& stem) {
       std::find(job->stems.begin(), job->stems.end(), stem) == job->stems.end())
     throw host::CommandError("stem not ready");
   const auto path = std::filesystem::path(job->folder.value_or("")) / (stem + "." + job->ext);
-  const files::Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) throw host::CommandError(std::strerror(errno));
-  host::Bytes bytes;
-  std::uint8_t buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw host::CommandError(std::strerror(errno));
-    if (got == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + got);
+  try {
+    return files::read_regular_file(path.string());
+  } catch (const std::system_error& error) {
+    throw host::CommandError(error.code().message());
   }
-  return bytes;
 }
 
 }  // namespace stems

@@ -13,6 +13,7 @@
 #include <set>
 #include <utility>
 
+#include "files/descriptor.h"
 #include "main/utf8.h"
 
 namespace stems {
@@ -50,25 +51,13 @@ void forget_child(pid_t pid) {
   live_children().erase(pid);
 }
 
-struct Fd {
-  int value = -1;
-  Fd() = default;
-  explicit Fd(int fd) : value(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  void reset() {
-    if (value >= 0) ::close(value);
-    value = -1;
-  }
-  int release() { return std::exchange(value, -1); }
-};
+using files::Descriptor;
 
-void make_pipe(Fd& read_end, Fd& write_end) {
+void make_pipe(Descriptor& read_end, Descriptor& write_end) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw ToolStartError(system_text(errno));
-  read_end.value = fds[0];
-  write_end.value = fds[1];
+  read_end.reset(fds[0]);
+  write_end.reset(fds[1]);
 }
 
 // In the child, between fork and exec: only async-signal-safe calls.
@@ -124,7 +113,7 @@ ToolProcess::ToolProcess(const ProcessCommand& command, ChildInput input) {
   for (auto& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
-  Fd out_read, out_write, err_read, err_write, in_read, in_write, status_read, status_write;
+  Descriptor out_read, out_write, err_read, err_write, in_read, in_write, status_read, status_write;
   make_pipe(out_read, out_write);
   make_pipe(err_read, err_write);
   make_pipe(status_read, status_write);
@@ -137,8 +126,8 @@ ToolProcess::ToolProcess(const ProcessCommand& command, ChildInput input) {
   const pid_t pid = fork();
   if (pid < 0) throw ToolStartError(system_text(errno));
   if (pid == 0)
-    exec_child(program.c_str(), argv.data(), parent, out_write.value, err_write.value,
-               in_read.value, status_write.value);
+    exec_child(program.c_str(), argv.data(), parent, out_write.get(), err_write.get(),
+               in_read.get(), status_write.get());
 
   out_write.reset();
   err_write.reset();
@@ -147,7 +136,7 @@ ToolProcess::ToolProcess(const ProcessCommand& command, ChildInput input) {
   int child_error = 0;
   ssize_t got;
   do {
-    got = ::read(status_read.value, &child_error, sizeof child_error);
+    got = ::read(status_read.get(), &child_error, sizeof child_error);
   } while (got < 0 && errno == EINTR);
   if (got == static_cast<ssize_t>(sizeof child_error)) {
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
@@ -157,17 +146,14 @@ ToolProcess::ToolProcess(const ProcessCommand& command, ChildInput input) {
 
   pid_ = pid;
   track_child(pid);
-  output_fd_ = out_read.release();
-  const int err_fd = err_read.release();
+  output_ = std::move(out_read);
   try {
-    error_reader_ = std::thread([this, err_fd] {
-      if (!read_fully(err_fd, error_output_)) error_reader_failed_ = true;
-      ::close(err_fd);
+    error_reader_ = std::thread([this, error_end = std::move(err_read)] {
+      if (!read_fully(error_end.get(), error_output_)) error_reader_failed_ = true;
     });
   } catch (const std::system_error&) {
     // Without a reader nobody could drain the pipe: closing it lets the tool fail to write
     // instead of stalling, and its error output counts as empty.
-    ::close(err_fd);
     error_reader_failed_ = true;
   }
 }
@@ -183,10 +169,7 @@ ToolProcess::~ToolProcess() {
   if (error_reader_.joinable()) error_reader_.join();
 }
 
-void ToolProcess::close_output() {
-  if (output_fd_ >= 0) ::close(output_fd_);
-  output_fd_ = -1;
-}
+void ToolProcess::close_output() { output_.reset(); }
 
 void ToolProcess::read_lines(const std::function<void(std::string_view)>& on_line) {
   std::string pending;
@@ -197,8 +180,8 @@ void ToolProcess::read_lines(const std::function<void(std::string_view)>& on_lin
     on_line(line);
     return true;
   };
-  while (output_fd_ >= 0) {
-    const ssize_t got = ::read(output_fd_, buffer, sizeof buffer);
+  while (output_.valid()) {
+    const ssize_t got = ::read(output_.get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     pending.append(buffer, static_cast<std::size_t>(got));
@@ -213,7 +196,7 @@ void ToolProcess::read_lines(const std::function<void(std::string_view)>& on_lin
 
 std::string ToolProcess::read_all_output() {
   std::string output;
-  if (output_fd_ >= 0) read_fully(output_fd_, output);
+  if (output_.valid()) read_fully(output_.get(), output);
   return output;
 }
 

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "files/descriptor.h"
+
 namespace stems {
 
 struct ProcessCommand {
@@ -63,7 +65,7 @@ class ToolProcess {
   std::string take_error_output();
 
   pid_t pid_ = -1;
-  int output_fd_ = -1;
+  files::Descriptor output_;
   std::thread error_reader_;
   std::string error_output_;
   bool error_reader_failed_ = false;

@@ -14,6 +14,7 @@
 
 #include "files/atomic_write.h"
 #include "files/disk.h"
+#include "files/regular_file.h"
 #include "main/user_folders.h"
 #include "main/utf8.h"
 #include "stems/safe_names.h"
@@ -173,10 +174,9 @@ void copy_model_file(const fs::path& source, const fs::path& folder) {
   const auto name = file_name_of(source);
   if (!name) throw host::CommandError("no file name");
   try {
-    const files::Descriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (input.get() < 0) throw std::system_error(errno, std::generic_category());
+    const files::RegularFile input = files::open_regular_file(source.string());
     files::write_atomically(
-        folder / *name, [&input](int fd) { copy_to(input.get(), fd); }, 0666);
+        folder / *name, [&input](int fd) { copy_to(input.file.get(), fd); }, 0666);
   } catch (const std::system_error& error) {
     throw host::CommandError("Could not copy " + host::lossy_utf8(source.string()) + ": " +
                              error.code().message());
@@ -185,6 +185,8 @@ void copy_model_file(const fs::path& source, const fs::path& folder) {
 
 std::string voice_add_model(const std::string& pth, const std::optional<std::string>& index,
                             const std::string& name) {
+  files::refuse_nul(pth, "Could not copy ");
+  if (index) files::refuse_nul(*index, "Could not copy ");
   const bool has_index = index && !index->empty();
   if (const auto reused = folder_holding(pth)) {
     if (!find_model_files(*reused).index && has_index && file_name_of(*index))

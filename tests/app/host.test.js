@@ -5,11 +5,14 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, writeFileSync, mkdirSync, existsSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { createServer } from 'node:http';
 import { launchProgram, testHome, pageModuleScript } from './support/program.js';
 import { pause, visibleWindow, windowExists } from './support/windows.js';
 
 // Runs in the page after load: reports what the page sees, and cancels the first close request.
-const PROBE = `
+// `elsewhere` is a server that a <base> element and page code on Object.prototype would like
+// commands and the key to reach.
+const probe = (elsewhere) => `
 const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.stringify(m));
 (async () => {
   const call = (name, payload) => __SHELL__.core.invoke(name, payload).catch((e) => ({ failed: e }));
@@ -36,6 +39,15 @@ const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.
     types: await Promise.all(['index.html', 'dsp.wasm', 'desktop.js', 'style.css']
       .map(async (f) => (await fetch(f)).headers.get('Content-Type'))),
   });
+  const base = document.createElement('base');
+  base.href = ${JSON.stringify(elsewhere)};
+  document.head.prepend(base);
+  let leaked = null;
+  Object.defineProperty(Object.prototype, 'Sonavell-Key', { set(v) { leaked = v; }, configurable: true });
+  const underBase = await call('startup_file');
+  delete Object.prototype['Sonavell-Key'];
+  base.remove();
+  report({ underBase, leaked });
   localStorage.setItem('corvessa:probe', 'kept');
   const opened = window.open('index.html');
   location.assign('https://example.invalid/');
@@ -45,13 +57,25 @@ const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.
 })();
 `;
 
-const launch = (home, args) => launchProgram(home, args, PROBE);
+// Records every request it gets.
+async function recordingServer(t) {
+  const received = [];
+  const server = createServer((request, response) => {
+    received.push(`${request.method} ${request.url}`);
+    response.end();
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => server.close());
+  return { address: `http://127.0.0.1:${server.address().port}/`, received };
+}
 
 test('the program serves the page, answers it, and ends with 0 when its window closes', { timeout: 120000 }, async (t) => {
   const home = testHome(t, 'sonavell-app-');
   mkdirSync(join(home, 'Set.corvessa'));
   writeFileSync(join(home, 'notes.txt'), 'not a project');
   writeFileSync(join(home, 'Live Set.CORVESSA'), 'CORVESSA');
+  const elsewhere = await recordingServer(t);
+  const launch = (home, args) => launchProgram(home, args, probe(elsewhere.address));
 
   const run = launch(home, ['notes.txt', 'Set.corvessa', 'Live Set.CORVESSA']);
   t.after(() => run.child.kill('SIGKILL'));
@@ -68,6 +92,10 @@ test('the program serves the page, answers it, and ends with 0 when its window c
   assert.equal(page.missingFile, 404);
   assert.deepEqual(page.types, ['text/html; charset=utf-8', 'application/wasm',
     'text/javascript; charset=utf-8', 'text/css; charset=utf-8']);
+  const guarded = await run.next('underBase');
+  assert.equal(guarded.underBase, 'Live Set.CORVESSA', 'commands reach the program under a <base>');
+  assert.equal(guarded.leaked, null, 'no setter on Object.prototype sees the key');
+  assert.deepEqual(elsewhere.received, [], 'nothing reaches the server a <base> names');
   const later = await run.next('stayed');
   assert.equal(later.stayed, 'sonavell://app/index.html', 'navigation stays on the page');
   assert.equal(later.opened, true, 'no new window');

@@ -113,7 +113,8 @@ TEST(Bridge, HandsOverNameArgumentsAndHeadersWithoutTheKey) {
   ASSERT_EQ(reached.requests.size(), 1u);
   const Request& command = reached.requests[0];
   EXPECT_EQ(command.name, "read_file");
-  EXPECT_EQ(std::get<Json>(command.payload), (Json{{"path", "/m/é.wav"}}));
+  // Parsed later, where the command runs.
+  EXPECT_EQ(text(std::get<UnparsedJson>(command.payload).text), body);
   EXPECT_EQ(header_arg(command, "name"), "a b");
   EXPECT_EQ(command.headers.count("Sonavell-Key"), 0u);
 }

@@ -96,7 +96,7 @@ const CommandRow TABLE[] = {
 };
 
 // Dispatches and waits for the answer, wherever it is given.
-Outcome call(const std::string& name, std::variant<Json, Bytes> payload) {
+Outcome call(const std::string& name, Payload payload) {
   std::promise<Outcome> answered;
   auto outcome = answered.get_future();
   const bool handled = dispatch(TABLE, Request{name, std::move(payload), {}},
@@ -186,11 +186,21 @@ TEST(Arguments, AnOptionalKeyMissingNullOrOutsideAnObjectIsAbsent) {
 }
 
 TEST(Arguments, CommandsWithoutKeysAcceptAnyPayload) {
-  for (const auto& payload :
-       {std::variant<Json, Bytes>(Json()), std::variant<Json, Bytes>(Bytes{9}),
-        std::variant<Json, Bytes>(Json{{"x", 1}})}) {
+  for (const auto& payload : {Payload(Json()), Payload(Bytes{9}), Payload(Json{{"x", 1}})}) {
     EXPECT_EQ(std::get<Json>(call("addons_remove", payload)), "ran");
   }
+}
+
+TEST(Arguments, JsonTextIsParsedWhereTheCommandRuns) {
+  const auto unparsed = [](std::string_view text) {
+    return Payload(UnparsedJson{Bytes(text.begin(), text.end())});
+  };
+  EXPECT_EQ(std::get<Json>(call("read_file", unparsed(R"({"path":"/m/é.wav"})"))), "/m/é.wav");
+  EXPECT_EQ(std::get<Json>(call("pick_folder", unparsed(""))), "default");
+  EXPECT_EQ(failure_of(call("read_file", unparsed("{\"path\":"))),
+            "[json.exception.parse_error.101] parse error at line 1, column 9: syntax error while "
+            "parsing value - unexpected end of input; expected '[', '{', or a literal");
+  EXPECT_EQ(failure_of(call("save_file", unparsed("{}"))), "expected file data");
 }
 
 TEST(Answers, AnOptionalAnswersItsValueOrNull) {

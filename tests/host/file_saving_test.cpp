@@ -14,8 +14,7 @@ namespace {
 
 using namespace testing_support;
 
-host::Request save_request(std::optional<std::string> path,
-                           std::variant<host::Json, host::Bytes> body) {
+host::Request save_request(std::optional<std::string> path, host::Payload body) {
   host::Request request{"save_file", std::move(body), {}};
   if (path) request.headers["path"] = *path;
   return request;
@@ -62,7 +61,7 @@ TEST_F(SaveFile, FailsWithItsMessages) {
   fs::create_directories(root_ / "folder");
   struct Case {
     std::optional<std::string> header;
-    std::variant<host::Json, host::Bytes> body;
+    host::Payload body;
     std::string failure;
   };
   const Case cases[] = {

@@ -66,6 +66,17 @@ class FileTree : public testing::Test {
   fs::path root_;
 };
 
+// Everything a child writes into the pipe's read end `fd` until it closes; closes `fd`.
+inline std::string read_to_end(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
 // Runs `step` in a child that has dropped to an unprivileged account, so permission checks
 // bite even when the tests run as root. Answers the step's text, or "failed: " and the
 // message of the CommandError it threw.
@@ -90,12 +101,7 @@ inline std::string as_unprivileged(const std::function<std::string()>& step) {
     ::_exit(0);
   }
   ::close(pipe_ends[1]);
-  std::string answer;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
-    answer.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(pipe_ends[0]);
+  const std::string answer = read_to_end(pipe_ends[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
   return answer;

@@ -3,3 +3,5 @@ export const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 
 // The remainder taken towards negative infinity: always in 0..n-1 for a positive n.
 export const mod = (a, n) => ((a % n) + n) % n;
+
+export const round2 = (v) => Math.round(v * 100) / 100;

@@ -6,13 +6,12 @@ import { afterEdit } from './edit.js';
 import { fmtBpm, stripExt } from './format.js';
 import { newId } from './ids.js';
 import { editor, state } from './model.js';
-import { clamp, mod } from './numbers.js';
+import { clamp, mod, round2 } from './numbers.js';
 import { firstBeatTime, hasMap, matched, srcBeatAt } from './source-timing.js';
 import { addTrack } from './tracks.js';
 import { pushUndo } from './undo.js';
 
 const DEFAULT_TRACK_NAME = /^Track \d+$/;
-const round2 = (v) => Math.round(v * 100) / 100;
 
 // Where a file's clip starts so that its first beat (with a beat map: its downbeats) lands on
 // the chosen spot; whole bars later when the intro would start before 0.
@@ -28,7 +27,7 @@ export function placementStart(src, beat) {
   return start;
 }
 
-function stemGroupOf(src) {
+export function stemGroupOf(src) {
   const folder = hooks.stemDir(src);
   return folder ? [...editor.sources.values()].filter((other) => hooks.stemDir(other) === folder) : null;
 }

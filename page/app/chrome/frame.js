@@ -22,3 +22,8 @@ export function showViewControls() {
   $('#btnMetro').classList.toggle('on', editor.metronomeOn);
   $('#metroVol').value = String(editor.metronomeVol);
 }
+
+export function showTapLabel(text) {
+  const button = $('#tapTempo');
+  if (button) button.textContent = text;
+}

@@ -124,7 +124,7 @@ export function onTimelineMouseDown(e) {
   moveProjectCursor(Math.max(0, snap(xToBeat(x), e.altKey)), e.shiftKey);
   const env = editor.tool === 'select' ? hooks.envHit?.(x, y) : null;
   if (env) {
-    hooks.startEnvDrag?.(e, env);
+    hooks.startEnvDrag?.(env, e, x, y);
     return;
   }
   const track = state.tracks[rowAt(y)];

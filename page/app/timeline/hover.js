@@ -80,7 +80,7 @@ export function onTimelineDoubleClick(e) {
   }
   const env = hooks.envHit?.(x, y);
   if (env) {
-    if (env.pt) hooks.deleteEnvPoint?.(env);
+    if (env.point) hooks.deleteEnvPoint?.(env);
     return;
   }
   const hit = hitTest(x, y);
