@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "files/descriptor.h"
 #include "files/disk.h"
 #include "main/platform.h"
 #include "main/utf8.h"
