@@ -9,11 +9,14 @@ let session;
 before(async () => { session = await startPageSession(); });
 after(() => session.close());
 
-const SAVED = '/home/u/Music/Corvessa Stems/Bounces/Set - bounce 1 bars.wav';
+const STEMS = '/home/u/Music/Corvessa Stems/Bounces/';
+const SAVED = STEMS + 'Set - bounce 1 bars.wav';
 
 // t1 at half volume holds 2 s of 0.25 from beat 0; t2 holds 1 s of 0.5 from beat 2 (120 BPM).
 async function loadSet(page) {
-  await page.route('**/api/media?*', (route) => route.fulfill({ json: { path: SAVED } }));
+  // The helper server's answer: the asked name in the bounces folder.
+  await page.route('**/api/media?*', (route) =>
+    route.fulfill({ json: { path: STEMS + new URL(route.request().url()).searchParams.get('name') + '.wav' } }));
   await page.goto(session.url + 'index.html');
   await untilStarted(page);
   await page.evaluate(async () => {
@@ -86,6 +89,20 @@ describe('bounce', () => {
       return { clips: state.clips.map((c) => c.id), tracks: state.tracks.map((t) => t.name) };
     });
     assert.deepEqual(back, { clips: ['c1', 'c2'], tracks: ['t1', 't2', 't3'] });
+  });
+
+  test('without a selection the loop region is bounced, clips cut at its edges', async () => {
+    const { page } = await openEditor(session);
+    await loadSet(page);
+    await page.evaluate(async () => {
+      const { editor } = await import('/app/arrange/model.js');
+      editor.selection.clear();
+      Object.assign(editor.loop, { on: true, start: 1.5, end: 4.5 });
+    });
+    const r = await runBounce(page, false);
+    assert.equal(r.frames, 1.5 * r.rate, 'beats 1.5 to 4.5 are 1.5 s, though c1 ends at beat 4');
+    assert.deepEqual([r.clip.startBeat, r.name], [1.5, 'Set - bounce 0.8 bars.wav']);
+    assert.ok(Math.abs(r.at[0] - 0.625) < 1e-4, `half a second in, both clips: ${r.at[0]}`);
   });
 
   test('a save that fails keeps the bounce in memory and says it will be lost', async () => {
