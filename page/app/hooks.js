@@ -43,7 +43,6 @@ export const hooks = Object.seal({
   currentBeat: () => 0,
   playEndBeat: () => Infinity,
   stopAndReturn: noop,
-  toggleRecording: noop,
   drawMeters: () => false,
   drawLoudness: noop,
   drawLiveTake: noop,
@@ -76,6 +75,25 @@ export const hooks = Object.seal({
   fileItems: null,
   menuShortcut: null,
   markMenubar: null,
+  // commands the keys and the menu bar reach
+  toggleRecording: null,
+  openMicMenu: null,
+  newProject: null,
+  openProject: null,
+  openRecentMenu: null,
+  saveProject: null,
+  openFolder: null,
+  openExport: null,
+  openMidi: null,
+  installAddon: null,
+  removeAddons: null,
+  showInFolder: null,
+  diskPathOf: null,
+  setProjectName: null,
+  copyFileLocation: null,
+  answerSaveQuestion: null, // Escape on the save-changes question: cancel
+  answerReplaceQuestion: null,
+  neKeyDown: null, // the note editor's keys (preview, start point, full screen, close); true when handled
   // automation lines on the timeline: envHit(x, y) gives what a press would grab, or null
   envHit: null,
   startEnvDrag: null,

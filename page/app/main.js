@@ -49,8 +49,9 @@ import { wireBeatmapper } from '../beatmapper.js';
 import { vocalRide } from './voice/vocal-ride.js';
 import { connectStoredMidi } from './audio/midi-control.js';
 import { openMidi } from './chrome/midi-dialog.js';
-import { readRecordingOptions, wireMicInput } from './audio/mic-input.js';
+import { openMicMenu, readRecordingOptions, wireMicInput } from './audio/mic-input.js';
 import { $ } from './chrome/dom.js';
+import { wireChrome } from './chrome/chrome-wiring.js';
 
 fillHooks({ showEmptyHint, showBpm, showLoop, toast, setStatus, groupColor, updateNavigation, ensureDecoded, saveCache });
 wireEditButtons();
@@ -83,11 +84,11 @@ fillHooks({ wireBeatmapper, showTapLabel });
 fillHooks({ vocalRide: (_clip, range) => vocalRide(range) });
 
 // A MIDI controller: connected at start when a map is stored.
-fillHooks({ connectStoredMidi });
+fillHooks({ connectStoredMidi, openMidi });
 $('#btnMidi').addEventListener('click', openMidi);
 
 // The recording input and options under the Rec button's "▾".
-fillHooks({ readRecordingOptions });
+fillHooks({ readRecordingOptions, openMicMenu });
 wireMicInput();
 
 // Projects: the unsaved mark, the question before dropping changes, opening by path.
@@ -99,6 +100,9 @@ wireExportDialog();
 fillHooks({ bounce });
 $('#exList').addEventListener('click', () => exportTrackList('txt'));
 $('#exCue').addEventListener('click', () => exportTrackList('cue'));
+
+// The chrome: keys and their settings, menus, the properties panel, help and updates.
+wireChrome(desktop);
 
 runLoadTimeSteps();
 runStartSequence(desktop, (fn) => requestAnimationFrame(fn));

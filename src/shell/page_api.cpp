@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "main/bridge.h"
+#include "main/site.h"
 #include "shell/answer_handoff_names.h"
 #include "shell/gobject.h"
 #include "shell/page_server.h"
@@ -22,6 +23,7 @@ constexpr const char* PAGE_API_SCRIPT = R"JS((() => {
   const KEY = @KEY@, VERSION = @VERSION@, BRIDGE = @BRIDGE@, KEY_HEADER = @KEY_HEADER@;
   const LENGTH_HEADER = @LENGTH_HEADER@;
   const TICKET_TYPE = @TICKET_TYPE@, TAKE = @TAKE@;
+  const SITE = Object.freeze(@SITE@);
   // The program's web-process extension hands byte answers over; only this script keeps it.
   const take = window[TAKE];
   delete window[TAKE];
@@ -91,6 +93,7 @@ constexpr const char* PAGE_API_SCRIPT = R"JS((() => {
       window: Object.freeze({ getCurrent: () => currentWindow }),
       webview: Object.freeze({ getCurrent: () => currentWebview }),
       app: Object.freeze({ getVersion: async () => VERSION }),
+      site: SITE,
     }),
     enumerable: false,
     writable: false,
@@ -104,6 +107,17 @@ void fill_in(std::string& text, const std::string& marker, const std::string& va
 }
 
 std::string js_string(std::string_view text) { return nlohmann::json(std::string(text)).dump(); }
+
+// The site's addresses for the page: the root its update file and manual page hang from, the
+// donation page, the domain its messages name and the support e-mail.
+std::string site_record() {
+  const host::Site& site = host::site();
+  return nlohmann::json{{"root", site.root},
+                        {"donate", site.donate_url},
+                        {"domain", site.domain},
+                        {"supportEmail", site.support_email}}
+      .dump();
+}
 
 struct Services {
   Services(GtkWindow* w, WebKitWebView* v) : window(w), view(v) {}
@@ -175,6 +189,7 @@ void install_page_api(WebKitUserContentManager* content, const std::string& key,
   fill_in(source, "@CLOSE_EVENT@", js_string(CLOSE_EVENT));
   fill_in(source, "@TICKET_TYPE@", js_string(HANDOFF_TICKET_TYPE));
   fill_in(source, "@TAKE@", js_string(HANDOFF_FUNCTION));
+  fill_in(source, "@SITE@", site_record());
   add_script(content, source, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
 }
 

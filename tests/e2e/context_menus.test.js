@@ -98,7 +98,8 @@ describe('context menus', () => {
     items = await labels(page);
     assert.deepEqual(items.slice(0, 3), ['Import tracks here…', 'Paste here', 'Select all']);
     assert.equal(items.at(-1), 'Reset track height', 'on a track it ends with the track menu');
-    await page.mouse.click(box.x + 60, box.y + 3 * 104 + 20, { button: 'right' });
+    await page.keyboard.press('Escape');
+    await page.mouse.click(box.x + 60, box.y + 3 * 104 + 3, { button: 'right' });
     items = await labels(page);
     assert.equal(items.at(-1), 'Add track', 'below the last track');
     await rowOf(page, '#ctxMenu', 'Add track').click();
@@ -110,7 +111,8 @@ describe('context menus', () => {
     const { page, context, box } = await editorWith({ ...FIXTURE, selected: ['c1', 'c2', 'c4'] });
     await page.mouse.click(box.x + 4 * 24 + 40, box.y + 60, { button: 'right' });
     assert.deepEqual(await selection(page), ['c1', 'c2', 'c4']);
-    await page.keyboard.press('Escape');
+    // Escape would also clear the selection.
+    await page.evaluate(async () => (await import('./app/chrome/menu.js')).hideMenu());
     await page.mouse.click(box.x + 4 * 24 + 3, box.y + 10, { button: 'right' });
     assert.deepEqual(await labels(page), ['Fast', 'Linear', 'Slow', 'Smooth (S-curve)', 'Sharp']);
     const ticked = await page.$$eval('#ctxMenu > .item.checked .text', (els) => els.map((e) => e.textContent));

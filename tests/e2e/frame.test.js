@@ -139,10 +139,11 @@ describe('the start sequence in the desktop program', () => {
     await page.goto(session.url + 'index.html');
     await page.waitForFunction(() => typeof window.__answerRecovery === 'function');
     await page.waitForTimeout(200);
-    assert.deepEqual(await page.evaluate(() => window.__invoked), []);
+    const startupAsks = () => page.evaluate(() => window.__invoked.filter((c) => c === 'startup_file'));
+    assert.deepEqual(await startupAsks(), []);
     await page.evaluate(() => window.__answerRecovery());
-    await page.waitForFunction(() => window.__invoked.length > 0);
-    assert.deepEqual(await page.evaluate(() => window.__invoked), ['startup_file']);
+    await page.waitForFunction(() => window.__invoked.includes('startup_file'));
+    assert.deepEqual(await startupAsks(), ['startup_file']);
     assert.deepEqual(editor.errors, []);
     await editor.context.close();
   });
@@ -152,7 +153,7 @@ describe('the start sequence in the desktop program', () => {
     await desktop.page.goto(session.url + 'index.html');
     await desktop.page.waitForFunction(() => window.__invoked.includes('startup_file'));
     await desktop.page.waitForTimeout(200);
-    assert.deepEqual(await desktop.page.evaluate(() => window.__invoked), ['startup_file']);
+    assert.deepEqual(await desktop.page.evaluate(() => window.__invoked.filter((c) => c === 'startup_file')), ['startup_file']);
     await desktop.context.close();
   });
 });

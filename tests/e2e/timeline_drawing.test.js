@@ -69,7 +69,7 @@ describe('the timeline drawn from a known arrangement', () => {
     const cases = [
       ['lane 1 between grid lines', 215, 60, LANE0],
       ['lane 2 between grid lines', 305, 150, LANE1],
-      ['below the last lane, on a bar line: no grid', 80, 335, BG],
+      ['below the last lane, on a bar line: no grid', 80, 315, BG],
       ['bar line inside a lane', 560, 50, over([255, 255, 255], LANE0, 0.13)],
       ['title strip of an unselected clip', 195, 10, strip],
       ['title strip of the selected clip', 370, 10, BLUE],
@@ -81,11 +81,11 @@ describe('the timeline drawn from a known arrangement', () => {
       ['a quiet column at the centre line', 155, 62, wave],
       ['group stripe along the bottom', 100, 96, [255, 0, 0]],
       ['no stripe on an ungrouped clip', 305, 96, over(BLUE, LANE0, 0.36)],
-      ['cursor', 600, 335, hex('#ff5f6d')],
-      ['marker line (dash on)', 320, 330, over(hex('#e8913a'), BG, 0.55)],
-      ['time selection outline', 800, 335, BLUE],
-      ['time selection fill', 840, 335, over(BLUE, BG, 0.13)],
-      ['loop band', 1000, 335, over(hex('#ffb547'), BG, 0.07)],
+      ['cursor', 600, 315, hex('#ff5f6d')],
+      ['marker line (dash on)', 320, 314, over(hex('#e8913a'), BG, 0.55)],
+      ['time selection outline', 800, 315, BLUE],
+      ['time selection fill', 840, 315, over(BLUE, BG, 0.13)],
+      ['loop band', 1000, 315, over(hex('#ffb547'), BG, 0.07)],
     ];
     for (const [what, x, y, color] of cases) near(await pixel('timeline', x, y), color, what);
     assert.deepEqual(errors, []);

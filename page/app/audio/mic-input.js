@@ -102,7 +102,8 @@ async function showInputNames(rect) {
   await openMicMenu(rect);
 }
 
-export async function openMicMenu(rect) {
+// Below the "▾" button unless another rectangle is given (the Play menu passes none).
+export async function openMicMenu(rect = $('#btnRecIn').getBoundingClientRect()) {
   if (!navigator.mediaDevices?.enumerateDevices) {
     toast('This browser cannot list inputs');
     return;

@@ -80,7 +80,7 @@ export function midiTrack(index, what, value) {
 const ACTION_RUNS = {
   play: togglePlayStop,
   stop: stopAndReturn,
-  rec: () => hooks.toggleRecording(),
+  rec: () => hooks.toggleRecording?.(),
   loop: toggleLoop,
   metro: toggleMetronome,
   marker: () => addMarker(projectCursorBeat()),

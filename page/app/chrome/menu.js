@@ -98,6 +98,8 @@ function installCloser() {
   if (closerInstalled) return;
   closerInstalled = true;
   window.addEventListener('mousedown', (e) => {
+    // The menu bar's buttons open and close their menus themselves.
+    if (e.target.closest?.('#menubar')) return;
     if (!menuLevels.some((panel) => !panel.hidden && panel.contains(e.target))) hideMenu();
   }, true);
 }
