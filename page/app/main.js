@@ -10,10 +10,9 @@ import { groupColor } from './arrange/groups.js';
 import { ensureDecoded } from './library/decoding.js';
 import { saveCache } from './library/analysis-cache.js';
 import { updateNavigation } from './timeline/nav-toolbar.js';
-import { openProjectPath } from './project/project-files.js';
-import { wireProjectButtons } from './project/project-wiring.js';
+import { openProject, openProjectPath, openRecentMenu, saveProject } from './project/project-files.js';
 import { okToLeave, setDirty } from './project/unsaved.js';
-import { wireExportDialog } from './export/export-dialog.js';
+import { openExport, wireExportDialog } from './export/export-dialog.js';
 import { bounce } from './export/bounce.js';
 import { exportTrackList } from './export/track-list-saving.js';
 import { runLoadTimeSteps, runStartSequence } from './chrome/startup.js';
@@ -92,12 +91,13 @@ fillHooks({ readRecordingOptions, openMicMenu });
 wireMicInput();
 
 // Projects: the unsaved mark, the question before dropping changes, opening by path.
-fillHooks({ setDirty, okToLeave, openProjectPath, showViewControls });
-wireProjectButtons();
+// The top bar's project buttons reach these through the hooks.
+fillHooks({ setDirty, okToLeave, openProjectPath, showViewControls, openProject, saveProject });
+fillHooks({ openRecentMenu: (button = $('#btnRecent')) => openRecentMenu(button.getBoundingClientRect()) });
 
 // Export: the dialog, rendering through the playback graph; bounce, the track list and cue sheet.
 wireExportDialog();
-fillHooks({ bounce });
+fillHooks({ openExport, bounce });
 $('#exList').addEventListener('click', () => exportTrackList('txt'));
 $('#exCue').addEventListener('click', () => exportTrackList('cue'));
 

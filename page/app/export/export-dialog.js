@@ -142,7 +142,6 @@ export async function measureLoudness() {
 
 export function wireExportDialog() {
   for (const selector of FORM_CHANGES) $(selector).addEventListener('change', updateExportForm);
-  $('#btnExport').addEventListener('click', openExport);
   $('#exCancel').addEventListener('click', () => { $('#exportDlg').hidden = true; });
   $('#exGo').addEventListener('click', runExport);
   $('#exMeasure').addEventListener('click', measureLoudness);
