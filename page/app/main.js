@@ -15,6 +15,8 @@ import { questions } from './project/questions.js';
 import { diskPathOf } from './project/document.js';
 import { okToLeave, setDirty, setProjectName } from './project/unsaved.js';
 import { openExport, wireExportDialog } from './export/export-dialog.js';
+import { bounce } from './export/bounce.js';
+import { exportTrackList } from './export/track-list-saving.js';
 import { runLoadTimeSteps, runStartSequence } from './chrome/startup.js';
 import { requestAllStretches, requestStretch } from './library/stretch-queue.js';
 import { startStretchWorker } from './library/stretch-runner.js';
@@ -59,6 +61,10 @@ import { isTextEntry } from './chrome/text-entry.js';
 import { wireGoTo } from './chrome/go-to.js';
 import { wireBeatmapper } from '../beatmapper.js';
 import { vocalRide } from './voice/vocal-ride.js';
+import { connectStoredMidi } from './audio/midi-control.js';
+import { openMidi } from './chrome/midi-dialog.js';
+import { openMicMenu, readRecordingOptions, wireMicInput } from './audio/mic-input.js';
+import { $ } from './chrome/dom.js';
 import { wireChrome } from './chrome/chrome-wiring.js';
 import { openVoice } from './voice/voice-panel.js';
 import { openTune } from './voice/tune-panel.js';
@@ -101,19 +107,30 @@ wireStemsDialog();
 fillHooks({ vocalRide: (_clip, range) => vocalRide(range) });
 fillHooks({ openVoice, openTune, openCleanup, openHarmony, openNoteEditor });
 
+// A MIDI controller: connected at start when a map is stored.
+fillHooks({ connectStoredMidi, openMidi });
+$('#btnMidi').addEventListener('click', openMidi);
+
+// The recording input and options under the Rec button's "▾".
+fillHooks({ readRecordingOptions, openMicMenu });
+wireMicInput();
+
 // The chrome: keys and their settings, menus, the properties panel, help and updates.
 wireChrome(desktop);
 
 // Projects: the unsaved mark, the question before dropping changes, opening by path.
 fillHooks({ setDirty, okToLeave, openProjectPath, showViewControls });
 // The top bar's buttons, the menu bar and the keys reach them through the chrome's hooks.
-fillHooks({ saveProject, openProject, openRecentMenu: (button) => openRecentMenu(button.getBoundingClientRect()), openExport });
+fillHooks({ saveProject, openProject, openRecentMenu: (button = $('#btnRecent')) => openRecentMenu(button.getBoundingClientRect()), openExport });
 fillHooks({ setProjectName, diskPathOf });
 fillHooks({ answerSaveQuestion: (choice) => questions.saveChoice?.(choice) });
 fillHooks({ answerReplaceQuestion: (choice) => questions.replaceChoice?.(choice) });
 
-// Export: the dialog, rendering through the playback graph.
+// Export: the dialog, rendering through the playback graph; bounce, the track list and cue sheet.
 wireExportDialog();
+fillHooks({ bounce });
+$('#exList').addEventListener('click', () => exportTrackList('txt'));
+$('#exCue').addEventListener('click', () => exportTrackList('cue'));
 
 // The mixer: track headers and the effects panel.
 fillHooks({ renderHeaders, renderFx, openFx });

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "files/descriptor.h"
 #include "files/disk.h"
 #include "files/regular_file.h"
 #include "main/platform.h"

@@ -11,7 +11,7 @@ const MASTER_TC = 0.02;
 const SLIDER_MIN_DB = -61;
 const SILENT_DB = -60.95;
 
-const masterOf = () => (state.master ??= defaultMaster());
+export const masterOf = () => (state.master ??= defaultMaster());
 
 export function renderMasterControls() {
   const master = masterOf();

@@ -16,6 +16,7 @@ export function launchBrowser(extraArgs = []) {
 const BLANK_PAGE = '<!doctype html><title>t</title>';
 
 // Serves the built page (and /blank.html) and opens one browser for a test file; `close` ends both.
+// `browserArgs` are extra Chromium switches (fake media devices, for one).
 export async function startPageSession({ browserArgs = [] } = {}) {
   if (!existsSync(PAGE_DIR + 'index.html')) throw new Error(`${PAGE_DIR} is missing: run ./scripts/build first`);
   const server = await serveFolder(PAGE_DIR, { '/blank.html': BLANK_PAGE });

@@ -1,0 +1,130 @@
+// The microphone: the chosen input and the recording options, remembered on this computer, the
+// "▾" menu that sets them, and the stream that stays open between takes.
+import { $ } from '../chrome/dom.js';
+import { toast } from '../chrome/feedback.js';
+import { showMenu } from '../chrome/menu.js';
+import {
+  MIC_KEY, RAW_AUDIO, RECOPT_KEY, REC_DEFAULTS, listedInputs, parseMicChoice, parseRecOpts, recOptionItems, recTitle, withRecOpt,
+} from './rec-options.js';
+
+const MENU_GAP_PX = 4;
+
+export const mic = {
+  micDeviceId: '',
+  micLabel: '',
+  recOpts: { ...REC_DEFAULTS },
+  micStream: null,
+  // true while a take is being recorded
+  taking: false,
+};
+
+function readStored(key) {
+  try {
+    return localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+// A storage failure leaves the choice in force until the page closes.
+function store(key, value) {
+  try {
+    localStorage.setItem(key, JSON.stringify(value));
+  } catch {
+    // kept in memory only
+  }
+}
+
+export function updateRecTitle() {
+  $('#btnRecIn').title = recTitle(mic.micDeviceId, mic.micLabel);
+}
+
+function dropStream() {
+  for (const track of mic.micStream?.getTracks() ?? []) track.stop();
+  mic.micStream = null;
+}
+
+export function readRecordingOptions() {
+  const choice = parseMicChoice(readStored(MIC_KEY));
+  mic.micDeviceId = choice.id;
+  mic.micLabel = choice.label;
+  mic.recOpts = parseRecOpts(readStored(RECOPT_KEY));
+  updateRecTitle();
+  navigator.mediaDevices?.addEventListener?.('devicechange', () => {
+    if (mic.micStream && !mic.micStream.active) mic.micStream = null;
+  });
+}
+
+const refused = (error) => error?.name === 'NotAllowedError' || error?.name === 'SecurityError';
+
+export async function openMic() {
+  if (mic.micDeviceId) {
+    try {
+      return await navigator.mediaDevices.getUserMedia({ audio: { ...RAW_AUDIO, deviceId: { exact: mic.micDeviceId } } });
+    } catch (error) {
+      if (refused(error)) throw error;
+      toast(`"${mic.micLabel || 'The chosen input'}" isn't available — using the default input`);
+    }
+  }
+  return navigator.mediaDevices.getUserMedia({ audio: RAW_AUDIO });
+}
+
+export function setMic(id, label) {
+  if (mic.taking) {
+    toast('Finish the recording first');
+    return;
+  }
+  mic.micDeviceId = id;
+  mic.micLabel = label || '';
+  store(MIC_KEY, { id: mic.micDeviceId, label: mic.micLabel });
+  dropStream();
+  updateRecTitle();
+  toast(`Recording from: ${id ? mic.micLabel || 'the chosen input' : 'the default input'}`);
+}
+
+export function setRecOpt(key, value, message) {
+  mic.recOpts = withRecOpt(mic.recOpts, key, value);
+  store(RECOPT_KEY, mic.recOpts);
+  if (message) toast(message);
+}
+
+export const recOptionMenuItems = () => recOptionItems(mic.recOpts, setRecOpt);
+
+// Labels come only once the page may use the microphone: a stream is asked for and stopped.
+async function showInputNames(rect) {
+  try {
+    const stream = await navigator.mediaDevices.getUserMedia({ audio: RAW_AUDIO });
+    for (const track of stream.getTracks()) track.stop();
+  } catch {
+    toast('Microphone access was refused');
+    return;
+  }
+  await openMicMenu(rect);
+}
+
+// Below the "▾" button unless another rectangle is given (the Play menu passes none).
+export async function openMicMenu(rect = $('#btnRecIn').getBoundingClientRect()) {
+  if (!navigator.mediaDevices?.enumerateDevices) {
+    toast('This browser cannot list inputs');
+    return;
+  }
+  const inputs = listedInputs(await navigator.mediaDevices.enumerateDevices());
+  const items = [{ label: 'Default input (system setting)', checked: !mic.micDeviceId, run: () => setMic('', '') }];
+  inputs.forEach((input, i) => {
+    items.push({
+      label: input.label || `Input ${i + 1}`,
+      checked: input.deviceId === mic.micDeviceId,
+      run: () => setMic(input.deviceId, input.label),
+    });
+  });
+  if (!inputs.length) items.push({ label: 'No inputs found — plug one in', run: () => {} });
+  else if (inputs.every((input) => !input.label)) {
+    items.push('-', { label: 'Show input names (asks for microphone access)', run: () => showInputNames(rect) });
+  }
+  showMenu(rect.left, rect.bottom + MENU_GAP_PX, [...items, ...recOptionMenuItems()]);
+}
+
+export function wireMicInput() {
+  const button = $('#btnRecIn');
+  button.addEventListener('click', () => openMicMenu(button.getBoundingClientRect()));
+}
