@@ -1,5 +1,6 @@
 // Audio the program made, as a library song: the 24-bit WAV handed to the media endpoint, the
 // names from the saved path, the tempo fields, and a failed save kept in memory with its reason.
+import './web-platform.js';
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { editor, state } from '../../build/page/app/arrange/model.js';

@@ -1,5 +1,6 @@
 // The project file's bytes: header, raw-DEFLATE body checked against Node's zlib, headerless
 // files, lenient UTF-8 and the inflate limit.
+import './web-platform.js';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import zlib from 'node:zlib';

@@ -1,5 +1,6 @@
 // Saving, opening and the recent list in the desktop program, against a fake host that keeps
 // files in memory; and loading songs straight from disk.
+import './web-platform.js';
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { installDomFakes } from './dom-fakes.js';

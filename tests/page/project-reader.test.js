@@ -1,5 +1,6 @@
 // Opening project files in a browser page: damaged, foreign and strange files either open
 // whole or are refused with the message, and a refused file leaves the editor exactly as it was.
+import './web-platform.js';
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import zlib from 'node:zlib';
