@@ -1,6 +1,7 @@
 // The one key dispatcher. A pressed key is routed to the canonical event of its command (in the
 // project, note editor or Beatmapper context), then the open dialogs take the keys they need
 // and the project commands run. The web view's own shortcuts and context menu are kept away.
+import { bmKey } from './beatmapper-dialog.js';
 import { hooks } from '../hooks.js';
 import { keyName, matchCommand, virtualShortcut } from './combos.js';
 import { keyActions } from './key-actions.js';
@@ -68,8 +69,10 @@ function dialogKeys(e) {
     if (esc) click('mediaCancel');
     return true;
   }
-  // The Beatmapper takes its keys before this listener.
-  if (shown('bmDlg')) return true;
+  if (shown('bmDlg')) {
+    bmKey(e);
+    return true;
+  }
   if (shown('help')) {
     if (esc || e.key === '?') hideHelp();
     return true;
