@@ -13,6 +13,7 @@ import { updateNavigation } from './timeline/nav-toolbar.js';
 import { openProject, openProjectPath, openRecentMenu, saveProject } from './project/project-files.js';
 import { questions } from './project/questions.js';
 import { diskPathOf } from './project/document.js';
+import { locateMissing } from './project/locate-dialog.js';
 import { okToLeave, setDirty, setProjectName } from './project/unsaved.js';
 import { openExport, wireExportDialog } from './export/export-dialog.js';
 import { bounce } from './export/bounce.js';
@@ -119,7 +120,7 @@ wireMicInput();
 wireChrome(desktop);
 
 // Projects: the unsaved mark, the question before dropping changes, opening by path.
-fillHooks({ setDirty, okToLeave, openProjectPath, showViewControls });
+fillHooks({ setDirty, okToLeave, openProjectPath, showViewControls, locateMissing });
 // The top bar's buttons, the menu bar and the keys reach them through the chrome's hooks.
 fillHooks({ saveProject, openProject, openRecentMenu: (button = $('#btnRecent')) => openRecentMenu(button.getBoundingClientRect()), openExport });
 fillHooks({ setProjectName, diskPathOf });
