@@ -1,17 +1,12 @@
 // Opening projects whose songs must be found again, in Chromium: the desktop roads with a fake
 // page API (the library, the project-folder copy, the saved path, generated media, remembered
 // folders, the locate dialog and a later re-find), and remembered folders in a plain browser.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPageSession } from './support/browser.js';
-import { makeLibraryFiles, openLibraryPage, toastText } from './support/library.js';
+import { libraryTestSession, openLibraryPage, toastText } from './support/library.js';
 
-let session, files;
-before(async () => {
-  files = makeLibraryFiles();
-  session = await startPageSession();
-});
-after(() => session?.close());
+const shared = libraryTestSession();
+const opening = (initScript) => openLibraryPage(shared.session, shared.files, { initScript });
 
 // The host: `infos` answers file_info by path, `folders` scan_folder, `files` read_file (any
 // other path reads the test tone), `stems` the paths stem_by_path has, `picks` the folder
@@ -47,7 +42,7 @@ const FAKE_HOST = () => {
   });
 };
 
-const TONE_SIZE = () => files['tone.wav'].length;
+const TONE_SIZE = () => shared.files['tone.wav'].length;
 
 const savedSource = (id, name, fields = {}) => ({
   id, name, path: name, folder: 'Crate', size: TONE_SIZE(), lastModified: 5, serverPath: null, bpm: 124, detectedBpm: 124,
@@ -90,7 +85,7 @@ const hostSet = (page, key, value) => page.evaluate(([k, v]) => Object.assign(wi
 
 describe('finding a project\'s songs in the desktop program', () => {
   test('every road that needs no question: the library, the copy beside the project, the saved path, generated media and a remembered folder', async () => {
-    const { page, context, errors } = await openLibraryPage(session, files, { initScript: FAKE_HOST });
+    const { page, context, errors } = await opening(FAKE_HOST);
     await hostSet(page, 'folders', { '/music/Crate': [scanEntry('/music/Crate', 'known.wav')], '/music/Moved': [scanEntry('/music/Moved', 'elsewhere/moved.wav', 77)] });
     await hostSet(page, 'picks', ['/music/Crate']);
     await page.click('#btnOpenFolder');
@@ -133,7 +128,7 @@ describe('finding a project\'s songs in the desktop program', () => {
   });
 
   test('two songs missing from two folders: each pointed folder takes its song off the list, the last closes the dialog', async () => {
-    const { page, context, errors } = await openLibraryPage(session, files, { initScript: FAKE_HOST });
+    const { page, context, errors } = await opening(FAKE_HOST);
     await hostSet(page, 'folders', {
       '/elsewhere/Alpha': [scanEntry('/elsewhere/Alpha', 'a.wav'), scanEntry('/elsewhere/Alpha', 'other.wav')],
       '/elsewhere/Beta': [scanEntry('/elsewhere/Beta', 'deep/b.wav', 5)],
@@ -167,7 +162,7 @@ describe('finding a project\'s songs in the desktop program', () => {
   });
 
   test('"Open without them" leaves placeholders; opening the right folder later brings the clips back with the project\'s tempo', async () => {
-    const { page, context, errors } = await openLibraryPage(session, files, { initScript: FAKE_HOST });
+    const { page, context, errors } = await opening(FAKE_HOST);
     const markup = '<img src=x onerror="window.injected=1">.wav';
     await startOpening(page, '/sets/Later.corvessa', projectOf([
       savedSource(`Crate/${markup}`, markup, { folder: 'Crate', bpm: 97, firstBeat: 0.3 }),
@@ -221,13 +216,13 @@ async function rememberMixFolder(page) {
     await writable.close();
     const { rememberFolder } = await import('/app/library/folders.js');
     await rememberFolder(mix);
-  }, [...files['tone.wav']]);
+  }, [...shared.files['tone.wav']]);
 }
 
 describe('remembered folders in a plain browser', () => {
   for (const [permission, asks] of [['granted', false], ['prompt', true]]) {
     test(`a remembered folder with permission ${permission} is searched ${asks ? 'once the user allows access' : 'without asking'}`, async () => {
-      const { page, context, errors } = await openLibraryPage(session, files, { initScript: { content: `(${PERMISSION})(${JSON.stringify(permission)})` } });
+      const { page, context, errors } = await opening({ content: `(${PERMISSION})(${JSON.stringify(permission)})` });
       await rememberMixFolder(page);
       await page.evaluate(async (document) => {
         const { loadProject } = await import('/app/project/load.js');
