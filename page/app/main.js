@@ -13,6 +13,8 @@ import { updateNavigation } from './timeline/nav-toolbar.js';
 import { openProject, openProjectPath, openRecentMenu, saveProject } from './project/project-files.js';
 import { questions } from './project/questions.js';
 import { diskPathOf } from './project/document.js';
+import { projectFolderStep } from './project/song-copies.js';
+import { copyFileLocation, fileMenuItems, showInFolder } from './project/file-actions.js';
 import { okToLeave, setDirty, setProjectName } from './project/unsaved.js';
 import { openExport, wireExportDialog } from './export/export-dialog.js';
 import { bounce } from './export/bounce.js';
@@ -123,6 +125,8 @@ fillHooks({ setDirty, okToLeave, openProjectPath, showViewControls });
 // The top bar's buttons, the menu bar and the keys reach them through the chrome's hooks.
 fillHooks({ saveProject, openProject, openRecentMenu: (button = $('#btnRecent')) => openRecentMenu(button.getBoundingClientRect()), openExport });
 fillHooks({ setProjectName, diskPathOf });
+// Song copies beside a project saved on disk, and every song's file actions in the menus and panel.
+fillHooks({ projectFolderStep, fileItems: fileMenuItems, showInFolder, copyFileLocation });
 fillHooks({ answerSaveQuestion: (choice) => questions.saveChoice?.(choice) });
 fillHooks({ answerReplaceQuestion: (choice) => questions.replaceChoice?.(choice) });
 
