@@ -128,6 +128,27 @@ test('after loading, new ids lie past every loaded id, however strange the ids a
   }
 });
 
+test('a project whose stems were measured apart opens lined up, unsaved, with the message', async () => {
+  const dir = '/music/Song (4 stems)';
+  const undecodable = { arrayBuffer: async () => { throw new Error('not audio'); } };
+  const inLibrary = (name) => ({ id: `Mix/${name}`, name, path: name, folder: 'Mix', size: 10, file: { ...undecodable, name, size: 10 },
+    absPath: `${dir}/${name}`, stretches: new Map(), stretchPending: new Set() });
+  for (const src of [inLibrary('drums.wav'), inLibrary('vocals.wav')]) editor.sources.set(src.id, src);
+  const song = (name, bpm, firstBeat) => ({ id: `Mix/${name}`, name, path: name, folder: 'Mix', size: 10, bpm, detectedBpm: bpm, firstBeat, beatmatch: true });
+  const clip = (id, sourceId, offset) => ({ id, trackId: 't1', sourceId, startBeat: 0, offset, length: 1, gain: 1 });
+  const document = {
+    ...project({ bpm: 117.995, tracks: [{ id: 't1' }], clips: [clip('c1', 'Mix/vocals.wav', 0.9), clip('c2', 'Mix/drums.wav', 0.4)] }),
+    sources: [song('vocals.wav', 118, 0.9), song('drums.wav', 124, 0.4)],
+  };
+  await loadProject(document, 'Old Stems', null);
+  assert.deepEqual(state.clips.map((c) => c.offset), [0.4, 0.4]);
+  assert.equal(state.bpm, 124, 'the project tempo had come from the vocals');
+  assert.equal(editor.sources.get('Mix/vocals.wav').bpm, 124);
+  assert.equal(editor.unsaved, true);
+  assert.deepEqual(page.shown.toast, ['Opened "Old Stems"', 'Lined up 1 stem that were out of time with each other — save to keep it']);
+  assert.equal(page.element('#status').textContent, '');
+});
+
 describe('the locate dialog', () => {
   const missing = () => [
     saved({ id: 'Crate/a.wav', name: 'a.wav', path: 'a.wav', folder: 'Crate' }),
