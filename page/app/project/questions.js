@@ -7,7 +7,7 @@ export const questions = { saveChoice: null, replaceChoice: null };
 
 // Shows the dialog and answers the choice of the button pressed; `slot`, when given, names the
 // answer function the key dispatcher can call while the dialog is open.
-function ask(dialogId, slot, buttons, focusId) {
+export function ask(dialogId, slot, buttons, focusId) {
   return new Promise((resolve) => {
     const dialog = $(dialogId);
     const answer = (choice) => {
