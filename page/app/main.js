@@ -70,7 +70,7 @@ import { openVoice } from './voice/voice-panel.js';
 import { openTune } from './voice/tune-panel.js';
 import { openCleanup } from './voice/cleanup-panel.js';
 import { openHarmony } from './voice/harmony-panel.js';
-import { openNoteEditor } from './voice/note-editor.js';
+import { neContextKey, neKeyDown, openNoteEditor } from './voice/note-editor.js';
 
 fillHooks({ showEmptyHint, showBpm, showLoop, toast, setStatus, groupColor, updateNavigation, ensureDecoded, saveCache });
 wireEditButtons();
@@ -105,7 +105,7 @@ wireStemsDialog();
 
 // Voice tools: the rider works on the page alone; the menus pass the clip, the selection is ridden.
 fillHooks({ vocalRide: (_clip, range) => vocalRide(range) });
-fillHooks({ openVoice, openTune, openCleanup, openHarmony, openNoteEditor });
+fillHooks({ openVoice, openTune, openCleanup, openHarmony, openNoteEditor, neKeyDown, neContextKey });
 
 // A MIDI controller: connected at start when a map is stored.
 fillHooks({ connectStoredMidi, openMidi });

@@ -278,3 +278,20 @@ test('in a plain browser the dialogs say they work in the desktop app', async ()
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('Escape closes each tool dialog through the key dispatcher, also with the focus on its button', async () => {
+  const { page, context, errors } = await openDesktopEditor({ voice_status: { available: true }, voice_models: [] });
+  for (const [open, dialog] of [['openVoice', 'voiceDlg'], ['openTune', 'tuneDlg'], ['openHarmony', 'harmDlg'], ['openCleanup', 'cleanDlg']]) {
+    await page.evaluate(async (name) => {
+      const { hooks } = await import('./app/hooks.js');
+      const { state } = await import('./app/arrange/model.js');
+      await hooks[name](state.clips[0]);
+    }, open);
+    await page.locator(`#${dialog}`).waitFor({ state: 'visible' });
+    await page.locator(`#${dialog} button.primary`).focus();
+    await page.keyboard.press('Escape');
+    await page.locator(`#${dialog}`).waitFor({ state: 'hidden' });
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});

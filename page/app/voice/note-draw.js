@@ -155,20 +155,9 @@ function drawLine(c, g, f, color) {
   return true;
 }
 
-// `key` {root, steps} or null; `heard` the frame the preview plays, or null.
-export function drawNoteEditor(canvas, ed, key, heard) {
-  const ratio = window.devicePixelRatio || 1;
-  const W = canvas.clientWidth;
-  const H = canvas.clientHeight;
-  if (canvas.width !== Math.round(W * ratio) || canvas.height !== Math.round(H * ratio)) {
-    canvas.width = Math.round(W * ratio);
-    canvas.height = Math.round(H * ratio);
-  }
-  const c = canvas.getContext('2d');
-  c.setTransform(ratio, 0, 0, ratio, 0, 0);
+function drawPicture(c, ed, key, W, H) {
   c.fillStyle = '#12141a';
   c.fillRect(0, 0, W, H);
-  if (!ed) return;
   const g = neGeometry(ed, W, H);
   drawRows(c, ed, g, key);
   if (ed.loop) {
@@ -198,5 +187,56 @@ export function drawNoteEditor(canvas, ed, key, heard) {
     c.lineTo(px, 8);
     c.fill();
   }
-  if (heard != null) drawLine(c, g, heard, '#ff5f6d');
+}
+
+// Everything the picture depends on but the notes and the pitch line themselves, which the
+// editor never changes in place.
+function pictureKey(ed, key, W, H, ratio) {
+  const { v0, v1, lo, hi, start, loop, box, frame, clip } = ed;
+  return JSON.stringify([W, H, ratio, v0, v1, lo, hi, start, loop, box, frame, clip.offset, key, [...ed.shift], [...ed.sel]]);
+}
+
+// Canvas -> the picture without the heard line, kept while playback only moves that line.
+const pictures = new WeakMap();
+
+function cachedPicture(canvas, ed, key, W, H, ratio) {
+  const id = pictureKey(ed, key, W, H, ratio);
+  let kept = pictures.get(canvas);
+  if (kept && kept.id === id && kept.notes === ed.notes && kept.pitch === ed.pitch) return kept.image;
+  if (!kept) {
+    kept = { image: document.createElement('canvas') };
+    pictures.set(canvas, kept);
+  }
+  Object.assign(kept, { id, notes: ed.notes, pitch: ed.pitch });
+  kept.image.width = canvas.width;
+  kept.image.height = canvas.height;
+  const c = kept.image.getContext('2d');
+  c.setTransform(ratio, 0, 0, ratio, 0, 0);
+  drawPicture(c, ed, key, W, H);
+  return kept.image;
+}
+
+// `key` {root, steps} or null; `heard` the frame the preview plays, or null.
+export function drawNoteEditor(canvas, ed, key, heard) {
+  const ratio = window.devicePixelRatio || 1;
+  const W = canvas.clientWidth;
+  const H = canvas.clientHeight;
+  if (canvas.width !== Math.round(W * ratio) || canvas.height !== Math.round(H * ratio)) {
+    canvas.width = Math.round(W * ratio);
+    canvas.height = Math.round(H * ratio);
+  }
+  const c = canvas.getContext('2d');
+  if (!ed) {
+    c.setTransform(ratio, 0, 0, ratio, 0, 0);
+    c.fillStyle = '#12141a';
+    c.fillRect(0, 0, W, H);
+    return;
+  }
+  const picture = cachedPicture(canvas, ed, key, W, H, ratio);
+  c.setTransform(1, 0, 0, 1, 0, 0);
+  c.globalCompositeOperation = 'copy';
+  c.drawImage(picture, 0, 0);
+  c.globalCompositeOperation = 'source-over';
+  c.setTransform(ratio, 0, 0, ratio, 0, 0);
+  if (heard != null) drawLine(c, neGeometry(ed, W, H), heard, '#ff5f6d');
 }
