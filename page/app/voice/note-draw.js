@@ -67,17 +67,39 @@ function frameMoves(ed, from, to) {
   return moves;
 }
 
+// With more frames than pixel columns, each column draws the span its voiced frames cover, so the
+// cost follows the width whatever the length in view; zoomed in, the frames make a line.
 function drawPitchLine(c, ed, g) {
-  const every = Math.max(1, Math.floor((ed.v1 - ed.v0) / (g.W - NE_MARGIN)));
+  const from = Math.max(0, Math.floor(ed.v0));
+  const to = Math.min(ed.pitch.length - 1, Math.ceil(ed.v1));
+  const moves = frameMoves(ed, from, to);
+  const pitchAt = (f) => ed.pitch[f] && ed.pitch[f] + moves[f - from];
+  const perColumn = (ed.v1 - ed.v0) / (g.W - NE_MARGIN);
+  if (perColumn >= 2) {
+    c.fillStyle = 'rgba(200, 210, 230, 0.55)';
+    for (let px = Math.floor(g.x(from)); px <= g.W; px++) {
+      const f0 = Math.max(from, Math.ceil(g.frameAt(px)));
+      const f1 = Math.min(to + 1, Math.ceil(g.frameAt(px + 1)));
+      let lo = Infinity;
+      let hi = -Infinity;
+      for (let f = f0; f < f1; f++) {
+        const p = pitchAt(f);
+        if (!p) continue;
+        if (p < lo) lo = p;
+        if (p > hi) hi = p;
+      }
+      if (hi < lo) continue;
+      const top = g.y(hi) - 0.75;
+      c.fillRect(px, top, 1, Math.max(1.5, g.y(lo) + 0.75 - top));
+    }
+    return;
+  }
   c.strokeStyle = 'rgba(200, 210, 230, 0.55)';
   c.lineWidth = 1.5;
   c.beginPath();
   let drawing = false;
-  const from = Math.max(0, Math.floor(ed.v0));
-  const to = Math.min(ed.pitch.length - 1, Math.ceil(ed.v1));
-  const moves = frameMoves(ed, from, to);
-  for (let f = from; f <= to; f += every) {
-    const p = ed.pitch[f] && ed.pitch[f] + moves[f - from];
+  for (let f = from; f <= to; f++) {
+    const p = pitchAt(f);
     if (!p) {
       drawing = false;
       continue;
@@ -208,8 +230,9 @@ function cachedPicture(canvas, ed, key, W, H, ratio) {
     pictures.set(canvas, kept);
   }
   Object.assign(kept, { id, notes: ed.notes, pitch: ed.pitch });
-  kept.image.width = canvas.width;
-  kept.image.height = canvas.height;
+  // Setting a canvas's size, even to the same, clears and reallocates it.
+  if (kept.image.width !== canvas.width) kept.image.width = canvas.width;
+  if (kept.image.height !== canvas.height) kept.image.height = canvas.height;
   const c = kept.image.getContext('2d');
   c.setTransform(ratio, 0, 0, ratio, 0, 0);
   drawPicture(c, ed, key, W, H);
