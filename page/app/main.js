@@ -50,7 +50,7 @@ import { hideMenu } from './chrome/menu.js';
 import { wireTimelineMenu } from './chrome/timeline-menu.js';
 import { wireTimelineMouse } from './timeline/mouse-wiring.js';
 import { hitTest } from './timeline/hit-test.js';
-import { openStems, wireStemsDialog } from './stems/stems-dialog.js';
+import { offerAddon, openStems, wireStemsDialog } from './stems/stems-dialog.js';
 import { installAddon, removeAddons } from './stems/addons.js';
 import { drawEnvelopes, envHit } from './timeline/automation-lines.js';
 import { envMenu, startEnvDrag } from './timeline/automation-drag.js';
@@ -100,7 +100,7 @@ wireGoTo();
 fillHooks({ wireBeatmapper, showTapLabel });
 
 // Stem separation from the clip menu; the add-ons from the Help menu.
-fillHooks({ openStems, installAddon, removeAddons });
+fillHooks({ openStems, offerAddon, installAddon, removeAddons });
 wireStemsDialog();
 
 // Voice tools: the rider works on the page alone; the menus pass the clip, the selection is ridden.

@@ -180,23 +180,41 @@ function overviewColumns(peaks, W) {
   return columns;
 }
 
+// The tempo of each stretch between anchors as a step line, gathered per pixel column: each
+// column draws the span of the steps and risers it holds, and neighbouring columns of the same
+// span one rectangle, so the cost follows the width however many anchors the map has.
 function drawTempoSteps(ctx, W, H, duration) {
   const tempos = stretchTempos(bm.anchors);
   const lo = Math.min(...tempos) - 0.5;
   const hi = Math.max(...tempos) + 0.5;
   const sorted = [...bm.anchors].sort((a, b) => a.t - b.t);
-  ctx.strokeStyle = '#ffd84f';
-  ctx.lineWidth = 1.5;
-  ctx.beginPath();
+  const tops = new Float64Array(W).fill(Infinity);
+  const bottoms = new Float64Array(W).fill(-Infinity);
+  const cover = (x, y0, y1) => {
+    if (x < 0 || x >= W) return;
+    tops[x] = Math.min(tops[x], y0);
+    bottoms[x] = Math.max(bottoms[x], y1);
+  };
+  let before = null;
   tempos.forEach((bpm, i) => {
     const y = H - ((bpm - lo) / (hi - lo)) * H;
-    const x0 = (sorted[i].t / duration) * W;
-    const x1 = (sorted[i + 1].t / duration) * W;
-    if (i === 0) ctx.moveTo(x0, y);
-    else ctx.lineTo(x0, y);
-    ctx.lineTo(x1, y);
+    const x0 = Math.floor((sorted[i].t / duration) * W);
+    const x1 = Math.min(W - 1, Math.floor((sorted[i + 1].t / duration) * W));
+    cover(x0, Math.min(y, before ?? y), Math.max(y, before ?? y));
+    for (let x = Math.max(0, x0 + 1); x <= x1; x++) cover(x, y, y);
+    before = y;
   });
-  ctx.stroke();
+  ctx.fillStyle = '#ffd84f';
+  for (let x = 0; x < W; ) {
+    if (tops[x] > bottoms[x]) {
+      x++;
+      continue;
+    }
+    let end = x + 1;
+    while (end < W && tops[end] === tops[x] && bottoms[end] === bottoms[x]) end++;
+    ctx.fillRect(x, tops[x] - 0.75, end - x, bottoms[x] - tops[x] + 1.5);
+    x = end;
+  }
 }
 
 function drawOverview() {
