@@ -96,7 +96,8 @@ export const hooks = Object.seal({
   copyFileLocation: null,
   answerSaveQuestion: null, // Escape on the save-changes question: cancel
   answerReplaceQuestion: null,
-  neKeyDown: null, // the note editor's keys (preview, start point, full screen, close); true when handled
+  neKeyDown: null, // the note editor's editing keys (undo, pick all, move, reset); true when handled
+  neContextKey: null, // its dialog's keys (preview, start point, full screen, close); true when handled
   // automation lines on the timeline: envHit(x, y) gives what a press would grab, or null
   envHit: null,
   startEnvDrag: null,

@@ -57,7 +57,7 @@ import { hideMenu } from './chrome/menu.js';
 import { wireTimelineMenu } from './chrome/timeline-menu.js';
 import { wireTimelineMouse } from './timeline/mouse-wiring.js';
 import { hitTest } from './timeline/hit-test.js';
-import { openStems, wireStemsDialog } from './stems/stems-dialog.js';
+import { offerAddon, openStems, wireStemsDialog } from './stems/stems-dialog.js';
 import { installAddon, removeAddons } from './stems/addons.js';
 import { drawEnvelopes, envHit } from './timeline/automation-lines.js';
 import { envMenu, startEnvDrag } from './timeline/automation-drag.js';
@@ -77,7 +77,7 @@ import { openVoice } from './voice/voice-panel.js';
 import { openTune } from './voice/tune-panel.js';
 import { openCleanup } from './voice/cleanup-panel.js';
 import { openHarmony } from './voice/harmony-panel.js';
-import { openNoteEditor } from './voice/note-editor.js';
+import { neContextKey, neKeyDown, openNoteEditor } from './voice/note-editor.js';
 
 fillHooks({ showEmptyHint, showBpm, showLoop, toast, setStatus, groupColor, updateNavigation, ensureDecoded, saveCache });
 wireEditButtons();
@@ -107,12 +107,12 @@ wireGoTo();
 fillHooks({ wireBeatmapper, showTapLabel });
 
 // Stem separation from the clip menu; the add-ons from the Help menu.
-fillHooks({ openStems, installAddon, removeAddons });
+fillHooks({ openStems, offerAddon, installAddon, removeAddons });
 wireStemsDialog();
 
 // Voice tools: the rider works on the page alone; the menus pass the clip, the selection is ridden.
 fillHooks({ vocalRide: (_clip, range) => vocalRide(range) });
-fillHooks({ openVoice, openTune, openCleanup, openHarmony, openNoteEditor });
+fillHooks({ openVoice, openTune, openCleanup, openHarmony, openNoteEditor, neKeyDown, neContextKey });
 
 // A MIDI controller: connected at start when a map is stored.
 fillHooks({ connectStoredMidi, openMidi });
