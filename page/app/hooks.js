@@ -124,8 +124,10 @@ export const hooks = Object.seal({
   offerRecovery: (followUp) => followUp(),
   okToLeave: async () => true,
   openProjectPath: noop,
-  // loading: the view's selectors and toggles
+  // loading: the view's selectors and toggles, and asking where missing songs are (without a
+  // page to ask on, they stay missing)
   showViewControls: noop,
+  locateMissing: async () => {},
   // unsaved changes: the autosave copy goes once the project is saved
   clearAutosave: noop,
   // saving to a desktop path: the project-folder question and song copies; null cancels
