@@ -86,6 +86,17 @@ describe('recording from a microphone playing a tone', () => {
     assert.equal(await page.evaluate(() => r.mic.micDeviceId), '', 'the input stays');
 
     await untilTakeTime(page, 1.5);
+    // the live take on its track: the red header bar from the take's start to the beat heard
+    const drawn = await page.evaluate(async () => {
+      const { beatToX, rowY } = await import('/app/timeline/geometry.js');
+      const { timelineCanvas } = await import('/app/timeline/viewport.js');
+      const canvas = timelineCanvas();
+      const scale = canvas.width / canvas.clientWidth;
+      const at = (beat) => Array.from(canvas.getContext('2d').getImageData(Math.round(beatToX(beat) * scale), Math.floor((rowY(0) + 4.5) * scale), 1, 1).data.slice(0, 3));
+      return { inside: at(1), beyond: at(8) };
+    });
+    assert.deepEqual(drawn.inside, [224, 52, 74], 'the header bar of the live take');
+    assert.notDeepEqual(drawn.beyond, [224, 52, 74], 'not past the beat being heard');
     await page.click('#btnRec');
     await untilFinished(page);
     const [voice] = (await tracks(page)).filter((t) => t.voice);
