@@ -96,6 +96,9 @@ describe('recording from a microphone playing a tone', () => {
       return { inside: at(1), beyond: at(8) };
     });
     assert.deepEqual(drawn.inside, [224, 52, 74], 'the header bar of the live take');
+    // a tone at half scale, -6 dBFS, fills the Rec button to 90 %
+    const level = parseFloat(await page.evaluate(() => document.querySelector('#btnRec').style.getPropertyValue('--lvl')));
+    assert.ok(level > 88 && level < 91, `the Rec button's level: ${level} %`);
     assert.notDeepEqual(drawn.beyond, [224, 52, 74], 'not past the beat being heard');
     await page.click('#btnRec');
     await untilFinished(page);
