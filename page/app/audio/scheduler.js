@@ -40,23 +40,25 @@ function pieceSource(src, clip, piece, srcOff) {
   return { buffer: src.buffer, playbackRate: rate, offset: srcOff, speed: rate };
 }
 
-function clipPanner(ctx, clip, s0, e0, timeOf, dest) {
-  const panner = ctx.createStereoPanner();
-  panner.pan.setValueAtTime(clipPanAt(clip, s0), timeOf(s0));
+// A clip's plan: what its nodes will do, worked out before any node exists, so that an offline
+// render can make them shortly before they sound. `pan` and each piece's `ramps` are flat lists
+// of (value, time) pairs.
+function planPan(clip, s0, e0, timeOf) {
+  const pan = [clipPanAt(clip, s0), timeOf(s0)];
   for (const p of clip.panPts || []) {
     const beat = clip.startBeat + p.r;
-    if (beat > s0 && beat < e0) panner.pan.linearRampToValueAtTime(clipPanAt(clip, beat), timeOf(beat));
+    if (beat > s0 && beat < e0) pan.push(clipPanAt(clip, beat), timeOf(beat));
   }
-  panner.pan.linearRampToValueAtTime(clipPanAt(clip, e0), timeOf(e0));
-  panner.connect(dest);
-  return panner;
+  pan.push(clipPanAt(clip, e0), timeOf(e0));
+  return pan;
 }
 
-function scheduleClip(ctx, clip, src, env, dest, s0, e0, range, out) {
+function planClip(clip, src, env, s0, e0, range) {
   const { timeOf, afterSec } = range;
   const cuts = clipCuts(clip);
   const bounds = [s0, ...cuts.filter((c) => c > s0 + MIN_SPAN_BEATS && c < e0 - MIN_SPAN_BEATS), e0];
   const at = (beat) => envAt(clip, env, beat) * clipGainAt(clip, beat);
+  const pieces = [];
   for (let i = 0; i + 1 < bounds.length; i++) {
     const s = bounds[i];
     const e = bounds[i + 1];
@@ -69,31 +71,50 @@ function scheduleClip(ctx, clip, src, env, dest, s0, e0, range, out) {
     const f = Math.min(EDGE_RAMP_S, (t1 - t0) / 2);
     const xIn = first ? 0 : XFADE;
     const xOut = last ? 0 : XFADE;
-    const g = ctx.createGain();
-    const gain = g.gain;
-    // Silent also before the first event, should the source start a sample earlier than it.
-    gain.value = 0;
-    gain.setValueAtTime(0, t0 - xIn);
-    if (first) gain.linearRampToValueAtTime(at(afterSec(s, f)), t0 + f);
-    else gain.linearRampToValueAtTime(at(s), t0 + xIn);
+    const ramps = first ? [at(afterSec(s, f)), t0 + f] : [at(s), t0 + xIn];
     const m = Math.max(f, XFADE) + EVENT_GAP_S;
-    for (const beat of envPoints(clip, env, afterSec(s, m), afterSec(e, -m))) gain.linearRampToValueAtTime(at(beat), timeOf(beat));
-    if (last) {
-      gain.linearRampToValueAtTime(at(afterSec(e, -f)), t1 - f);
-      gain.linearRampToValueAtTime(0, t1);
-    } else {
-      gain.linearRampToValueAtTime(at(e), t1 - xOut);
-      gain.linearRampToValueAtTime(0, t1 + xOut);
-    }
+    for (const beat of envPoints(clip, env, afterSec(s, m), afterSec(e, -m))) ramps.push(at(beat), timeOf(beat));
+    if (last) ramps.push(at(afterSec(e, -f)), t1 - f, 0, t1);
+    else ramps.push(at(e), t1 - xOut, 0, t1 + xOut);
+    pieces.push({ buffer, playbackRate, from: t0 - xIn, offset: Math.max(0, offset - xIn * speed), stop: t1 + xOut + STOP_PAD_S, ramps });
+  }
+  return { pan: hasClipPan(clip) ? planPan(clip, s0, e0, timeOf) : null, pieces, from: pieces[0].from, stop: pieces.at(-1).stop };
+}
+
+function rampsOnto(param, ramps) {
+  for (let i = 0; i < ramps.length; i += 2) param.linearRampToValueAtTime(ramps[i], ramps[i + 1]);
+}
+
+// The clip's nodes: a panner of its own where it has a pan, and per piece a source through a
+// gain. Returns the nodes connected to the track, for an offline render to take out once played.
+export function startClip(ctx, plan, out) {
+  let dest = plan.dest;
+  const outlets = [];
+  if (plan.pan) {
+    const panner = ctx.createStereoPanner();
+    panner.pan.setValueAtTime(plan.pan[0], plan.pan[1]);
+    rampsOnto(panner.pan, plan.pan.slice(2));
+    panner.connect(dest);
+    outlets.push(panner);
+    dest = panner;
+  }
+  for (const piece of plan.pieces) {
+    const g = ctx.createGain();
+    // Silent also before the first event, should the source start a sample earlier than it.
+    g.gain.value = 0;
+    g.gain.setValueAtTime(0, piece.from);
+    rampsOnto(g.gain, piece.ramps);
     const node = ctx.createBufferSource();
-    node.buffer = buffer;
-    node.playbackRate.value = playbackRate;
+    node.buffer = piece.buffer;
+    node.playbackRate.value = piece.playbackRate;
     node.connect(g);
     g.connect(dest);
-    node.start(Math.max(t0 - xIn, ctx.currentTime), Math.max(0, offset - xIn * speed));
-    stopNodeAt(node, t1 + xOut + STOP_PAD_S);
+    node.start(Math.max(piece.from, ctx.currentTime), piece.offset);
+    stopNodeAt(node, piece.stop);
     out.push(node);
+    if (!plan.pan) outlets.push(g);
   }
+  return outlets;
 }
 
 // Every edit rebuilds the graph (through a restart), so what one graph's passes share about the
@@ -109,12 +130,15 @@ function factsFor(nodes) {
   return facts;
 }
 
-export function scheduleRange(ctx, nodes, a, b, when, out) {
+// Every clip portion between beats a and b, planned so that beat a sounds at audio time `when`:
+// each plan with the track input it goes to, in the clips' order.
+export function planRange(nodes, a, b, when) {
   const secA = beatToSec(a);
   const timeOf = (beat) => when + beatToSec(beat) - secA;
   const afterSec = (beat, s) => secToBeat(beatToSec(beat) + s);
   const range = { timeOf, afterSec };
   const facts = factsFor(nodes);
+  const plans = [];
   for (const clip of state.clips) {
     const src = editor.sources.get(clip.sourceId);
     const trackNodes = nodes.get(clip.trackId);
@@ -130,9 +154,14 @@ export function scheduleRange(ctx, nodes, a, b, when, out) {
     const e0 = Math.min(end, b);
     if (e0 - s0 <= MIN_SPAN_BEATS) continue;
     facts.envelopes ??= trackEnvelopes(state.clips);
-    const dest = hasClipPan(clip) ? clipPanner(ctx, clip, s0, e0, timeOf, trackNodes.in) : trackNodes.in;
-    scheduleClip(ctx, clip, src, facts.envelopes.get(clip), dest, s0, e0, range, out);
+    plans.push({ dest: trackNodes.in, ...planClip(clip, src, facts.envelopes.get(clip), s0, e0, range) });
   }
+  return { plans, timeOf };
+}
+
+export function scheduleRange(ctx, nodes, a, b, when, out) {
+  const { plans, timeOf } = planRange(nodes, a, b, when);
+  for (const plan of plans) startClip(ctx, plan, out);
   scheduleAutomation(nodes, a, b, timeOf);
   if (ctx === playback.actx && editor.metronomeOn) scheduleClicks(ctx, a, b, timeOf, out);
 }
