@@ -4,7 +4,7 @@
 // but its nodes are made only at the stop before it sounds, and taken out of the graph at the
 // first stop after it has ended.
 import { scheduleAutomation } from './automation.js';
-import { planRange, startClip } from './scheduler.js';
+import { planRange, rangeClock, startClip } from './scheduler.js';
 
 const STEP_S = 4;
 // a clip made at a stop starts at least this long after it
@@ -13,9 +13,8 @@ const AHEAD_S = 1;
 const END_GUARD_S = 0.1;
 
 export function scheduleOffline(ctx, nodes, a, b) {
-  const { plans, timeOf } = planRange(nodes, a, b, 0);
-  plans.sort((x, y) => x.from - y.from);
-  scheduleAutomation(nodes, a, b, timeOf);
+  const plans = [...planRange(nodes, a, b)].sort((x, y) => x.from - y.from);
+  scheduleAutomation(nodes, a, b, rangeClock(a, 0));
   let next = 0;
   let sounding = [];
   const out = [];
@@ -27,7 +26,7 @@ export function scheduleOffline(ctx, nodes, a, b) {
       return false;
     });
     for (; next < plans.length && plans[next].from < until; next++) {
-      sounding.push({ stop: plans[next].stop, outlets: startClip(ctx, plans[next], out) });
+      sounding.push({ stop: plans[next].stop, outlets: startClip(ctx, plans[next], out, 0) });
     }
     out.length = 0;
   };

@@ -21,6 +21,8 @@ const EVENT_GAP_S = 0.001;
 const MIN_SPAN_BEATS = 1e-6;
 const UNITY_RATE = 1e-6;
 const STRETCH_TOLERANCE = 1e-4;
+// a gain this close to the straight line between two others is on it
+const ON_LINE = 1e-9;
 
 // The buffer a piece reads, at what playback rate, from where, and how fast it moves through it.
 function pieceSource(src, clip, piece, srcOff) {
@@ -53,6 +55,40 @@ function planPan(clip, s0, e0, timeOf) {
   return pan;
 }
 
+// Whether every (value, time) pair of `points` lies on the line from (v0, t0) to (v1, t1).
+function allOnLine(v0, t0, v1, t1, points) {
+  if (!(t1 > t0)) return false;
+  for (let k = 0; k < points.length; k += 2) {
+    const [v, t] = [points[k], points[k + 1]];
+    if (t < t0 || t > t1 || Math.abs(v0 + ((v1 - v0) * (t - t0)) / (t1 - t0) - v) > ON_LINE) return false;
+  }
+  return true;
+}
+
+// A linear fade's steps, or a level held over many steps, lie on one straight line: one ramp to
+// its end plays them all. The ramps start from `v0` at `t0`.
+function straightened(v0, t0, ramps) {
+  const kept = [];
+  let sv = v0;
+  let st = t0;
+  let skipped = [];
+  for (let i = 2; i < ramps.length; i += 2) {
+    const ev = ramps[i - 2];
+    const et = ramps[i - 1];
+    const nv = ramps[i];
+    const nt = ramps[i + 1];
+    skipped.push(ev, et);
+    if (!allOnLine(sv, st, nv, nt, skipped)) {
+      kept.push(ev, et);
+      sv = ev;
+      st = et;
+      skipped = [];
+    }
+  }
+  kept.push(ramps[ramps.length - 2], ramps[ramps.length - 1]);
+  return kept;
+}
+
 function planClip(clip, src, env, s0, e0, range) {
   const { timeOf, afterSec } = range;
   const cuts = clipCuts(clip);
@@ -76,24 +112,27 @@ function planClip(clip, src, env, s0, e0, range) {
     for (const beat of envPoints(clip, env, afterSec(s, m), afterSec(e, -m))) ramps.push(at(beat), timeOf(beat));
     if (last) ramps.push(at(afterSec(e, -f)), t1 - f, 0, t1);
     else ramps.push(at(e), t1 - xOut, 0, t1 + xOut);
-    pieces.push({ buffer, playbackRate, from: t0 - xIn, offset: Math.max(0, offset - xIn * speed), stop: t1 + xOut + STOP_PAD_S, ramps });
+    const from = t0 - xIn;
+    pieces.push({ buffer, playbackRate, from, offset: Math.max(0, offset - xIn * speed), stop: t1 + xOut + STOP_PAD_S,
+      ramps: straightened(0, from, ramps) });
   }
   return { pan: hasClipPan(clip) ? planPan(clip, s0, e0, timeOf) : null, pieces, from: pieces[0].from, stop: pieces.at(-1).stop };
 }
 
-function rampsOnto(param, ramps) {
-  for (let i = 0; i < ramps.length; i += 2) param.linearRampToValueAtTime(ramps[i], ramps[i + 1]);
+function rampsOnto(param, ramps, when) {
+  for (let i = 0; i < ramps.length; i += 2) param.linearRampToValueAtTime(ramps[i], when + ramps[i + 1]);
 }
 
 // The clip's nodes: a panner of its own where it has a pan, and per piece a source through a
-// gain. Returns the nodes connected to the track, for an offline render to take out once played.
-export function startClip(ctx, plan, out) {
+// gain, its times from `when`. Returns the nodes connected to the track, for an offline render to
+// take out once played.
+export function startClip(ctx, plan, out, when) {
   let dest = plan.dest;
   const outlets = [];
   if (plan.pan) {
     const panner = ctx.createStereoPanner();
-    panner.pan.setValueAtTime(plan.pan[0], plan.pan[1]);
-    rampsOnto(panner.pan, plan.pan.slice(2));
+    panner.pan.setValueAtTime(plan.pan[0], when + plan.pan[1]);
+    rampsOnto(panner.pan, plan.pan.slice(2), when);
     panner.connect(dest);
     outlets.push(panner);
     dest = panner;
@@ -102,15 +141,15 @@ export function startClip(ctx, plan, out) {
     const g = ctx.createGain();
     // Silent also before the first event, should the source start a sample earlier than it.
     g.gain.value = 0;
-    g.gain.setValueAtTime(0, piece.from);
-    rampsOnto(g.gain, piece.ramps);
+    g.gain.setValueAtTime(0, when + piece.from);
+    rampsOnto(g.gain, piece.ramps, when);
     const node = ctx.createBufferSource();
     node.buffer = piece.buffer;
-    node.playbackRate.value = piece.playbackRate;
+    if (piece.playbackRate !== 1) node.playbackRate.value = piece.playbackRate;
     node.connect(g);
     g.connect(dest);
-    node.start(Math.max(piece.from, ctx.currentTime), piece.offset);
-    stopNodeAt(node, piece.stop);
+    node.start(Math.max(when + piece.from, ctx.currentTime), piece.offset);
+    stopNodeAt(node, when + piece.stop);
     out.push(node);
     if (!plan.pan) outlets.push(g);
   }
@@ -118,32 +157,38 @@ export function startClip(ctx, plan, out) {
 }
 
 // Every edit rebuilds the graph (through a restart), so what one graph's passes share about the
-// clips (where they end, their envelopes) is worked out once per graph, not once per loop pass.
+// clips (where they end, their envelopes, the plans of a range) is worked out once per graph, not
+// once per loop pass. A range with a clip still decoding is planned anew, so that the clip is
+// heard from the next pass.
 const clipFacts = new WeakMap();
 
 function factsFor(nodes) {
   let facts = clipFacts.get(nodes);
   if (!facts || facts.clips !== state.clips || facts.count !== state.clips.length) {
-    facts = { clips: state.clips, count: state.clips.length, ends: new Map(), envelopes: null };
+    facts = { clips: state.clips, count: state.clips.length, ends: new Map(), envelopes: null, ranges: new Map() };
     clipFacts.set(nodes, facts);
   }
   return facts;
 }
 
-// Every clip portion between beats a and b, planned so that beat a sounds at audio time `when`:
-// each plan with the track input it goes to, in the clips' order.
-export function planRange(nodes, a, b, when) {
-  const secA = beatToSec(a);
-  const timeOf = (beat) => when + beatToSec(beat) - secA;
+// Times from beat a: every clip portion between beats a and b as a plan with the track input it
+// goes to, in the clips' order.
+export function planRange(nodes, a, b) {
+  const facts = factsFor(nodes);
+  const key = `${a}:${b}`;
+  const known = facts.ranges.get(key);
+  if (known) return known;
+  const timeOf = rangeClock(a, 0);
   const afterSec = (beat, s) => secToBeat(beatToSec(beat) + s);
   const range = { timeOf, afterSec };
-  const facts = factsFor(nodes);
   const plans = [];
+  let decoding = false;
   for (const clip of state.clips) {
     const src = editor.sources.get(clip.sourceId);
     const trackNodes = nodes.get(clip.trackId);
     if (!src || !trackNodes) continue;
     if (!src.buffer) {
+      decoding = true;
       ensureDecoded(src).catch(() => {});
       continue;
     }
@@ -156,12 +201,19 @@ export function planRange(nodes, a, b, when) {
     facts.envelopes ??= trackEnvelopes(state.clips);
     plans.push({ dest: trackNodes.in, ...planClip(clip, src, facts.envelopes.get(clip), s0, e0, range) });
   }
-  return { plans, timeOf };
+  if (!decoding) facts.ranges.set(key, plans);
+  return plans;
+}
+
+// Beat a sounds at audio time `when`.
+export function rangeClock(a, when) {
+  const secA = beatToSec(a);
+  return (beat) => when + (beatToSec(beat) - secA);
 }
 
 export function scheduleRange(ctx, nodes, a, b, when, out) {
-  const { plans, timeOf } = planRange(nodes, a, b, when);
-  for (const plan of plans) startClip(ctx, plan, out);
+  for (const plan of planRange(nodes, a, b)) startClip(ctx, plan, out, when);
+  const timeOf = rangeClock(a, when);
   scheduleAutomation(nodes, a, b, timeOf);
   if (ctx === playback.actx && editor.metronomeOn) scheduleClicks(ctx, a, b, timeOf, out);
 }
