@@ -207,6 +207,17 @@ describe('offline graph', () => {
     for (const side of ['left', 'right']) assert.equal(firstDifference(lean[side], full[side], 1e-6), -1, side);
   });
 
+  test('fades follow their curves, whether their steps merge into one ramp (linear) or not', async () => {
+    const faded = (fadeInCurve) => render({ sources: [dc()], clips: [plainClip({ length: 2, fadeIn: 1, fadeInCurve })] }, { a: 0, b: 4, seconds: 1 });
+    const linear = await faded('linear');
+    const smooth = await faded('smooth');
+    for (const t of [0.05, 0.125, 0.3, 0.45]) {
+      close(at(linear, t), 0.5 * (t / 0.5), 1e-4, `linear at ${t} s`);
+      close(at(smooth, t), 0.5 * (0.5 - 0.5 * Math.cos((Math.PI * t) / 0.5)), 2e-3, `S-curve at ${t} s`);
+    }
+    close(at(linear, 0.75), 0.5, 1e-6, 'full level after the fade');
+  });
+
   test('an export made step by step, each clip made as the render reaches it, equals one scheduled at once', async () => {
     // 13 s over several steps: clips across the steps' edges, fades, a clip pan, a tempo change.
     const sources = [{ id: 's1', seconds: 6, fill: 'sine', level: 0.4, hz: 330 }, { id: 's2', seconds: 14, fill: 'ramp' }];
