@@ -13,7 +13,13 @@ import { updateNavigation } from './timeline/nav-toolbar.js';
 import { openProject, openProjectPath, openRecentMenu, saveProject } from './project/project-files.js';
 import { questions } from './project/questions.js';
 import { diskPathOf } from './project/document.js';
+import { projectFolderStep } from './project/song-copies.js';
+import { copyFileLocation, fileMenuItems, showInFolder } from './project/file-actions.js';
 import { okToLeave, setDirty, setProjectName } from './project/unsaved.js';
+import { clearAutosave, startAutosave } from './project/autosave.js';
+import { installCloseGuard } from './project/close-guard.js';
+import { newProject } from './project/new-project.js';
+import { offerRecovery } from './project/recovery.js';
 import { openExport, wireExportDialog } from './export/export-dialog.js';
 import { bounce } from './export/bounce.js';
 import { exportTrackList } from './export/track-list-saving.js';
@@ -119,10 +125,15 @@ wireMicInput();
 wireChrome(desktop);
 
 // Projects: the unsaved mark, the question before dropping changes, opening by path.
-fillHooks({ setDirty, okToLeave, openProjectPath, showViewControls });
+fillHooks({ setDirty, okToLeave, openProjectPath, showViewControls, newProject });
+// Crash protection: the close guard and the autosave copy start while the page loads; the copy
+// of a run that did not close properly is offered at the end of the start sequence.
+fillHooks({ installCloseGuard: () => { installCloseGuard(); startAutosave(); }, clearAutosave, offerRecovery });
 // The top bar's buttons, the menu bar and the keys reach them through the chrome's hooks.
 fillHooks({ saveProject, openProject, openRecentMenu: (button = $('#btnRecent')) => openRecentMenu(button.getBoundingClientRect()), openExport });
 fillHooks({ setProjectName, diskPathOf });
+// Song copies beside a project saved on disk, and every song's file actions in the menus and panel.
+fillHooks({ projectFolderStep, fileItems: fileMenuItems, showInFolder, copyFileLocation });
 fillHooks({ answerSaveQuestion: (choice) => questions.saveChoice?.(choice) });
 fillHooks({ answerReplaceQuestion: (choice) => questions.replaceChoice?.(choice) });
 
