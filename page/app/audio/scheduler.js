@@ -55,14 +55,9 @@ function planPan(clip, s0, e0, timeOf) {
   return pan;
 }
 
-// Whether every (value, time) pair of `points` lies on the line from (v0, t0) to (v1, t1).
-function allOnLine(v0, t0, v1, t1, points) {
-  if (!(t1 > t0)) return false;
-  for (let k = 0; k < points.length; k += 2) {
-    const [v, t] = [points[k], points[k + 1]];
-    if (t < t0 || t > t1 || Math.abs(v0 + ((v1 - v0) * (t - t0)) / (t1 - t0) - v) > ON_LINE) return false;
-  }
-  return true;
+// Whether (v, t) lies on the line from (v0, t0) to (v1, t1), between them.
+function onLine(v0, t0, v1, t1, v, t) {
+  return t1 > t0 && t >= t0 && t <= t1 && Math.abs(v0 + ((v1 - v0) * (t - t0)) / (t1 - t0) - v) <= ON_LINE;
 }
 
 // A linear fade's steps, or a level held over many steps, lie on one straight line: one ramp to
@@ -71,19 +66,11 @@ function straightened(v0, t0, ramps) {
   const kept = [];
   let sv = v0;
   let st = t0;
-  let skipped = [];
   for (let i = 2; i < ramps.length; i += 2) {
-    const ev = ramps[i - 2];
-    const et = ramps[i - 1];
-    const nv = ramps[i];
-    const nt = ramps[i + 1];
-    skipped.push(ev, et);
-    if (!allOnLine(sv, st, nv, nt, skipped)) {
-      kept.push(ev, et);
-      sv = ev;
-      st = et;
-      skipped = [];
-    }
+    const [v, t] = [ramps[i - 2], ramps[i - 1]];
+    if (onLine(sv, st, ramps[i], ramps[i + 1], v, t)) continue;
+    kept.push(v, t);
+    [sv, st] = [v, t];
   }
   kept.push(ramps[ramps.length - 2], ramps[ramps.length - 1]);
   return kept;
