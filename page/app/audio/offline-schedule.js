@@ -1,15 +1,15 @@
 // Scheduling a range on an offline context. The renderer works through every node in its graph
 // at every block, started or not, so a long arrangement made all at once renders slower the more
 // clips it has. Here every clip is planned at once (what plays is fixed when the render starts),
-// but its nodes are made only at the stop before it sounds, and taken out of the graph at the
-// first stop after it has ended.
+// but its nodes are made only at the render's suspension before it sounds, and taken out of the
+// graph at the first suspension after it has ended.
 import { scheduleAutomation } from './automation.js';
 import { planRange, rangeClock, startClip } from './scheduler.js';
 
 const STEP_S = 4;
-// a clip made at a stop starts at least this long after it
+// a clip made at a suspension starts at least this long after it
 const AHEAD_S = 1;
-// a stop this close to the end could round past it
+// a suspension this close to the end could round past it
 const END_GUARD_S = 0.1;
 
 export function scheduleOffline(ctx, nodes, a, b) {
