@@ -15,7 +15,7 @@ const ROUNDS = 30;
 // Runs in Node and in the page: the median and the longest of each step, in milliseconds.
 const measure = `(modules, rounds) => {
   const { autosave, autosaving, projectData } = modules;
-  autosaving.ready = true;
+  autosaving.autosaveReady = true;
   const steps = {
     document: () => projectData(),
     json: (doc) => JSON.stringify(doc),
@@ -57,7 +57,7 @@ const { editor, state } = await import('/app/arrange/model.js');
 const { projectData } = await import('/app/project/document.js');
 const { autosave, autosaving } = await import('/app/project/autosave.js');
 const saved = JSON.parse(${JSON.stringify(json)});
-while (!autosaving.ready) await new Promise((r) => setTimeout(r, 50));
+while (!autosaving.autosaveReady) await new Promise((r) => setTimeout(r, 50));
 Object.assign(state, saved.project);
 for (const src of saved.sources) editor.sources.set(src.id, src);
 editor.unsaved = true;

@@ -19,7 +19,7 @@ const { autosaving } = await import('/app/project/autosave.js');
 const until = async (ok) => { while (!ok()) await new Promise((r) => setTimeout(r, 50)); };
 const stored = () => localStorage.getItem('corvessa:autosave');
 try {
-  await until(() => autosaving.ready);
+  await until(() => autosaving.autosaveReady);
   const info = await desktop.fileInfo(${JSON.stringify(song)});
   const src = makeSource(new DesktopFile(${JSON.stringify(song)}, 'tone.wav', info.size, info.modified), 'tone.wav', 'Music');
   pushUndo();

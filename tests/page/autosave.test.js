@@ -26,7 +26,7 @@ beforeEach(() => {
   page.shown.toast.length = 0;
   Object.assign(state, { tracks: [TRACK], clips: [CLIP] });
   Object.assign(editor, { unsaved: true, projectName: 'Set', projectHandle: null });
-  Object.assign(autosaving, { ready: true, pending: null, toldFull: false });
+  Object.assign(autosaving, { autosaveReady: true, pendingRecovery: null, toldFull: false });
 });
 
 test('a copy is written only when ready, unsaved and not empty', () => {
@@ -39,7 +39,7 @@ test('a copy is written only when ready, unsaved and not empty', () => {
   ];
   for (const [{ ready, unsaved, tracks, clips }, writes] of cases) {
     page.storage.clear();
-    autosaving.ready = ready;
+    autosaving.autosaveReady = ready;
     editor.unsaved = unsaved;
     Object.assign(state, { tracks, clips });
     autosave();
@@ -64,7 +64,7 @@ test('the copy holds the time, the name, the desktop path and the document witho
 test('clearing waits for the recovery question unless forced', () => {
   for (const [ready, force, removes] of [[false, false, false], [false, true, true], [true, false, true]]) {
     page.storage.set(AUTOSAVE_KEY, entry());
-    autosaving.ready = ready;
+    autosaving.autosaveReady = ready;
     clearAutosave(force);
     assert.equal(page.storage.has(AUTOSAVE_KEY), !removes, JSON.stringify({ ready, force }));
   }
@@ -94,7 +94,7 @@ test('the entry of the last run is read at start; hiding the page copies; the ag
     if (text !== undefined) page.storage.set(AUTOSAVE_KEY, text);
     startAutosave();
     clearInterval(autosaving.timer);
-    assert.equal(autosaving.pending?.name ?? null, name, String(text));
+    assert.equal(autosaving.pendingRecovery?.name ?? null, name, String(text));
   }
   page.storage.clear();
   document.visibilityState = 'visible';
@@ -125,15 +125,15 @@ test('the recovery text names the project, its clip count, the date and the time
 test('nothing to recover runs the follow-up at once; Discard removes the entry only once answered', async () => {
   page.element('#recoverDlg').hidden = true;
   for (const pending of [null, { name: 'Set', data: {} }, { name: 'Set', data: { project: null } }]) {
-    Object.assign(autosaving, { ready: false, pending });
+    Object.assign(autosaving, { autosaveReady: false, pendingRecovery: pending });
     let followed = 0;
     await offerRecovery(() => followed++);
     assert.equal(followed, 1);
-    assert.equal(autosaving.ready, true);
+    assert.equal(autosaving.autosaveReady, true);
     assert.equal(page.element('#recoverDlg').hidden, true, 'no question');
   }
   page.storage.set(AUTOSAVE_KEY, entry());
-  Object.assign(autosaving, { ready: false, pending: JSON.parse(entry()) });
+  Object.assign(autosaving, { autosaveReady: false, pendingRecovery: JSON.parse(entry()) });
   const order = [];
   const offered = offerRecovery(() => order.push(['follow-up', page.storage.has(AUTOSAVE_KEY)]));
   assert.equal(page.element('#recoverDlg').hidden, false);

@@ -11,8 +11,9 @@ export const AUTOSAVE_KEY = 'corvessa:autosave';
 export const AUTOSAVE_INTERVAL_MS = 60000;
 const NO_ROOM = 'Autosave failed: there is no room to keep a copy \u2014 save the project to keep your changes';
 
-// `pending`: the entry found at start; `toldFull`: the user has heard that storage is full.
-export const autosaving = { ready: false, pending: null, toldFull: false, timer: null };
+// `pendingRecovery`: the entry found at start; `autosaveReady`: the recovery question is
+// settled; `toldFull`: the user has heard that storage is full.
+export const autosaving = { autosaveReady: false, pendingRecovery: null, toldFull: false, timer: null };
 
 function readEntry() {
   try {
@@ -27,7 +28,7 @@ const isStorageFull = (error) =>
   error?.name === 'QuotaExceededError' || error?.name === 'NS_ERROR_DOM_QUOTA_REACHED' || error?.code === 22;
 
 export function autosave() {
-  if (!autosaving.ready || !editor.unsaved) return;
+  if (!autosaving.autosaveReady || !editor.unsaved) return;
   if (!state.clips.length && !state.tracks.length) return;
   const handle = editor.projectHandle;
   const entry = { at: Date.now(), name: editor.projectName, path: handle?.desktop ? handle.path : null, data: projectData() };
@@ -44,7 +45,7 @@ export function autosave() {
 }
 
 export function clearAutosave(force) {
-  if (!autosaving.ready && !force) return;
+  if (!autosaving.autosaveReady && !force) return;
   try {
     localStorage.removeItem(AUTOSAVE_KEY);
   } catch {
@@ -54,7 +55,7 @@ export function clearAutosave(force) {
 
 // While the page loads: the entry of the last run is taken before anything can replace it.
 export function startAutosave() {
-  autosaving.pending = readEntry();
+  autosaving.pendingRecovery = readEntry();
   autosaving.timer = setInterval(autosave, AUTOSAVE_INTERVAL_MS);
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'hidden') autosave();
@@ -63,7 +64,7 @@ export function startAutosave() {
 
 // The user agreed to close: the copy goes, and none is written while the page ends.
 export function endAutosave() {
-  autosaving.ready = false;
+  autosaving.autosaveReady = false;
   clearInterval(autosaving.timer);
   clearAutosave(true);
 }

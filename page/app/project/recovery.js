@@ -29,7 +29,7 @@ async function recover(entry) {
   } catch (error) {
     failure = error;
   }
-  autosaving.ready = true;
+  autosaving.autosaveReady = true;
   setDirty(true);
   autosave();
   toast(failure
@@ -38,15 +38,15 @@ async function recover(entry) {
 }
 
 export async function offerRecovery(followUp) {
-  const entry = autosaving.pending;
+  const entry = autosaving.pendingRecovery;
   if (entry?.data?.project == null) {
-    autosaving.ready = true;
+    autosaving.autosaveReady = true;
     return followUp();
   }
   if ((await askRecover(recoveryText(entry))) === 'recover') {
     await recover(entry);
   } else {
-    autosaving.ready = true;
+    autosaving.autosaveReady = true;
     clearAutosave(false);
   }
   return followUp();
