@@ -3,7 +3,7 @@
 // rows are refreshed in place while the analysis fills them in.
 import { editor, state } from '../arrange/model.js';
 import { fmtTime, stripExt } from '../arrange/format.js';
-import { $ } from '../chrome/dom.js';
+import { $, setClass, setText, setTitle } from '../chrome/dom.js';
 import { toast } from '../chrome/feedback.js';
 import { ui } from '../chrome/ui.js';
 import { keyInfo } from './keys.js';
@@ -48,20 +48,6 @@ function bpmText(src) {
 function keyText(src, info) {
   if (info) return info.camelot;
   return src.error || (src.analyzed && 'key' in src) ? '' : '…';
-}
-
-// Only what changed is written, so a refresh during the analysis costs the same in a list of
-// any length.
-function setText(el, text) {
-  if (el.textContent !== text) el.textContent = text;
-}
-
-function setTitle(el, text) {
-  if (el.title !== text) el.title = text;
-}
-
-function setClass(el, name, on) {
-  if (el.classList.contains(name) !== on) el.classList.toggle(name, on);
 }
 
 export function fillLibRow(row, src, used = usedSourceIds()) {
