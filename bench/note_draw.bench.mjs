@@ -2,6 +2,7 @@
 // pixel ratio 2 on a 1200 × 700 canvas: 30000 frames of 10 ms, a note every 0.4 s (750 notes,
 // every other one moved, a third picked), 200 drawings. The draw figure times the drawing calls
 // alone (the canvas is flushed by reading one pixel after each, untimed); the second includes it.
+// Played: only the heard line moves between drawings; edited: a note is picked before each.
 //   ./scripts/build && node bench/note_draw.bench.mjs
 import { startPageSession } from '../tests/e2e/support/browser.js';
 
@@ -32,25 +33,36 @@ try {
     };
     const key = { root: 9, steps: NE_SCALES.minor };
     const ctx = canvas.getContext('2d');
-    const draw = [];
-    const flushed = [];
-    for (let i = 0; i < 220; i++) {
-      const t = performance.now();
-      drawNoteEditor(canvas, ed, key, 1500);
-      const t1 = performance.now();
-      ctx.getImageData(0, 0, 1, 1);
-      if (i >= 20) {
-        draw.push(t1 - t);
-        flushed.push(performance.now() - t);
-      }
-    }
     const stats = (xs) => { xs.sort((a, b) => a - b); return [xs[100], xs[190]]; };
-    return { notes: notes.length, draw: stats(draw), flushed: stats(flushed) };
+    // `change(i)` before drawing i: the heard frame moves, and for the edit row a note is picked.
+    const run = (change) => {
+      const draw = [];
+      const flushed = [];
+      for (let i = 0; i < 220; i++) {
+        const heard = change(i);
+        const t = performance.now();
+        drawNoteEditor(canvas, ed, key, heard);
+        const t1 = performance.now();
+        ctx.getImageData(0, 0, 1, 1);
+        if (i >= 20) {
+          draw.push(t1 - t);
+          flushed.push(performance.now() - t);
+        }
+      }
+      return { draw: stats(draw), flushed: stats(flushed) };
+    };
+    return {
+      notes: notes.length,
+      playing: run((i) => 1500 + i * 4),
+      edited: run((i) => { ed.sel = new Set([i % notes.length]); return 1500; }),
+    };
   });
   const f = (x) => x.toFixed(2);
-  console.log('| notes | draw ms (median) | draw ms (p95) | draw + read-back ms (median) | draw + read-back ms (p95) |');
-  console.log('|---|---|---|---|---|');
-  console.log(`| ${figures.notes} | ${f(figures.draw[0])} | ${f(figures.draw[1])} | ${f(figures.flushed[0])} | ${f(figures.flushed[1])} |`);
+  console.log('| drawing | notes | draw ms (median) | draw ms (p95) | draw + read-back ms (median) | draw + read-back ms (p95) |');
+  console.log('|---|---|---|---|---|---|');
+  for (const [name, row] of [['playing (the heard line moves)', figures.playing], ['after each edit (a note picked)', figures.edited]]) {
+    console.log(`| ${name} | ${figures.notes} | ${f(row.draw[0])} | ${f(row.draw[1])} | ${f(row.flushed[0])} | ${f(row.flushed[1])} |`);
+  }
 } finally {
   await session.close();
 }

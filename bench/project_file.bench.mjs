@@ -1,6 +1,11 @@
 // Saving and opening a 500-clip, 200-song project, against JSON with Node's zlib on the same
-// document. Open is without audio: songs become placeholders, nothing is decoded.
-// Run after ./scripts/build: node bench/project_file.bench.mjs
+// document. Open is without audio: in Node songs become placeholders; in the program (run under
+// a display) every song is found at its saved path through the host, against the same number of
+// bare file_info calls, and nothing is decoded.
+// Run after ./scripts/build: ./scripts/with-display node bench/project_file.bench.mjs
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
 import zlib from 'node:zlib';
 import { installDomFakes } from '../tests/page/dom-fakes.js';
 
@@ -11,33 +16,15 @@ const { decodeProject, encodeProject } = await import('../build/page/app/project
 const { projectData } = await import('../build/page/app/project/document.js');
 const { openBytes } = await import('../build/page/app/project/project-files.js');
 const { setDirty } = await import('../build/page/app/project/unsaved.js');
+const { buildSongProject } = await import('./support/song-project.js');
 fillHooks({ setDirty });
 
 const ROUNDS = 20;
 const SONGS = 200;
-
-function buildProject() {
-  state.tracks = Array.from({ length: 40 }, (_, i) => ({
-    id: 't' + i, name: 'Track ' + (i + 1), color: '#4fb3ff', height: 104, volume: 1, pan: 0, mute: false, solo: false,
-    fx: { eq: { low: 0, mid: 0, high: 0 }, comp: { on: false }, reverb: 0.1, delay: 0 },
-    env: i % 4 ? undefined : { volume: Array.from({ length: 20 }, (_, k) => ({ beat: k * 4, v: 0.8 })) },
-  }));
-  state.clips = Array.from({ length: 500 }, (_, i) => ({
-    id: 'c' + (100 + i), trackId: 't' + (i % 40), sourceId: `Music/Artist ${i % 97}/Song number ${i % SONGS}.mp3`,
-    startBeat: (i % 13) * 16, offset: 1.5, length: 180 + (i % 60), gain: 1, fadeIn: 1, fadeOut: 2, fadeInCurve: 'smooth',
-    gainPts: i % 5 ? undefined : [{ r: 0, v: 1 }, { r: 8, v: 0.5 }, { r: 16, v: 1 }],
-  }));
-  state.tempos = Array.from({ length: 20 }, (_, i) => ({ id: 'tm' + i, beat: (i + 1) * 32, bpm: 120 + i, ramp: i % 2 === 0 }));
-  state.markers = Array.from({ length: 30 }, (_, i) => ({ id: 'm' + i, beat: i * 16, name: 'Marker ' + i }));
-  for (let i = 0; i < SONGS; i++) {
-    const id = `Music/Artist ${i % 97}/Song number ${i}.mp3`;
-    const beatMap = i % 10 ? null : Array.from({ length: 400 }, (_, k) => ({ t: 0.2 + k * 0.49, beat: k }));
-    editor.sources.set(id, { id, name: `Song number ${i}.mp3`, path: `Artist ${i % 97}/Song number ${i}.mp3`, folder: 'Music',
-      size: 5e6 + i, lastModified: 1.7e12, bpm: 120 + (i % 40), detectedBpm: 120 + (i % 40), firstBeat: 0.2, detectedFirstBeat: 0.2,
-      beatmatch: true, duration: 200 + i, beatMap, key: { tonic: i % 12, mode: 'major' }, absPath: `/home/me/Music/Artist ${i % 97}/Song number ${i}.mp3` });
-  }
-}
-
+// The program's home, holding the songs at their saved paths.
+const home = mkdtempSync(join(tmpdir(), 'sonavell-bench-'));
+const songPath = (i) => join(home, 'Music', `Artist ${i % 97}`, `Song number ${i}.mp3`);
+const songSize = (i) => 1000 + i;
 const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
 async function timed(step) {
   const times = [];
@@ -49,7 +36,7 @@ async function timed(step) {
   return median(times);
 }
 
-buildProject();
+buildSongProject(state, editor, { songPath, songSize });
 const document = projectData(null);
 const saved = new Uint8Array(await (await encodeProject(document)).arrayBuffer());
 const json = JSON.stringify(document);
@@ -74,30 +61,62 @@ console.log(`| save (document, JSON, deflate) | ${ours.save.toFixed(1)} | ${refe
 console.log(`| decode (inflate, JSON) | ${ours.decode.toFixed(1)} | ${reference.decode.toFixed(1)} |`);
 console.log(`| open without audio (decode, check, load) | ${ours.open.toFixed(1)} | — |`);
 
-// The same document in the program's web view (WebKitGTK), under Xvfb.
+// In the program's web view (WebKitGTK), under Xvfb: save and decode as above; open with every
+// song found at its saved path (reading audio refused, so nothing is decoded) against the same
+// number of bare file_info calls, side by side as loading asks them, and one after another.
 if (process.env.DISPLAY) {
   const { launchProgram, pageModuleScript } = await import('../tests/app/support/program.js');
-  const { mkdtempSync, rmSync } = await import('node:fs');
-  const { tmpdir } = await import('node:os');
-  const { join } = await import('node:path');
-  const home = mkdtempSync(join(tmpdir(), 'sonavell-bench-'));
+  for (let i = 0; i < SONGS; i++) {
+    mkdirSync(dirname(songPath(i)), { recursive: true });
+    writeFileSync(songPath(i), Buffer.alloc(songSize(i)));
+  }
   const run = launchProgram(home, [], pageModuleScript(`
 const { encodeProject, decodeProject } = await import('/app/project/codec.js');
 const { openBytes } = await import('/app/project/project-files.js');
 const { editor } = await import('/app/arrange/model.js');
+const { desktop } = await import('/desktop.js');
 const document = JSON.parse(${JSON.stringify(json)});
+const paths = document.sources.map((s) => s.absPath);
 const median = (v) => [...v].sort((a, b) => a - b)[v.length >> 1];
-const timed = async (step) => { const t = []; for (let i = 0; i < ${ROUNDS}; i++) { const s = performance.now(); await step(); t.push(performance.now() - s); } return median(t); };
+const time = async (step) => { const s = performance.now(); await step(); return performance.now() - s; };
+const timed = async (step) => { const t = []; for (let i = 0; i < ${ROUNDS}; i++) t.push(await time(step)); return median(t); };
 const bytes = new Uint8Array(await (await encodeProject(document)).arrayBuffer());
-report({ webkit: {
-  save: await timed(async () => new Uint8Array(await (await encodeProject(JSON.parse(JSON.stringify(document)))).arrayBuffer())),
-  decode: await timed(() => decodeProject(bytes)),
-  open: await timed(async () => { editor.sources.clear(); await openBytes(bytes, 'Bench.corvessa', null); }),
-} });`));
-  const { webkit } = await run.next('webkit', 120000);
-  run.child.kill('SIGKILL');
-  await run.exited;
-  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
-  console.log(`\nIn the program (WebKitGTK): save ${webkit.save.toFixed(1)} ms, decode ${webkit.decode.toFixed(1)} ms, ` +
-    `open without audio ${webkit.open.toFixed(1)} ms`);
+desktop.readFile = () => Promise.reject(new Error('no audio is read in this benchmark'));
+const open = async () => {
+  editor.sources.clear();
+  editor.libOrder.length = 0;
+  await openBytes(bytes, 'Bench.corvessa', null);
+  const shown = window.document.querySelector('#toast').textContent;
+  if (shown !== 'Opened "Bench"') throw new Error(shown);
+};
+const infosSideBySide = () => Promise.all(paths.map((p) => desktop.fileInfo(p)));
+const infosInTurn = async () => { for (const p of paths) await desktop.fileInfo(p); };
+const rounds = { open: [], sideBySide: [], inTurn: [] };
+try {
+  await open();
+  for (let i = 0; i < ${ROUNDS}; i++) {
+    rounds.open.push(await time(open));
+    rounds.sideBySide.push(await time(infosSideBySide));
+    rounds.inTurn.push(await time(infosInTurn));
+  }
+  report({ webkit: {
+    save: await timed(async () => new Uint8Array(await (await encodeProject(JSON.parse(JSON.stringify(document)))).arrayBuffer())),
+    decode: await timed(() => decodeProject(bytes)),
+    open: median(rounds.open), sideBySide: median(rounds.sideBySide), inTurn: median(rounds.inTurn),
+  } });
+} catch (error) {
+  report({ webkit: { error: String(error?.message ?? error) } });
+}`));
+  try {
+    const { webkit } = await run.next('webkit', 300000);
+    if (webkit.error) throw new Error(webkit.error);
+    console.log(`\nIn the program (WebKitGTK): save ${webkit.save.toFixed(1)} ms, decode ${webkit.decode.toFixed(1)} ms`);
+    console.log(`open with all ${SONGS} songs found at their saved paths, to the report: ${webkit.open.toFixed(1)} ms`);
+    console.log(`${SONGS} bare file_info calls side by side: ${webkit.sideBySide.toFixed(1)} ms ` +
+      `(open = ${(webkit.open / webkit.sideBySide).toFixed(2)} x); one after another: ${webkit.inTurn.toFixed(1)} ms`);
+  } finally {
+    run.child.kill('SIGKILL');
+    await run.exited;
+  }
 }
+rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });

@@ -3,7 +3,8 @@
 //   node bench/timeline_tools_draw.bench.mjs
 // (b) one Beatmapper draw of a two-hour file with the whole file in view (mono at 8 kHz, which
 //     keeps the buffer at 230 MB; the per-column sample cap makes the rate irrelevant to the
-//     time), with a steady map and with a drifting one of an anchor per bar;
+//     time), with a steady map and with a drifting one of an anchor per bar, the view kept (as
+//     while dragging a bar line or playing) or moved by a millisecond before each draw;
 // (c) one timeline draw of 8 tracks showing 2,000-point automation lines (a point every half
 //     beat), against the same arrangement with the lines hidden: at the default zoom in the
 //     middle of the song, and with the whole song (every point) on screen.
@@ -36,7 +37,7 @@ try {
   await page.goto(session.url + 'index.html');
   await loadArrangement(page, { tracks: [], clips: [], sources: [] });
 
-  for (const drifting of [false, true]) {
+  for (const [drifting, moving] of [[false, false], [true, false], [false, true], [true, true]]) {
     const result = await timed(page, `async () => {
       const { hooks } = await import('./app/hooks.js');
       const { bm } = await import('./app/library/beatmap.js');
@@ -54,9 +55,11 @@ try {
       await hooks.openBeatmapper(src);
       if (${drifting}) bm.anchors = Array.from({ length: 3600 }, (_, bar) => ({ beat: 4 * bar, t: 0.5 + 2 * bar + 0.02 * Math.sin(bar / 30) }));
       Object.assign(bm.view, { start: 0, span: seconds });
-      return bmDraw;
+      // Moving: the view shifts by a millisecond before each draw, so the wave is scanned anew.
+      return ${moving} ? () => { bm.view.start = bm.view.start ? 0 : 0.001; bmDraw(); } : bmDraw;
     }`);
-    rows.push({ name: `(b) Beatmapper, two hours in view, ${drifting ? 'drifting map of 3,600 anchors' : 'steady map'}`, ...result });
+    const map = drifting ? 'drifting map of 3,600 anchors' : 'steady map';
+    rows.push({ name: `(b) Beatmapper, two hours in view, ${map}${moving ? ', the view moved before each draw' : ''}`, ...result });
   }
   await page.evaluate(async () => (await import('./app/chrome/beatmapper-dialog.js')).closeBeatmapper());
 

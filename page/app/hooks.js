@@ -96,7 +96,8 @@ export const hooks = Object.seal({
   copyFileLocation: null,
   answerSaveQuestion: null, // Escape on the save-changes question: cancel
   answerReplaceQuestion: null,
-  neKeyDown: null, // the note editor's keys (preview, start point, full screen, close); true when handled
+  neKeyDown: null, // the note editor's editing keys (undo, pick all, move, reset); true when handled
+  neContextKey: null, // its dialog's keys (preview, start point, full screen, close); true when handled
   // automation lines on the timeline: envHit(x, y) gives what a press would grab, or null
   envHit: null,
   startEnvDrag: null,
@@ -124,8 +125,10 @@ export const hooks = Object.seal({
   offerRecovery: (followUp) => followUp(),
   okToLeave: async () => true,
   openProjectPath: noop,
-  // loading: the view's selectors and toggles
+  // loading: the view's selectors and toggles, and asking where missing songs are (without a
+  // page to ask on, they stay missing)
   showViewControls: noop,
+  locateMissing: async () => {},
   // unsaved changes: the autosave copy goes once the project is saved
   clearAutosave: noop,
   // saving to a desktop path: the project-folder question and song copies; null cancels

@@ -13,7 +13,14 @@ import { updateNavigation } from './timeline/nav-toolbar.js';
 import { openProject, openProjectPath, openRecentMenu, saveProject } from './project/project-files.js';
 import { questions } from './project/questions.js';
 import { diskPathOf } from './project/document.js';
+import { locateMissing } from './project/locate-dialog.js';
+import { projectFolderStep } from './project/song-copies.js';
+import { copyFileLocation, fileMenuItems, showInFolder } from './project/file-actions.js';
 import { okToLeave, setDirty, setProjectName } from './project/unsaved.js';
+import { clearAutosave, startAutosave } from './project/autosave.js';
+import { installCloseGuard } from './project/close-guard.js';
+import { newProject } from './project/new-project.js';
+import { offerRecovery } from './project/recovery.js';
 import { openExport, wireExportDialog } from './export/export-dialog.js';
 import { bounce } from './export/bounce.js';
 import { exportTrackList } from './export/track-list-saving.js';
@@ -50,7 +57,7 @@ import { hideMenu } from './chrome/menu.js';
 import { wireTimelineMenu } from './chrome/timeline-menu.js';
 import { wireTimelineMouse } from './timeline/mouse-wiring.js';
 import { hitTest } from './timeline/hit-test.js';
-import { openStems, wireStemsDialog } from './stems/stems-dialog.js';
+import { offerAddon, openStems, wireStemsDialog } from './stems/stems-dialog.js';
 import { installAddon, removeAddons } from './stems/addons.js';
 import { drawEnvelopes, envHit } from './timeline/automation-lines.js';
 import { envMenu, startEnvDrag } from './timeline/automation-drag.js';
@@ -64,13 +71,16 @@ import { vocalRide } from './voice/vocal-ride.js';
 import { connectStoredMidi } from './audio/midi-control.js';
 import { openMidi } from './chrome/midi-dialog.js';
 import { openMicMenu, readRecordingOptions, wireMicInput } from './audio/mic-input.js';
+import { toggleRecording, wireRecording } from './audio/recording.js';
+import { useTakeForRegion } from './arrange/take-placing.js';
+import { drawLiveTake } from './timeline/live-take.js';
 import { $ } from './chrome/dom.js';
 import { wireChrome } from './chrome/chrome-wiring.js';
 import { openVoice } from './voice/voice-panel.js';
 import { openTune } from './voice/tune-panel.js';
 import { openCleanup } from './voice/cleanup-panel.js';
 import { openHarmony } from './voice/harmony-panel.js';
-import { openNoteEditor } from './voice/note-editor.js';
+import { neContextKey, neKeyDown, openNoteEditor } from './voice/note-editor.js';
 
 fillHooks({ showEmptyHint, showBpm, showLoop, toast, setStatus, groupColor, updateNavigation, ensureDecoded, saveCache });
 wireEditButtons();
@@ -100,12 +110,12 @@ wireGoTo();
 fillHooks({ wireBeatmapper, showTapLabel });
 
 // Stem separation from the clip menu; the add-ons from the Help menu.
-fillHooks({ openStems, installAddon, removeAddons });
+fillHooks({ openStems, offerAddon, installAddon, removeAddons });
 wireStemsDialog();
 
 // Voice tools: the rider works on the page alone; the menus pass the clip, the selection is ridden.
 fillHooks({ vocalRide: (_clip, range) => vocalRide(range) });
-fillHooks({ openVoice, openTune, openCleanup, openHarmony, openNoteEditor });
+fillHooks({ openVoice, openTune, openCleanup, openHarmony, openNoteEditor, neKeyDown, neContextKey });
 
 // A MIDI controller: connected at start when a map is stored.
 fillHooks({ connectStoredMidi, openMidi });
@@ -114,15 +124,24 @@ $('#btnMidi').addEventListener('click', openMidi);
 // The recording input and options under the Rec button's "▾".
 fillHooks({ readRecordingOptions, openMicMenu });
 wireMicInput();
+// Voice-over takes: the Rec button, Ctrl+R, the Play menu and MIDI; the live take on its track;
+// comping from a take's context menu.
+fillHooks({ toggleRecording, drawLiveTake, useTakeForRegion });
+wireRecording();
 
 // The chrome: keys and their settings, menus, the properties panel, help and updates.
 wireChrome(desktop);
 
 // Projects: the unsaved mark, the question before dropping changes, opening by path.
-fillHooks({ setDirty, okToLeave, openProjectPath, showViewControls });
+fillHooks({ setDirty, okToLeave, openProjectPath, showViewControls, newProject, locateMissing });
+// Crash protection: the close guard and the autosave copy start while the page loads; the copy
+// of a run that did not close properly is offered at the end of the start sequence.
+fillHooks({ installCloseGuard: () => { installCloseGuard(); startAutosave(); }, clearAutosave, offerRecovery });
 // The top bar's buttons, the menu bar and the keys reach them through the chrome's hooks.
 fillHooks({ saveProject, openProject, openRecentMenu: (button = $('#btnRecent')) => openRecentMenu(button.getBoundingClientRect()), openExport });
 fillHooks({ setProjectName, diskPathOf });
+// Song copies beside a project saved on disk, and every song's file actions in the menus and panel.
+fillHooks({ projectFolderStep, fileItems: fileMenuItems, showInFolder, copyFileLocation });
 fillHooks({ answerSaveQuestion: (choice) => questions.saveChoice?.(choice) });
 fillHooks({ answerReplaceQuestion: (choice) => questions.replaceChoice?.(choice) });
 

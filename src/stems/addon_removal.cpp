@@ -62,47 +62,31 @@ class Folder {
   int error_ = 0;
 };
 
-std::uintmax_t size_at(int parent, const char* name) {
-  struct stat info {};
-  if (::fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return 0;
-  if (!S_ISDIR(info.st_mode)) return static_cast<std::uintmax_t>(info.st_size);
-  Folder folder(parent, name);
-  if (folder.error() != 0) return 0;
-  std::uintmax_t total = 0;
-  while (const dirent* entry = folder.next()) total += size_at(folder.fd(), entry->d_name);
-  return total;
-}
-
-bool is_folder(int parent, const dirent& entry) {
-  if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
-  struct stat info {};
-  return ::fstatat(parent, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Deletes all it can below the folder and the folder itself; the first error number, or 0.
-int remove_folder(int parent, const char* name) {
+// One walk over an entry of an open folder, links never followed: adds the size of every file
+// below it to `bytes` (a folder that cannot be listed adds nothing) and, with `remove`, deletes
+// each file once measured and each folder once emptied. `type` is the entry's listed type
+// (DT_UNKNOWN when not known): a listed folder is opened without examining it first. Answers
+// the first error number, or 0.
+int walk(int parent, const char* name, unsigned char type, bool remove, std::uintmax_t& bytes) {
+  if (type != DT_DIR) {
+    struct stat info {};
+    if (::fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISDIR(info.st_mode)) {
+      bytes += static_cast<std::uintmax_t>(info.st_size);
+      return remove && ::unlinkat(parent, name, 0) != 0 ? errno : 0;
+    }
+  }
   int failure = 0;
   {
     Folder folder(parent, name);
     if (folder.error() != 0) return folder.error();
     while (const dirent* entry = folder.next()) {
-      int error = 0;
-      if (is_folder(folder.fd(), *entry)) {
-        error = remove_folder(folder.fd(), entry->d_name);
-      } else if (::unlinkat(folder.fd(), entry->d_name, 0) != 0) {
-        error = errno;
-      }
+      const int error = walk(folder.fd(), entry->d_name, entry->d_type, remove, bytes);
       if (failure == 0) failure = error;
     }
   }
-  if (failure == 0 && ::unlinkat(parent, name, AT_REMOVEDIR) != 0) failure = errno;
+  if (remove && failure == 0 && ::unlinkat(parent, name, AT_REMOVEDIR) != 0) failure = errno;
   return failure;
-}
-
-// A link, even to a folder, is removed itself.
-int remove_item(const char* path, const struct stat& info) {
-  if (S_ISDIR(info.st_mode)) return remove_folder(AT_FDCWD, path);
-  return ::unlink(path) == 0 ? 0 : errno;
 }
 
 std::string joined(const std::vector<std::string>& notes) {
@@ -114,7 +98,9 @@ std::string joined(const std::vector<std::string>& notes) {
 }  // namespace
 
 std::uintmax_t folder_size(const std::filesystem::path& path) {
-  return size_at(AT_FDCWD, path.c_str());
+  std::uintmax_t bytes = 0;
+  walk(AT_FDCWD, path.c_str(), DT_UNKNOWN, false, bytes);
+  return bytes;
 }
 
 std::uintmax_t addons_remove() {
@@ -128,8 +114,9 @@ std::uintmax_t addons_remove() {
     const std::string item = (addon_home() / name).string();
     struct stat info {};
     if (::lstat(item.c_str(), &info) != 0) continue;
-    const std::uintmax_t size = folder_size(item);
-    if (const int error = remove_item(item.c_str(), info); error != 0) {
+    // Measured and deleted in the same walk; a link, even to a folder, goes itself.
+    std::uintmax_t size = 0;
+    if (const int error = walk(AT_FDCWD, item.c_str(), DT_UNKNOWN, true, size); error != 0) {
       notes.push_back(std::string(name) + " (" + files::error_text(error) + ")");
     } else {
       freed += size;

@@ -1,10 +1,11 @@
 // Projects in the desktop program: saved and reopened through the native dialogs, opened from
-// the program's arguments, and a save killed part-way leaving the previous file whole.
+// the program's arguments, a save killed part-way leaving the previous file whole, and a project
+// folder holding copies of the songs.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, watch } from 'node:fs';
-import { join } from 'node:path';
+import { mkdirSync, readdirSync, readFileSync, renameSync, watch } from 'node:fs';
+import { basename, join } from 'node:path';
 import zlib from 'node:zlib';
 import { launchProgram, testHome, pageModuleScript } from './support/program.js';
 import { pause, visibleWindow, xdotool } from './support/windows.js';
@@ -46,24 +47,36 @@ const untilAnswered = (selector) => new Promise((resolve) => {
   check();
 });`;
 
-const songArrangement = (song) => `
-const info = await desktop.fileInfo(${JSON.stringify(song)});
-const src = makeSource(new DesktopFile(${JSON.stringify(song)}, 'tone.wav', info.size, info.modified), 'tone.wav', 'Music');
+// One clip (c2, c3, …) for each song file, a beat apart.
+const songArrangement = (songs) => `
+const clips = [];
+for (const [i, path] of ${JSON.stringify(songs)}.entries()) {
+  const info = await desktop.fileInfo(path);
+  const name = desktop.basename(path);
+  const src = makeSource(new DesktopFile(path, name, info.size, info.modified), name, 'Music');
+  clips.push({ id: 'c' + (i + 2), trackId: 't1', sourceId: src.id, startBeat: i, offset: 0, length: 1, gain: 1 });
+}
 Object.assign(state, { bpm: 128, tracks: [{ id: 't1', name: 'Lead', color: '#4fb3ff', height: 104, volume: 1, pan: 0 }],
-  clips: [{ id: 'c2', trackId: 't1', sourceId: src.id, startBeat: 0, offset: 0, length: 1, gain: 1 }], tempos: [], markers: [], regions: [] });
+  clips, tempos: [], markers: [], regions: [] });
 setDirty(true);`;
+
+const makeTone = (path, seconds = 1) => execFileSync('ffmpeg',
+  ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `sine=f=440:d=${seconds}:r=44100`, '-ac', '2', path]);
 
 test('a project saved and reopened through the native dialogs, and opened from the arguments', { timeout: 150000 }, async (t) => {
   const home = testHome(t, 'sonavell-projects-');
   const song = join(home, 'tone.wav');
-  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'sine=f=440:d=1:r=44100', '-ac', '2', song]);
+  makeTone(song);
   mkdirSync(join(home, 'Sets'));
   const project = join(home, 'Sets', 'Live Set.corvessa');
   const run = launchProgram(home, [], pageModuleScript(`${SETUP}
 try {
-  ${songArrangement(song)}
+  ${songArrangement([song])}
   report({ saving: true });
-  report({ saved: await files.saveProject(false), title: document.title });
+  const saving = files.saveProject(false);
+  await untilAnswered('#mediaDlg');
+  document.querySelector('#mediaNo').click();
+  report({ saved: await saving, title: document.title });
   state.bpm = 90;
   state.clips = [];
   setDirty(true);
@@ -145,4 +158,50 @@ try {
   const document = documentOf(project);
   assert.equal(document.project.bpm, 111, 'the previous project is whole');
   assert.deepEqual(document.project.markers, []);
+});
+
+test('a first save with a project folder writes the project and copies of its songs, which a reopen uses once the originals are moved', { timeout: 150000 }, async (t) => {
+  const home = testHome(t, 'sonavell-song-copies-');
+  mkdirSync(join(home, 'Music'));
+  mkdirSync(join(home, 'Sets'));
+  const songs = [1, 2, 3].map((n) => join(home, 'Music', `tone ${n}.wav`));
+  songs.forEach((song, i) => makeTone(song, 1 + i / 2));
+  const run = launchProgram(home, [], pageModuleScript(`${SETUP}
+try {
+  ${songArrangement(songs)}
+  report({ saving: true });
+  const saving = files.saveProject(false);
+  await untilAnswered('#mediaDlg');
+  report({ question: document.querySelector('#mediaTitle').textContent });
+  document.querySelector('#mediaYes').click();
+  report({ saved: await saving, toast: document.querySelector('#toast').textContent });
+} catch (error) {
+  report({ failure: String(error?.stack ?? error) });
+}`));
+  t.after(() => run.child.kill('SIGKILL'));
+  await run.next('saving');
+  typeIntoDialog('Save', join(home, 'Sets', 'My Mix.corvessa'));
+  assert.equal((await run.next('question')).question, 'Save the songs with the project?');
+  const folder = join(home, 'Sets', 'My Mix');
+  assert.deepEqual(await run.next('saved'), { saved: true, toast: `Saved "My Mix.corvessa" with 3 songs in its folder (${folder})` });
+  run.child.kill('SIGKILL');
+  await run.exited;
+
+  assert.deepEqual(readdirSync(join(home, 'Sets')), ['My Mix'], 'the project went into its folder');
+  assert.deepEqual(readdirSync(folder).sort(), ['My Mix.corvessa', 'tone 1.wav', 'tone 2.wav', 'tone 3.wav']);
+  for (const song of songs) assert.ok(readFileSync(join(folder, basename(song))).equals(readFileSync(song)), `${song} copied whole`);
+  const project = join(folder, 'My Mix.corvessa');
+  const document = documentOf(project);
+  assert.equal(document.copyMedia, true);
+  assert.deepEqual(document.sources.map((s) => s.projPath), ['tone 1.wav', 'tone 2.wav', 'tone 3.wav']);
+
+  renameSync(join(home, 'Music'), join(home, 'Moved'));
+  const again = launchProgram(home, [project], pageModuleScript(`${SETUP}
+while (!document.querySelector('#toast').textContent.startsWith('Opened')) await new Promise((r) => setTimeout(r, 50));
+report({ reopened: arrangement(), toast: document.querySelector('#toast').textContent });`));
+  t.after(() => again.child.kill('SIGKILL'));
+  const { reopened, toast } = await again.next('reopened', 60000);
+  assert.equal(toast, 'Opened "My Mix"');
+  assert.deepEqual(reopened.sources.map((s) => s.path), songs.map((song) => join(folder, basename(song))));
+  reopened.sources.forEach((s, i) => assert.ok(Math.abs(s.duration - (1 + i / 2)) < 0.01, `copy ${i + 1} decoded`));
 });

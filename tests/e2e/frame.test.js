@@ -121,35 +121,43 @@ describe('the editor frame in a plain browser', () => {
 });
 
 describe('the start sequence in the desktop program', () => {
-  // A fake host page API that records the commands it is asked.
-  const fakeShell = () => {
+  // A fake host page API that records the commands it is asked; `startup` is the start-up file.
+  const fakeShell = (startup = null) => {
     window.__invoked = [];
-    window.__SHELL__ = { core: { invoke: (command, payload) => { window.__invoked.push(command); return Promise.resolve(command === 'startup_file' ? null : undefined); } } };
+    window.__SHELL__ = { core: { invoke: (command) => { window.__invoked.push(command); return Promise.resolve(command === 'startup_file' ? startup : undefined); } } };
   };
+  // The copy a run that did not close properly left behind, put in place before the first load.
+  const waitingCopy = (copy) => {
+    if (sessionStorage.getItem('seeded')) return;
+    sessionStorage.setItem('seeded', '1');
+    localStorage.setItem('corvessa:autosave', copy);
+  };
+  const COPY = JSON.stringify({ at: Date.UTC(2026, 0, 2, 9, 30), name: 'Gig', path: null,
+    data: { app: 'Corvessa', version: 1, project: { bpm: 120, tracks: [], clips: [{ id: 'c1' }, { id: 'c2' }] }, sources: [] } });
 
-  test('the start-up file is asked for only once recovery is answered', async () => {
-    const editor = await openEditor(session, { initScript: fakeShell });
-    // Holds the recovery question open until the test answers it.
-    await editor.context.route('**/app/hooks.js', async (route) => {
-      const response = await route.fetch();
-      const body = (await response.text()) + '\nhooks.offerRecovery = (followUp) => { globalThis.__answerRecovery = followUp; };\n';
-      await route.fulfill({ response, body });
-    });
+  test('the start-up file is asked for only once the recovery question is answered; Discard removes the copy first', async () => {
+    const editor = await openEditor(session, { initScript: `(${fakeShell})('/sets/next.corvessa'); (${waitingCopy})(${JSON.stringify(COPY)});` });
     const { page } = editor;
     await page.goto(session.url + 'index.html');
-    await page.waitForFunction(() => typeof window.__answerRecovery === 'function');
+    await page.locator('#recoverDlg').waitFor({ state: 'visible' });
+    assert.match(await page.locator('#recoverText').textContent(), /unsaved changes to “Gig” \(2 clips\) from /);
+    await page.keyboard.press('Escape');
     await page.waitForTimeout(200);
-    const startupAsks = () => page.evaluate(() => window.__invoked.filter((c) => c === 'startup_file'));
-    assert.deepEqual(await startupAsks(), []);
-    await page.evaluate(() => window.__answerRecovery());
-    await page.waitForFunction(() => window.__invoked.includes('startup_file'));
-    assert.deepEqual(await startupAsks(), ['startup_file']);
+    assert.equal(await page.locator('#recoverDlg').isVisible(), true, 'Escape does not answer it');
+    const asked = () => page.evaluate(() => window.__invoked.filter((c) => ['startup_file', 'read_file'].includes(c)));
+    assert.deepEqual(await asked(), []);
+    assert.equal(await page.evaluate(() => localStorage.getItem('corvessa:autosave')), COPY, 'the start sequence left the copy alone');
+    await page.click('#recoverDiscard');
+    await page.waitForFunction(() => window.__invoked.includes('read_file'));
+    assert.deepEqual(await asked(), ['startup_file', 'read_file']);
+    assert.equal(await page.evaluate(() => localStorage.getItem('corvessa:autosave')), null);
+    assert.equal(await page.locator('#recoverDlg').isVisible(), false);
     assert.deepEqual(editor.errors, []);
     await editor.context.close();
   });
 
   test('with nothing to recover the start-up file is asked for at once, and only in the desktop program', async () => {
-    const desktop = await openEditor(session, { initScript: fakeShell });
+    const desktop = await openEditor(session, { initScript: `(${fakeShell})()` });
     await desktop.page.goto(session.url + 'index.html');
     await desktop.page.waitForFunction(() => window.__invoked.includes('startup_file'));
     await desktop.page.waitForTimeout(200);

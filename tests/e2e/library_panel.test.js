@@ -189,7 +189,7 @@ describe('preview', () => {
 });
 
 describe('row mouse', () => {
-  test('double-click places on a new track at the playhead; the menu offers placing at the cursor and preview', async () => {
+  test('double-click places on a new track at the playhead; the menu offers placing at the cursor, preview and the file actions', async () => {
     const { page, context } = await openPreview();
     await page.evaluate(async () => {
       const { editor, state } = await import('/app/arrange/model.js');
@@ -204,7 +204,7 @@ describe('row mouse', () => {
     await page.click('#libList .lib-row >> text=long', { button: 'right' });
     assert.equal(await page.$eval('#libList .lib-row.active .lib-name', (el) => el.textContent), 'long');
     assert.deepEqual(await page.$$eval('#ctxMenu .item', (items) => items.map((item) => item.textContent)),
-      ['Add to the timeline at the playhead', 'Preview']);
+      ['Add to the timeline at the playhead', 'Preview', 'Show in folder', 'Copy file location']);
     await page.click('#ctxMenu .item >> text=Add to the timeline at the playhead');
     assert.deepEqual((await placedClips(page, 2))[1], [2, 6, 'long.aiff']);
     await context.close();

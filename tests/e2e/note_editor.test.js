@@ -185,3 +185,40 @@ test('note editor gestures: loop in the time strip, wheel zoom, Shift box pick, 
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('the user\'s "notes" keys: a rebound key acts, its default no longer does, Escape in steps', async () => {
+  const { page, context, errors } = await openNotes();
+  await page.evaluate(async () => {
+    (await import('./app/chrome/navigation-record.js')).navigationSettings.bindings = {
+      'notes.all': ['Ctrl+E'], 'notes.up': ['W'], 'notes.close': ['Q'], 'notes.home': ['End'],
+    };
+    const { note } = await import('./app/voice/note-state.js');
+    note.ed.start = 150;
+  });
+  const state = () => page.evaluate(async () => {
+    const { ed } = (await import('./app/voice/note-state.js')).note;
+    return { sel: [...ed.sel].sort(), shift: Object.fromEntries(ed.shift), start: ed.start, open: !document.getElementById('noteDlg').hidden };
+  });
+  await page.keyboard.press('Control+a');
+  assert.deepEqual((await state()).sel, [], 'Ctrl+A is no longer "Pick all notes"');
+  await page.keyboard.press('Control+e');
+  assert.deepEqual((await state()).sel, [0, 1]);
+  await page.keyboard.press('ArrowUp');
+  assert.deepEqual((await state()).shift, {}, 'ArrowUp is no longer "Move notes up"');
+  await page.keyboard.press('w');
+  const moved = (await state()).shift;
+  assert.deepEqual(Object.keys(moved), ['0', '1']);
+  assert.ok(moved[0] > 0 && moved[1] > 0, JSON.stringify(moved));
+  await page.keyboard.press('Home');
+  assert.equal((await state()).start, 150);
+  await page.keyboard.press('End');
+  assert.equal((await state()).start, 50, 'the start point goes to the beginning of the range');
+  await page.keyboard.press('Escape');
+  assert.equal((await state()).open, true, 'Escape is unbound');
+  await page.keyboard.press('q');
+  assert.deepEqual(await state().then((s) => [s.sel, s.open]), [[], true], 'the first close drops the picked notes');
+  await page.keyboard.press('q');
+  assert.equal(await page.locator('#noteDlg').isHidden(), true);
+  assert.deepEqual(errors, []);
+  await context.close();
+});

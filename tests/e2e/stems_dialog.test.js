@@ -242,6 +242,51 @@ describe('stems dialog', () => {
     await context.close();
   });
 
+  test('new stems of a song separated before become new sources; the earlier clips keep their audio', async () => {
+    const second = '/m/Corvessa Stems/My Song (4 stems fast) 2';
+    const { page, context, errors } = await editorWith({
+      setup: new Function(`${READY};
+        let separations = 0;
+        window.host.answers.stems_lookup = () => (separations ? ${JSON.stringify(DONE_JOB({ cached: true }))} : null);
+        window.host.answers.stems_separate = () => (++separations === 1 ? ${JSON.stringify(DONE_JOB())}
+          : ${JSON.stringify(DONE_JOB({ id: 'j2', folder: second, files: { vocals: `${second}/vocals.wav`, drums: `${second}/drums.wav` } }))});
+        // Each job's stems hold their own constant sample: 0.25 for j1, 0.5 for j2.
+        window.host.answers.stems_file = async ({ id }) => {
+          const { encodeWav } = await import('./app/export/wav.js');
+          const level = id === 'j1' ? 0.25 : 0.5;
+          return new Uint8Array(await encodeWav([new Float32Array(4410).fill(level)], 44100, 32).arrayBuffer()).buffer;
+        };`),
+    });
+    // What the stem tracks' clips play: the source, its host file and its first sample.
+    const heard = () => page.evaluate(async () => {
+      const { state, editor } = await import('./app/arrange/model.js');
+      return state.clips.filter((c) => state.tracks.find((t) => t.id === c.trackId).name === 'Vocals').map((c) => {
+        const src = editor.sources.get(c.sourceId);
+        return [c.sourceId, src.serverPath, src.buffer.getChannelData(0)[100]];
+      });
+    });
+    await openFromMenu(page);
+    await page.waitForFunction(() => !document.querySelector('#stGo').disabled);
+    await page.click('#stGo');
+    await page.locator('#stemsDlg').waitFor({ state: 'hidden' });
+    const first = ['Stems/My Song (4 stems)/vocals.wav', '/m/Corvessa Stems/My Song (4 stems fast)/vocals.wav', 0.25];
+    assert.deepEqual(await heard(), [first, first]);
+
+    await openFromMenu(page);
+    await page.locator('#stNew').waitFor({ state: 'visible' });
+    await page.click('#stNew');
+    await page.locator('#stemsDlg').waitFor({ state: 'hidden' });
+    const fresh = ['Stems/My Song (4 stems) 2/vocals.wav', `${second}/vocals.wav`, 0.5];
+    // The first placement left its stem clips selected: only the dialog's clip is copied again.
+    assert.deepEqual((await heard()).sort(), [first, first, fresh].sort());
+
+    // Undo takes back the new placement only; the earlier stems still play their own audio.
+    await page.evaluate(async () => (await import('./app/arrange/undo.js')).undo());
+    assert.deepEqual(await heard(), [first, first]);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('a failed separation stays in the dialog; the add-on offer installs and checks again', async () => {
     const { page, context, errors } = await editorWith({
       setup: () => {

@@ -278,3 +278,20 @@ test('in a plain browser the dialogs say they work in the desktop app', async ()
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('the menu bar opens each tool dialog for the selected clip; Escape closes it through the key dispatcher', async () => {
+  const { page, context, errors } = await openDesktopEditor({ voice_status: { available: true }, voice_models: [] });
+  const entries = [['AI', 'Change voice…', 'voiceDlg'], ['Vocal', 'Auto-tune…', 'tuneDlg'], ['Vocal', 'Add harmonies…', 'harmDlg'], ['Vocal', 'Clean up (noise, breaths, pops)…', 'cleanDlg']];
+  for (const [menu, entry, dialog] of entries) {
+    await page.locator('#menubar button', { hasText: new RegExp(`^${menu}$`) }).click();
+    await page.locator('#ctxMenu > .item', { hasText: entry }).click();
+    await page.locator(`#${dialog}`).waitFor({ state: 'visible' });
+    // Focus on the dialog's own button: a text field would keep the key for itself.
+    await page.locator(`#${dialog} button.primary`).focus();
+    await page.keyboard.press('Escape');
+    await page.locator(`#${dialog}`).waitFor({ state: 'hidden' });
+  }
+  assert.equal(await page.locator('#clName').textContent(), 'Song - Vocals', 'opened for the earliest selected clip');
+  assert.deepEqual(errors, []);
+  await context.close();
+});

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "main/task_pool.h"
@@ -249,24 +250,28 @@ TEST(Dispatch, AsyncCommandsReturnAtOnceAndAnswerFromAWorker) {
 }
 
 TEST(Dispatch, AsyncCommandsRunSeveralAtATime) {
-  // Both tasks must be running at once for either to finish.
-  std::promise<void> first_started, second_started;
-  auto first = first_started.get_future().share();
-  auto second = second_started.get_future().share();
-  auto a = std::async(std::launch::async, [&] {
-    std::promise<void> done;
-    async_runtime().spawn(std::packaged_task<void()>([&] {
-      first_started.set_value();
-      second.wait();
-      done.set_value();
-    }));
-    done.get_future().wait();
+  // Both tasks must be running at once for either to finish. The tasks own the rendezvous, so one
+  // still returning from a wake-up never touches the stack of a test that has already ended.
+  struct Rendezvous {
+    std::promise<void> first, second;
+    std::shared_future<void> first_seen = first.get_future().share();
+    std::shared_future<void> second_seen = second.get_future().share();
+  };
+  const auto meet = std::make_shared<Rendezvous>();
+  std::packaged_task<void()> one([meet] {
+    meet->first.set_value();
+    meet->second_seen.wait();
   });
-  async_runtime().spawn(std::packaged_task<void()>([&] {
-    second_started.set_value();
-    first.wait();
-  }));
-  EXPECT_EQ(a.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  std::packaged_task<void()> two([meet] {
+    meet->second.set_value();
+    meet->first_seen.wait();
+  });
+  auto one_done = one.get_future();
+  auto two_done = two.get_future();
+  async_runtime().spawn(std::move(one));
+  async_runtime().spawn(std::move(two));
+  EXPECT_EQ(one_done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(two_done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
 TEST(TaskPools, RunAndWaitHandsBackTheResultOrTheFailure) {

@@ -1,3 +1,30 @@
+// Children of an element record: elements, or texts as {text}.
+function withChildren(node) {
+  node.children = [];
+  node.append = (...items) => {
+    for (const item of items) node.children.push(typeof item === 'string' ? { text: item } : item);
+  };
+  node.replaceChildren = (...items) => {
+    node.children = [];
+    node.append(...items);
+  };
+  return node;
+}
+
+const textOf = (node) => node.children.map((child) => ('text' in child ? child.text : child.textContent)).join('');
+
+// An element made by the page: its text is its children's.
+function createdElement(tag) {
+  return withChildren({
+    tagName: tag.toUpperCase(), className: '', type: '', hidden: false, onclick: null, attributes: {},
+    get textContent() { return textOf(this); },
+    set textContent(value) { this.replaceChildren(String(value)); },
+    setAttribute(name, value) { this.attributes[name] = String(value); },
+    focus() { globalThis.document.activeElement = this; },
+    click() { return this.onclick?.(); },
+  });
+}
+
 // A page of plain element records for Node: every selector answers its own element, and the
 // status line and message strip remember what they showed.
 export function installDomFakes() {
@@ -7,7 +34,7 @@ export function installDomFakes() {
     if (!elements.has(selector)) {
       const classes = new Set();
       let text = '';
-      elements.set(selector, {
+      elements.set(selector, withChildren({
         hidden: false, value: '', title: '', onclick: null, disabled: false,
         get textContent() { return text; },
         set textContent(value) {
@@ -20,12 +47,12 @@ export function installDomFakes() {
           toggle: (c, on = !classes.has(c)) => (on ? classes.add(c) : classes.delete(c)),
         },
         focus() { globalThis.document.activeElement = this; },
-        click() { this.onclick?.(); },
-      });
+        click() { return this.onclick?.(); },
+      }));
     }
     return elements.get(selector);
   };
-  globalThis.document = { title: '', querySelector: element, activeElement: null };
+  globalThis.document = { title: '', querySelector: element, activeElement: null, createElement: createdElement };
   const storage = new Map();
   globalThis.localStorage = {
     getItem: (key) => (storage.has(key) ? storage.get(key) : null),

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { editor, state } from '../../page/app/arrange/model.js';
 import {
   clipBeatAt, clipEnd, clipLenBeats, clipSrcAt, firstBeatTime, hasMap, matched, rateOf,
-  srcBeatAt, srcBpmAt, srcSpanBeats, srcTimeAtBeat, validBeatMap,
+  srcBeatAt, srcBpmAt, srcSpanBeats, srcTimeAtBeat, srcTimesAtBeats, validBeatMap,
 } from '../../page/app/arrange/source-timing.js';
 
 const close = (actual, expected, eps = 1e-9) =>
@@ -120,4 +120,17 @@ describe('source timing', () => {
     state.tempos = [{ id: 'tm1', beat: 4, bpm: 60 }];
     close(srcSpanBeats(src, 2, 2), 2 + 1);
   });
+});
+
+test('bar times walked along the map match one conversion per beat, before, inside and past the map', () => {
+  const cases = [
+    { bpm: 120, firstBeat: 0.3, beatMap: [{ t: 1, beat: 0 }, { t: 3.1, beat: 4 }, { t: 5, beat: 8 }, { t: 7.2, beat: 12 }] },
+    { bpm: 100, firstBeat: 0.5, beatMap: [{ t: 1, beat: 4 }, { t: 0.5, beat: 8 }] }, // not a valid map: the tempo
+    { bpm: 90, firstBeat: 0 },
+  ];
+  for (const src of cases) {
+    const times = srcTimesAtBeats(src, -8, 24, 4);
+    assert.equal(times.length, 9);
+    times.forEach((t, i) => close(t, srcTimeAtBeat(src, -8 + 4 * i)));
+  }
 });

@@ -5,7 +5,7 @@ import { editor, state } from '../../build/page/app/arrange/model.js';
 import { undo, undoStack } from '../../build/page/app/arrange/undo.js';
 import { fillHooks } from '../../build/page/app/hooks.js';
 import { placeStems } from '../../build/page/app/stems/place-stems.js';
-import { deviceText, jobProgress, stemServerPath } from '../../build/page/app/stems/run-stems.js';
+import { deviceText, jobProgress, stemLibraryPath, stemServerPath } from '../../build/page/app/stems/run-stems.js';
 import { removedText } from '../../build/page/app/stems/addons.js';
 import { hexDigest } from '../../build/page/app/stems/stem-wav.js';
 
@@ -68,6 +68,25 @@ test('progress while the host works: queued, device, null progress', () => {
 test('a stem\'s host path: the job\'s file, else its folder and the job\'s format', () => {
   assert.equal(stemServerPath({ folder: '/s/A', files: { vocals: '/s/A/vocals.mp3' } }, 'vocals', 'mp3'), '/s/A/vocals.mp3');
   assert.equal(stemServerPath({ folder: '/s/A (4 stems, mp3)' }, 'drums', 'mp3'), '/s/A (4 stems, mp3)/drums.mp3');
+});
+
+test('a stem\'s library path is numbered only while it belongs to another host file', () => {
+  const sources = new Map([
+    ['Stems/A (4 stems)/vocals.wav', { serverPath: '/s/A (4 stems)/vocals.wav' }],
+    ['Stems/A (4 stems) 2/vocals.wav', { serverPath: '/s/A (4 stems) 2/vocals.wav' }],
+    ['Stems/A (2 stems)/vocals.wav', { serverPath: '/s/A (2 stems)/vocals.wav', missing: true }],
+  ]);
+  const cases = [
+    ['A (4 stems)', 'drums.wav', '/s/A (4 stems)/drums.wav', 'Stems/A (4 stems)/drums.wav'],
+    ['A (4 stems)', 'vocals.wav', '/s/A (4 stems)/vocals.wav', 'Stems/A (4 stems)/vocals.wav'],
+    ['A (4 stems)', 'vocals.wav', '/s/A (4 stems) 2/vocals.wav', 'Stems/A (4 stems) 2/vocals.wav'],
+    ['A (4 stems)', 'vocals.wav', '/s/A (4 stems) 3/vocals.wav', 'Stems/A (4 stems) 3/vocals.wav'],
+    ['A (2 stems)', 'vocals.wav', '/s/A (2 stems)/vocals.wav', 'Stems/A (2 stems)/vocals.wav'],
+    ['A (2 stems)', 'vocals.wav', '/s/A (2 stems) 2/vocals.wav', 'Stems/A (2 stems) 2/vocals.wav'],
+  ];
+  for (const [folder, file, serverPath, path] of cases) {
+    assert.equal(stemLibraryPath(folder, file, serverPath, sources), path, serverPath);
+  }
 });
 
 test('removal texts and the digest\'s hexadecimal form', () => {

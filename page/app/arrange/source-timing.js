@@ -57,9 +57,25 @@ function alongMap(map, from, to, x) {
     if (x > map[mid + 1][from]) lo = mid + 1;
     else hi = mid;
   }
-  const a = map[lo];
-  const b = map[lo + 1];
-  return a[to] + ((b[to] - a[to]) * (x - a[from])) / (b[from] - a[from]);
+  return between(map[lo], map[lo + 1], from, to, x);
+}
+
+const between = (a, b, from, to, x) => a[to] + ((b[to] - a[to]) * (x - a[from])) / (b[from] - a[from]);
+
+// srcTimeAtBeat of the beats from `first` to `last` in steps of `step`, walking the map once.
+export function srcTimesAtBeats(src, first, last, step) {
+  const map = validBeatMap(src.beatMap);
+  const times = [];
+  let i = 0;
+  for (let beat = first; beat <= last; beat += step) {
+    if (!map) {
+      times.push(srcTimeAtBeat(src, beat));
+      continue;
+    }
+    while (i < map.length - 2 && beat > map[i + 1].beat) i++;
+    times.push(between(map[i], map[i + 1], 'beat', 't', beat));
+  }
+  return times;
 }
 
 export function srcBeatAt(src, t) {

@@ -1,7 +1,7 @@
 // The Beatmapper's two canvases: the zoomed waveform with the map's beats and bar lines, and
 // the overview strip of the whole song.
 import { state } from '../arrange/model.js';
-import { pinTiming } from '../arrange/source-timing.js';
+import { pinTiming, srcTimesAtBeats } from '../arrange/source-timing.js';
 import { previewPosition } from '../audio/beatmap-preview.js';
 import { beatAtTime, bm, mapTiming, stretchTempos, timeOfBeat } from '../library/beatmap.js';
 import { sizeCanvas } from '../timeline/canvas.js';
@@ -36,15 +36,22 @@ function columnRange(data0, data1, from, to) {
   return [lo, hi];
 }
 
-function drawWave(ctx, W, H) {
+// The wave's path, kept while the file, the view and the canvas size stay the same: dragging bar
+// lines or playing redraws the same wave.
+const waveCache = { buf: null, start: NaN, span: NaN, W: 0, H: 0, path: null };
+
+function wavePath(W, H) {
   const buf = bm.buf;
+  const { start, span } = bm.view;
+  const kept = waveCache;
+  if (kept.buf === buf && kept.start === start && kept.span === span && kept.W === W && kept.H === H) return kept.path;
   const data0 = buf.getChannelData(0);
   const data1 = buf.numberOfChannels > 1 ? buf.getChannelData(1) : null;
   const sr = buf.sampleRate;
   const mid = H / 2 + 8;
   const amp = H / 2 - 14;
-  const perColumn = (bm.view.span * sr) / W;
-  const first = bm.view.start * sr;
+  const perColumn = (span * sr) / W;
+  const first = start * sr;
   const wave = new Path2D();
   for (let x = 0; x < W; x++) {
     const from = Math.max(0, Math.floor(first + x * perColumn));
@@ -54,8 +61,13 @@ function drawWave(ctx, W, H) {
     const y0 = mid - hi * amp;
     wave.rect(x, y0, 1, Math.max(1, mid - lo * amp - y0));
   }
+  Object.assign(kept, { buf, start, span, W, H, path: wave });
+  return wave;
+}
+
+function drawWave(ctx, W, H) {
   ctx.fillStyle = '#4fb3ff';
-  ctx.fill(wave);
+  ctx.fill(wavePath(W, H));
 }
 
 // Vertical lines of one look, gathered into one path; a line on the pixel of the one before
@@ -100,8 +112,10 @@ function drawBeats(ctx, W, H) {
   let lastMarkX = -Infinity;
   const labels = [];
   const labelsShown = pxPerBeat * bpb >= MIN_LABEL_GAP_PX;
-  for (let beat = firstBar; beat <= last; beat += bpb) {
-    const x = xOfTime(timeOfBeat(timing, beat), W);
+  const barTimes = srcTimesAtBeats(timing, firstBar, last, bpb);
+  for (let bar = 0; bar < barTimes.length; bar++) {
+    const beat = firstBar + bar * bpb;
+    const x = xOfTime(barTimes[bar], W);
     const isPinned = anchored.has(beat);
     if (bm.hoverBeat === beat || bm.drag?.beat === beat) hot.add(x);
     else if (isPinned ? !pinned.add(x) : !plain.add(x)) continue;
@@ -180,23 +194,43 @@ function overviewColumns(peaks, W) {
   return columns;
 }
 
+// The tempo of each stretch between anchors as a step line, gathered per pixel column: each
+// column draws the span of the steps and risers it holds, and neighbouring columns of the same
+// span one rectangle, so the cost follows the width however many anchors the map has.
 function drawTempoSteps(ctx, W, H, duration) {
-  const tempos = stretchTempos(bm.anchors);
+  const sorted = [...bm.anchors].sort((a, b) => a.t - b.t);
+  const tempos = stretchTempos(sorted);
   const lo = Math.min(...tempos) - 0.5;
   const hi = Math.max(...tempos) + 0.5;
-  const sorted = [...bm.anchors].sort((a, b) => a.t - b.t);
-  ctx.strokeStyle = '#ffd84f';
-  ctx.lineWidth = 1.5;
-  ctx.beginPath();
+  const tops = new Float64Array(W).fill(Infinity);
+  const bottoms = new Float64Array(W).fill(-Infinity);
+  const cover = (x, y0, y1) => {
+    if (x < 0 || x >= W) return;
+    tops[x] = Math.min(tops[x], y0);
+    bottoms[x] = Math.max(bottoms[x], y1);
+  };
+  let before = null;
   tempos.forEach((bpm, i) => {
     const y = H - ((bpm - lo) / (hi - lo)) * H;
-    const x0 = (sorted[i].t / duration) * W;
-    const x1 = (sorted[i + 1].t / duration) * W;
-    if (i === 0) ctx.moveTo(x0, y);
-    else ctx.lineTo(x0, y);
-    ctx.lineTo(x1, y);
+    const x0 = Math.floor((sorted[i].t / duration) * W);
+    const x1 = Math.min(W - 1, Math.floor((sorted[i + 1].t / duration) * W));
+    cover(x0, Math.min(y, before ?? y), Math.max(y, before ?? y));
+    for (let x = Math.max(0, x0 + 1); x <= x1; x++) cover(x, y, y);
+    before = y;
   });
-  ctx.stroke();
+  const steps = new Path2D();
+  for (let x = 0; x < W; ) {
+    if (tops[x] > bottoms[x]) {
+      x++;
+      continue;
+    }
+    let end = x + 1;
+    while (end < W && tops[end] === tops[x] && bottoms[end] === bottoms[x]) end++;
+    steps.rect(x, tops[x] - 0.75, end - x, bottoms[x] - tops[x] + 1.5);
+    x = end;
+  }
+  ctx.fillStyle = '#ffd84f';
+  ctx.fill(steps);
 }
 
 function drawOverview() {

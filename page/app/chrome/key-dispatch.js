@@ -88,7 +88,7 @@ function dialogKeys(e) {
     }
   }
   if (shown('noteDlg')) {
-    if (hooks.neKeyDown?.(e)) e.preventDefault();
+    if (hooks.neKeyDown?.(e) || hooks.neContextKey?.(e)) e.preventDefault();
     return true;
   }
   if (shown('midiDlg')) {

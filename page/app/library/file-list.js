@@ -59,11 +59,16 @@ export async function scanFolderIntoLibrary(folder) {
     return [];
   }
   setStatus('scan', null);
+  showFolderInLibrary(entries, folder);
+  return entries;
+}
+
+// The folder's entries become the library's list, and the folder the library's folder.
+export function showFolderInLibrary(entries, folder) {
   markFolderLoaded();
   loadFileList(entries, folder.name);
   ui.libDir = folder;
   updateReopenButton();
-  return entries;
 }
 
 export async function openFolder() {

@@ -1,6 +1,7 @@
 // Turning a checked project document into the editor's state. Finding the songs and building
-// the new arrangement happen first; the editor changes only once all of that has succeeded.
-import { DesktopFile, desktop } from '../../desktop.js';
+// the new arrangement happen first; the arrangement and view change only once all of that has
+// succeeded.
+import { desktop } from '../../desktop.js';
 import { hooks } from '../hooks.js';
 import { defaultMaster, editor, state } from '../arrange/model.js';
 import { raiseUidPastLoaded } from '../arrange/ids.js';
@@ -8,65 +9,16 @@ import { clearHistory } from '../arrange/undo.js';
 import { afterEdit } from '../arrange/edit.js';
 import { fxOf } from '../audio/fx-record.js';
 import { ensureDecoded } from '../library/decoding.js';
-import { makeSource } from '../library/sources.js';
 import { setStatus, toast } from '../chrome/feedback.js';
 import { view } from '../timeline/view.js';
 import { checkedDocument } from './checked-document.js';
 import { DOCUMENT_KEYS, PROJECT_KEYS, SAVED_SOURCE_KEYS, VIEW_KEYS, loaded, unknownKeys } from './document.js';
+import { findSongs } from './find-songs.js';
+import { searchRememberedFolders } from './folder-search.js';
+import { linedUpText, repairStems } from './stem-repair.js';
 import { TEMPO_FIELDS } from './tempo-fields.js';
 
 const plural = (n, one, many) => (n === 1 ? one : many);
-
-function sameFile(src, saved) {
-  return !src.missing && src.file && src.name === saved.name && (!saved.size || src.size === saved.size);
-}
-
-function knownSource(saved) {
-  const byId = editor.sources.get(saved.id);
-  if (byId && sameFile(byId, saved)) return byId;
-  for (const src of editor.sources.values()) if (sameFile(src, saved)) return src;
-  return null;
-}
-
-async function infoOf(path) {
-  try {
-    return await desktop.fileInfo(path);
-  } catch {
-    return null;
-  }
-}
-
-// Where a saved song may be on disk: its project-folder copy first, then its saved location.
-function diskCandidates(saved, projectFolder) {
-  const candidates = [];
-  if (projectFolder && saved.projPath) {
-    candidates.push({ path: desktop.join(projectFolder, saved.projPath), copy: true });
-  }
-  if (saved.absPath) candidates.push({ path: saved.absPath, copy: false });
-  return candidates;
-}
-
-// The copy is taken whatever its size; the saved location only when its size still matches.
-function fromDisk(saved, candidates, infos, projectFolder) {
-  for (const { path, copy } of candidates) {
-    const info = infos.get(path);
-    if (!info) continue;
-    if (!copy && saved.size && info.size !== saved.size) continue;
-    const name = desktop.basename(path);
-    const file = new DesktopFile(path, name, info.size, info.modified);
-    return copy
-      ? makeSource(file, name, desktop.basename(projectFolder))
-      : makeSource(file, saved.path || name, saved.folder);
-  }
-  return null;
-}
-
-// Every candidate's file information, asked all at once: the host answers them side by side.
-async function diskInfos(candidateLists) {
-  const paths = [...new Set(candidateLists.flat().map((candidate) => candidate.path))];
-  const infos = await Promise.all(paths.map(infoOf));
-  return new Map(paths.map((path, i) => [path, infos[i]]));
-}
 
 function placeholder(saved) {
   return {
@@ -89,26 +41,13 @@ function placeholder(saved) {
   };
 }
 
-// Saved id -> the source that serves it, in file order; sources made from disk are not yet in
-// the library list.
-async function findSources(sources, projectFolder) {
-  const found = new Map();
-  const fromFiles = [];
-  const candidates = desktop ? sources.map((saved) => diskCandidates(saved, projectFolder)) : [];
-  const infos = desktop ? await diskInfos(candidates) : new Map();
-  sources.forEach((saved, i) => {
-    const known = knownSource(saved);
-    if (known) {
-      found.set(saved.id, known);
-      return;
-    }
-    const src = desktop ? fromDisk(saved, candidates[i], infos, projectFolder) : null;
-    if (src) {
-      found.set(saved.id, src);
-      fromFiles.push({ src, saved });
-    }
-  });
-  return { found, fromFiles };
+// Finds every song it can, first where it was, then in the remembered folders of the songs'
+// old folders, then where the user points; answers saved id -> the source that serves it.
+async function foundSongs(sources, projectFolder) {
+  const finding = await findSongs(sources, projectFolder);
+  if (finding.missing.length) await searchRememberedFolders(finding);
+  if (finding.missing.length) await hooks.locateMissing(finding);
+  return finding.found;
 }
 
 function newArrangement(project, found) {
@@ -128,12 +67,9 @@ function newArrangement(project, found) {
   };
 }
 
-function applySources(sources, found, fromFiles) {
-  for (const { src, saved } of fromFiles) {
-    src.serverPath = saved.serverPath;
-    src.absPath = saved.absPath;
-    if (!editor.libOrder.includes(src.id)) editor.libOrder.push(src.id);
-  }
+// Songs still missing become placeholders under their saved ids; the project's tempo settings
+// win over what a found file had cached.
+function applySources(sources, found) {
   loaded.unknown.sources = new Map();
   for (const saved of sources) {
     let src = found.get(saved.id);
@@ -165,8 +101,7 @@ function applyView(saved) {
   hooks.showViewControls();
 }
 
-function apply(document, arrangement, found, fromFiles, name, handle) {
-  applySources(document.sources, found, fromFiles);
+function apply(document, arrangement, name, handle) {
   Object.assign(state, arrangement);
   hooks.showBpm(state.bpm);
   hooks.renderMasterControls();
@@ -214,9 +149,11 @@ export async function loadProject(value, name, handle) {
   setStatus('openProject', 'Opening project\u2026');
   try {
     const projectFolder = handle?.desktop ? desktop.dirname(handle.path) : null;
-    const { found, fromFiles } = await findSources(document.sources, projectFolder);
+    const found = await foundSongs(document.sources, projectFolder);
+    applySources(document.sources, found);
     const arrangement = newArrangement(document.project, found);
-    apply(document, arrangement, found, fromFiles, name, handle);
+    const linedUp = await repairStems([...new Set(found.values())], arrangement);
+    apply(document, arrangement, name, handle);
     await decodeUsed();
     hooks.renderHeaders();
     hooks.refreshLibRows();
@@ -225,6 +162,10 @@ export async function loadProject(value, name, handle) {
     hooks.updateScrollExtent();
     hooks.setDirty(false);
     report(name);
+    if (linedUp) {
+      hooks.setDirty(true);
+      toast(linedUpText(linedUp));
+    }
   } finally {
     setStatus('openProject', null);
   }

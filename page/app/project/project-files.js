@@ -3,7 +3,7 @@ import { desktop } from '../../desktop.js';
 import { editor } from '../arrange/model.js';
 import { hooks } from '../hooks.js';
 import { $ } from '../chrome/dom.js';
-import { toast } from '../chrome/feedback.js';
+import { STATUS_SEPARATOR, toast } from '../chrome/feedback.js';
 import { showMenu } from '../chrome/menu.js';
 import { PROJECT_EXT, PROJECT_TYPES, decodeProject, encodeProject, isProjectDocument, projectNameOf } from './codec.js';
 import { projectData } from './document.js';
@@ -31,10 +31,11 @@ export async function saveProject(saveAs) {
     return false;
   }
   let mediaNames = null;
+  let notice = null;
   if (target?.handle.desktop) {
     const step = await hooks.projectFolderStep(target, !editor.projectHandle || saveAs);
     if (!step) return false;
-    ({ target, mediaNames } = step);
+    ({ target, mediaNames, notice = null } = step);
   }
   let savedName;
   try {
@@ -52,16 +53,18 @@ export async function saveProject(saveAs) {
     editor.projectHandle = null;
   }
   hooks.setDirty(false);
-  if (savedName === null) {
-    toast(`Saved "${editor.projectName}${PROJECT_EXT}" as a download`);
-  } else if (mediaNames?.size) {
-    const n = mediaNames.size;
-    const folder = desktop.dirname(target.handle.path);
-    toast(`Saved "${savedName}" with ${n} ${n === 1 ? 'song' : 'songs'} in its folder (${folder})`);
-  } else {
-    toast(`Saved "${savedName}"`);
-  }
+  const report = savedReport(savedName, mediaNames, target);
+  // Failed song copies go with the report, so that neither hides the other.
+  toast(notice ? report + STATUS_SEPARATOR + notice : report);
   return true;
+}
+
+function savedReport(savedName, mediaNames, target) {
+  if (savedName === null) return `Saved "${editor.projectName}${PROJECT_EXT}" as a download`;
+  if (!mediaNames?.size) return `Saved "${savedName}"`;
+  const n = mediaNames.size;
+  const folder = desktop.dirname(target.handle.path);
+  return `Saved "${savedName}" with ${n} ${n === 1 ? 'song' : 'songs'} in its folder (${folder})`;
 }
 
 // The checked document of a file's bytes, or null (a decoding failure counts as none).

@@ -1,22 +1,23 @@
-// The two questions other features ask: save changes before going on, and replace files that
-// already exist. `questions` holds the answer function of each open one, for the key dispatcher.
+// The questions other features ask: save changes before going on, replace files that already
+// exist, and recover unsaved work at start. `questions` holds the answer function of the open
+// save or replace question, for the key dispatcher; the recovery question has no keys.
 import { $ } from '../chrome/dom.js';
 
 export const questions = { saveChoice: null, replaceChoice: null };
 
-// Shows the dialog and answers the choice of the button pressed; `slot` names the answer
-// function the key dispatcher can call while the dialog is open.
-function ask(dialogId, slot, buttons, focusId) {
+// Shows the dialog and answers the choice of the button pressed; `slot`, when given, names the
+// answer function the key dispatcher can call while the dialog is open.
+export function ask(dialogId, slot, buttons, focusId) {
   return new Promise((resolve) => {
     const dialog = $(dialogId);
     const answer = (choice) => {
       dialog.hidden = true;
-      questions[slot] = null;
+      if (slot) questions[slot] = null;
       for (const id of Object.keys(buttons)) $(id).onclick = null;
       resolve(choice);
     };
     for (const [id, choice] of Object.entries(buttons)) $(id).onclick = () => answer(choice);
-    questions[slot] = answer;
+    if (slot) questions[slot] = answer;
     dialog.hidden = false;
     $(focusId).focus();
   });
@@ -58,4 +59,9 @@ export function askReplace(names) {
   $('#replaceText').textContent = text;
   return ask('#replaceDlg', 'replaceChoice',
     { '#replaceCancel': 'cancel', '#replaceKeep': 'keep', '#replaceYes': 'replace' }, '#replaceYes');
+}
+
+export function askRecover(text) {
+  $('#recoverText').textContent = text;
+  return ask('#recoverDlg', null, { '#recoverDiscard': 'discard', '#recoverYes': 'recover' }, '#recoverYes');
 }

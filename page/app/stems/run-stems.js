@@ -55,12 +55,24 @@ export function stemServerPath(job, stem, ext) {
   return job.files?.[stem] ?? `${job.folder}/${stem}.${ext}`;
 }
 
+// The stem's library path, "Stems/{folder}/{file}". When that path already belongs to a source
+// of another host file (the song separated again in this session), the folder is numbered " 2",
+// " 3" …, so the new stems become sources of their own and the earlier clips keep their audio.
+export function stemLibraryPath(folder, fileName, serverPath, sources = editor.sources) {
+  for (let n = 1; ; n++) {
+    const path = `Stems/${folder}${n > 1 ? ` ${n}` : ''}/${fileName}`;
+    const taken = sources.get(path);
+    if (!taken || taken.serverPath === serverPath) return path;
+  }
+}
+
 async function stemSource(job, stem, ext, song, label, songSrc) {
   const mp3 = ext === 'mp3';
   const bytes = await stemsApi.file(job.id, stem);
   const file = new File([bytes], `${song} - ${stem}.${ext}`, { type: mp3 ? 'audio/mpeg' : 'audio/wav', lastModified: Date.now() });
-  const src = makeSource(file, `Stems/${song} (${label}${mp3 ? ', mp3' : ''})/${stem}.${ext}`);
-  src.serverPath = stemServerPath(job, stem, ext);
+  const serverPath = stemServerPath(job, stem, ext);
+  const src = makeSource(file, stemLibraryPath(`${song} (${label}${mp3 ? ', mp3' : ''})`, `${stem}.${ext}`, serverPath));
+  src.serverPath = serverPath;
   for (const field of SONG_TIMING) src[field] = songSrc[field];
   src.analyzed = true; // the stems share the song's timing: nothing to detect
   await ensureDecoded(src);

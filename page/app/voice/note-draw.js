@@ -67,17 +67,39 @@ function frameMoves(ed, from, to) {
   return moves;
 }
 
+// With more frames than pixel columns, each column draws the span its voiced frames cover, so the
+// cost follows the width whatever the length in view; zoomed in, the frames make a line.
 function drawPitchLine(c, ed, g) {
-  const every = Math.max(1, Math.floor((ed.v1 - ed.v0) / (g.W - NE_MARGIN)));
+  const from = Math.max(0, Math.floor(ed.v0));
+  const to = Math.min(ed.pitch.length - 1, Math.ceil(ed.v1));
+  const moves = frameMoves(ed, from, to);
+  const pitchAt = (f) => ed.pitch[f] && ed.pitch[f] + moves[f - from];
+  const perColumn = (ed.v1 - ed.v0) / (g.W - NE_MARGIN);
+  if (perColumn >= 2) {
+    c.fillStyle = 'rgba(200, 210, 230, 0.55)';
+    for (let px = Math.floor(g.x(from)); px <= g.W; px++) {
+      const f0 = Math.max(from, Math.ceil(g.frameAt(px)));
+      const f1 = Math.min(to + 1, Math.ceil(g.frameAt(px + 1)));
+      let lo = Infinity;
+      let hi = -Infinity;
+      for (let f = f0; f < f1; f++) {
+        const p = pitchAt(f);
+        if (!p) continue;
+        if (p < lo) lo = p;
+        if (p > hi) hi = p;
+      }
+      if (hi < lo) continue;
+      const top = g.y(hi) - 0.75;
+      c.fillRect(px, top, 1, Math.max(1.5, g.y(lo) + 0.75 - top));
+    }
+    return;
+  }
   c.strokeStyle = 'rgba(200, 210, 230, 0.55)';
   c.lineWidth = 1.5;
   c.beginPath();
   let drawing = false;
-  const from = Math.max(0, Math.floor(ed.v0));
-  const to = Math.min(ed.pitch.length - 1, Math.ceil(ed.v1));
-  const moves = frameMoves(ed, from, to);
-  for (let f = from; f <= to; f += every) {
-    const p = ed.pitch[f] && ed.pitch[f] + moves[f - from];
+  for (let f = from; f <= to; f++) {
+    const p = pitchAt(f);
     if (!p) {
       drawing = false;
       continue;
@@ -155,20 +177,9 @@ function drawLine(c, g, f, color) {
   return true;
 }
 
-// `key` {root, steps} or null; `heard` the frame the preview plays, or null.
-export function drawNoteEditor(canvas, ed, key, heard) {
-  const ratio = window.devicePixelRatio || 1;
-  const W = canvas.clientWidth;
-  const H = canvas.clientHeight;
-  if (canvas.width !== Math.round(W * ratio) || canvas.height !== Math.round(H * ratio)) {
-    canvas.width = Math.round(W * ratio);
-    canvas.height = Math.round(H * ratio);
-  }
-  const c = canvas.getContext('2d');
-  c.setTransform(ratio, 0, 0, ratio, 0, 0);
+function drawPicture(c, ed, key, W, H) {
   c.fillStyle = '#12141a';
   c.fillRect(0, 0, W, H);
-  if (!ed) return;
   const g = neGeometry(ed, W, H);
   drawRows(c, ed, g, key);
   if (ed.loop) {
@@ -198,5 +209,57 @@ export function drawNoteEditor(canvas, ed, key, heard) {
     c.lineTo(px, 8);
     c.fill();
   }
-  if (heard != null) drawLine(c, g, heard, '#ff5f6d');
+}
+
+// Everything the picture depends on but the notes and the pitch line themselves, which the
+// editor never changes in place.
+function pictureKey(ed, key, W, H, ratio) {
+  const { v0, v1, lo, hi, start, loop, box, frame, clip } = ed;
+  return JSON.stringify([W, H, ratio, v0, v1, lo, hi, start, loop, box, frame, clip.offset, key, [...ed.shift], [...ed.sel]]);
+}
+
+// Canvas -> the picture without the heard line, kept while playback only moves that line.
+const pictures = new WeakMap();
+
+function cachedPicture(canvas, ed, key, W, H, ratio) {
+  const id = pictureKey(ed, key, W, H, ratio);
+  let kept = pictures.get(canvas);
+  if (kept && kept.id === id && kept.notes === ed.notes && kept.pitch === ed.pitch) return kept.image;
+  if (!kept) {
+    kept = { image: document.createElement('canvas') };
+    pictures.set(canvas, kept);
+  }
+  Object.assign(kept, { id, notes: ed.notes, pitch: ed.pitch });
+  // Setting a canvas's size, even to the same, clears and reallocates it.
+  if (kept.image.width !== canvas.width) kept.image.width = canvas.width;
+  if (kept.image.height !== canvas.height) kept.image.height = canvas.height;
+  const c = kept.image.getContext('2d');
+  c.setTransform(ratio, 0, 0, ratio, 0, 0);
+  drawPicture(c, ed, key, W, H);
+  return kept.image;
+}
+
+// `key` {root, steps} or null; `heard` the frame the preview plays, or null.
+export function drawNoteEditor(canvas, ed, key, heard) {
+  const ratio = window.devicePixelRatio || 1;
+  const W = canvas.clientWidth;
+  const H = canvas.clientHeight;
+  if (canvas.width !== Math.round(W * ratio) || canvas.height !== Math.round(H * ratio)) {
+    canvas.width = Math.round(W * ratio);
+    canvas.height = Math.round(H * ratio);
+  }
+  const c = canvas.getContext('2d');
+  if (!ed) {
+    c.setTransform(ratio, 0, 0, ratio, 0, 0);
+    c.fillStyle = '#12141a';
+    c.fillRect(0, 0, W, H);
+    return;
+  }
+  const picture = cachedPicture(canvas, ed, key, W, H, ratio);
+  c.setTransform(1, 0, 0, 1, 0, 0);
+  c.globalCompositeOperation = 'copy';
+  c.drawImage(picture, 0, 0);
+  c.globalCompositeOperation = 'source-over';
+  c.setTransform(ratio, 0, 0, ratio, 0, 0);
+  if (heard != null) drawLine(c, neGeometry(ed, W, H), heard, '#ff5f6d');
 }

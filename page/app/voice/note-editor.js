@@ -232,17 +232,16 @@ function wireNoteEditor() {
   Object.assign(noteActions, { afterNoteChange, commitMoves, drawNote, neKey, neSetStart, snapToKey });
   wireNoteMouse();
   onPreviewFrame(drawNote);
-  byId('noteDlg').addEventListener('keydown', (e) => {
-    if (e.target.tagName === 'SELECT') return;
-    if (neKeyDown(e) || dialogKey(e)) e.preventDefault();
-  });
 }
 
-// Space, Home, F11 and Escape while the editor is open.
-function dialogKey(e) {
+// The keys of the open editor's dialog rather than its notes (Space, Home, F11, Escape); true
+// when the key was handled. Both come through the key dispatcher, as canonical keys.
+export function neContextKey(e) {
   const ed = note.ed;
-  if (e.key === ' ') neTogglePlay();
-  else if (e.key === 'Home' && ed) neSetStart(ed.f0);
+  if (e.key === ' ') {
+    e.target?.blur?.();
+    neTogglePlay();
+  } else if (e.key === 'Home' && ed) neSetStart(ed.f0);
   else if (e.key === 'F11') neFullscreen(!note.full);
   else if (e.key === 'Escape') {
     if (nePlaying()) neStop();

@@ -5,7 +5,8 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { untilDrawn } from './arrangement.js';
-import { openEditor } from './browser.js';
+import { after, before } from 'node:test';
+import { openEditor, startPageSession } from './browser.js';
 
 const ffmpeg = (...args) => execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', ...args]);
 const tone = (seconds) => ['-f', 'lavfi', '-i', `aevalsrc=0.4*sin(2*PI*330*t)|0.4*sin(2*PI*330*t):s=22050:d=${seconds}`];
@@ -22,6 +23,17 @@ export function makeLibraryFiles() {
   };
   rmSync(folder, { recursive: true, force: true });
   return files;
+}
+
+// The test files and a page session for one test file, made before its tests and closed after.
+export function libraryTestSession() {
+  const shared = {};
+  before(async () => {
+    shared.files = makeLibraryFiles();
+    shared.session = await startPageSession();
+  });
+  after(() => shared.session?.close());
+  return shared;
 }
 
 // The editor, started, with `files` answering under /fixtures/.

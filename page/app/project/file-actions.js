@@ -1,0 +1,35 @@
+// A song's two file actions: show its file in the system's file manager, and copy its location.
+import { desktop } from '../../desktop.js';
+import { toast } from '../chrome/feedback.js';
+import { diskPathOf } from './document.js';
+
+const NOT_ON_DISK = "This audio isn't saved as a file on disk";
+
+// In a browser there is no file manager to ask, so the path is shown.
+export async function showInFolder(src) {
+  const path = diskPathOf(src);
+  if (!path) return toast(NOT_ON_DISK);
+  if (!desktop) return toast(path);
+  try {
+    await desktop.revealInFolder(path);
+  } catch (error) {
+    toast(String(error?.message ?? error));
+  }
+}
+
+// Where the clipboard refuses, the path is shown so it can still be copied by hand.
+export async function copyFileLocation(src) {
+  const path = diskPathOf(src);
+  if (!path) return toast(NOT_ON_DISK);
+  try {
+    await navigator.clipboard.writeText(path);
+    toast(`Copied: ${path}`);
+  } catch {
+    toast(path);
+  }
+}
+
+export const fileMenuItems = (src) => [
+  { label: 'Show in folder', run: () => showInFolder(src) },
+  { label: 'Copy file location', run: () => copyFileLocation(src) },
+];
