@@ -5,7 +5,7 @@ import { pinTiming } from '../arrange/source-timing.js';
 import { previewPosition } from '../audio/beatmap-preview.js';
 import { beatAtTime, bm, timeOfBeat } from '../library/beatmap.js';
 import { sizeCanvas } from '../timeline/canvas.js';
-import { barTimesBetween, drawnMap } from './beatmapper-drawn-map.js';
+import { barTimesBetween, drawnMap, isPinnedBar } from './beatmapper-drawn-map.js';
 import { $ } from './dom.js';
 
 const BG = '#12141a';
@@ -92,7 +92,7 @@ const barLabel = (beat, bpb) => (beat >= 0 ? `Bar ${beat / bpb + 1}` : String(be
 
 function drawBeats(ctx, W, H) {
   const map = drawnMap();
-  const { timing, anchored } = map;
+  const { timing } = map;
   const bpb = state.beatsPerBar;
   const end = bm.view.start + bm.view.span;
   const first = Math.ceil(beatAtTime(timing, bm.view.start) - 1e-9);
@@ -117,7 +117,7 @@ function drawBeats(ctx, W, H) {
   for (let bar = 0; bar < barTimes.length; bar++) {
     const beat = firstBar + bar * bpb;
     const x = xOfTime(barTimes[bar], W);
-    const isPinned = anchored.has(beat);
+    const isPinned = isPinnedBar(map, beat);
     if (bm.hoverBeat === beat || bm.drag?.beat === beat) hot.add(x);
     else if (isPinned ? !pinned.add(x) : !plain.add(x)) continue;
     if (labelsShown) labels.push([barLabel(beat, bpb), x + 4]);
