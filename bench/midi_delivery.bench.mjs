@@ -13,7 +13,9 @@ const PROBE = `
 const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.stringify(m));
 addEventListener('load', async () => {
   const access = await navigator.requestMIDIAccess();
-  for (const input of access.inputs.values()) input.onmidimessage = (e) => report({ got: e.data[2] });
+  for (const input of access.inputs.values()) input.onmidimessage = (e) => report({ got: e.data[2], at: performance.timeOrigin + performance.now() });
+  // The editor's start (its first frames on software GL) is over before the controller moves.
+  for (let frames = 0; frames < 10; frames++) await new Promise((resolve) => requestAnimationFrame(resolve));
   report({ ready: true });
 });`;
 
@@ -25,13 +27,18 @@ try {
   await app.next('ready');
   const writer = openSync(fifo, 'w');
   const rounds = [];
+  const slowest = { ms: 0, index: -1, at: 0, outbound: 0 };
+  const begun = performance.now();
   for (let i = 0; i < MESSAGES; i++) {
     const value = i % 128;
-    const sent = process.hrtime.bigint();
+    const sent = performance.now();
     writeSync(writer, Buffer.from([0xb0, 7, value]));
-    const { got } = await app.next('got');
+    const { got, at } = await app.next('got');
+    const round = performance.now() - sent;
     if (got !== value) throw new Error(`expected ${value}, got ${got}`);
-    rounds.push(Number(process.hrtime.bigint() - sent) / 1e6);
+    rounds.push(round);
+    const outbound = at - (performance.timeOrigin + sent);
+    if (round > slowest.ms) Object.assign(slowest, { ms: round, index: i, at: sent - begun, outbound });
     // A controller sends a message every few ms at most while a fader moves.
     await new Promise((resolve) => setTimeout(resolve, 2));
   }
@@ -39,6 +46,8 @@ try {
   rounds.sort((a, b) => a - b);
   const at = (q) => rounds[Math.min(rounds.length - 1, Math.floor(q * rounds.length))].toFixed(3);
   console.log(`${MESSAGES} messages, round trip ms: median ${at(0.5)}, p90 ${at(0.9)}, p99 ${at(0.99)}, max ${at(1)}, first ${first}`);
+  // The two processes' clocks agree to about a millisecond: enough to place a long stall.
+  console.log(`slowest round trip: message ${slowest.index}, ${slowest.ms.toFixed(1)} ms (about ${slowest.outbound.toFixed(0)} ms of it before the page's handler ran), sent ${(slowest.at / 1000).toFixed(2)} s into the run`);
   app.child.kill();
   await app.exited;
 } finally {

@@ -1,5 +1,6 @@
 // MP3 of a 10-minute stereo mix at 320 kbps: encodeMp3Async in its worker in headless Chromium,
-// with the longest main-thread task meanwhile, against the LAME command line on the same audio.
+// with the longest main-thread task meanwhile, against the LAME command line on the same audio
+// (the mean of a run before and one after ours).
 // Run after ./scripts/build: node bench/mp3_encode.bench.mjs
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
@@ -12,11 +13,11 @@ const session = await startPageSession();
 const page = await session.browser.newPage();
 await page.goto(`${session.url}blank.html`);
 
-const ours = await page.evaluate(async (seconds) => {
-  const { encodeMp3Async } = await import('/app/export/mp3-encoding.js');
+// The mix, kept in the page, and its 16-bit WAV for the command line.
+const wav = await page.evaluate(async (seconds) => {
   const { encodeWav } = await import('/app/export/wav.js');
   const RATE = 44100;
-  const channels = [0, 1].map((c) => {
+  window.benchMix = [0, 1].map((c) => {
     const data = new Float32Array(seconds * RATE);
     for (let i = 0; i < data.length; i++) {
       const t = i / RATE;
@@ -24,8 +25,26 @@ const ours = await page.evaluate(async (seconds) => {
     }
     return data;
   });
-  // Long tasks are reported from the next task on, after the signal has been made.
-  await new Promise((resolve) => setTimeout(resolve, 0));
+  const bytes = new Uint8Array(await encodeWav(window.benchMix, RATE, 16).arrayBuffer());
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode(...bytes.subarray(i, i + 32768));
+  return btoa(text);
+}, SECONDS);
+
+const folder = mkdtempSync(join(tmpdir(), 'sonavell-mp3-bench-'));
+const wavPath = join(folder, 'mix.wav');
+writeFileSync(wavPath, Buffer.from(wav, 'base64'));
+const lame = () => {
+  const start = performance.now();
+  execFileSync('lame', ['--quiet', '--cbr', '-b', '320', wavPath, join(folder, 'mix.mp3')]);
+  return (performance.now() - start) / 1000;
+};
+
+// LAME runs before and after ours, so a load that changes meanwhile weighs on both sides.
+const lameBefore = lame();
+const ours = await page.evaluate(async () => {
+  const { encodeMp3Async } = await import('/app/export/mp3-encoding.js');
+  // Long tasks are reported from the next task on.
   let longest = 0;
   const observer = new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) longest = Math.max(longest, entry.duration);
@@ -33,29 +52,21 @@ const ours = await page.evaluate(async (seconds) => {
   observer.observe({ entryTypes: ['longtask'] });
   await new Promise((resolve) => setTimeout(resolve, 0));
   const start = performance.now();
-  const blob = await encodeMp3Async(channels, RATE, 320, () => {});
+  const blob = await encodeMp3Async(window.benchMix, 44100, 320, () => {});
   const encodeSeconds = (performance.now() - start) / 1000;
   await new Promise((resolve) => setTimeout(resolve, 100));
   observer.disconnect();
-  const wav = new Uint8Array(await encodeWav(channels, RATE, 16).arrayBuffer());
-  let text = '';
-  for (let i = 0; i < wav.length; i += 32768) text += String.fromCharCode(...wav.subarray(i, i + 32768));
-  return { encodeSeconds, longest, size: blob.size, wav: btoa(text) };
-}, SECONDS);
-await session.close();
-
-const folder = mkdtempSync(join(tmpdir(), 'sonavell-mp3-bench-'));
-const wavPath = join(folder, 'mix.wav');
-writeFileSync(wavPath, Buffer.from(ours.wav, 'base64'));
-const start = performance.now();
-execFileSync('lame', ['--quiet', '--cbr', '-b', '320', wavPath, join(folder, 'mix.mp3')]);
-const lameSeconds = (performance.now() - start) / 1000;
+  return { encodeSeconds, longest, size: blob.size };
+});
+const lameAfter = lame();
+const lameSeconds = (lameBefore + lameAfter) / 2;
 const lameSize = statSync(join(folder, 'mix.mp3')).size;
 rmSync(folder, { recursive: true, force: true });
+await session.close();
 
 console.log(`${SECONDS / 60} min stereo at 44.1 kHz, 320 kbps CBR`);
 console.log('| encoder | time (s) | × real time | file (MB) |');
 console.log('|---|---|---|---|');
 console.log(`| encodeMp3Async (worker, headless Chromium) | ${ours.encodeSeconds.toFixed(1)} | ${(SECONDS / ours.encodeSeconds).toFixed(0)} | ${(ours.size / 1e6).toFixed(1)} |`);
-console.log(`| lame command line | ${lameSeconds.toFixed(1)} | ${(SECONDS / lameSeconds).toFixed(0)} | ${(lameSize / 1e6).toFixed(1)} |`);
-console.log(`ours / LAME: ${(ours.encodeSeconds / lameSeconds).toFixed(2)}; longest main-thread task while encoding: ${ours.longest.toFixed(0)} ms`);
+console.log(`| lame command line (before ${lameBefore.toFixed(1)} s, after ${lameAfter.toFixed(1)} s) | ${lameSeconds.toFixed(1)} | ${(SECONDS / lameSeconds).toFixed(0)} | ${(lameSize / 1e6).toFixed(1)} |`);
+console.log(`ours / LAME: ${(ours.encodeSeconds / lameSeconds).toFixed(2)}; longest main-thread task while encoding: ${ours.longest ? `${ours.longest.toFixed(0)} ms` : 'none of 50 ms or more'}`);

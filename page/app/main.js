@@ -71,6 +71,9 @@ import { vocalRide } from './voice/vocal-ride.js';
 import { connectStoredMidi } from './audio/midi-control.js';
 import { openMidi } from './chrome/midi-dialog.js';
 import { openMicMenu, readRecordingOptions, wireMicInput } from './audio/mic-input.js';
+import { toggleRecording, wireRecording } from './audio/recording.js';
+import { useTakeForRegion } from './arrange/take-placing.js';
+import { drawLiveTake } from './timeline/live-take.js';
 import { $ } from './chrome/dom.js';
 import { wireChrome } from './chrome/chrome-wiring.js';
 import { openVoice } from './voice/voice-panel.js';
@@ -121,6 +124,10 @@ $('#btnMidi').addEventListener('click', openMidi);
 // The recording input and options under the Rec button's "▾".
 fillHooks({ readRecordingOptions, openMicMenu });
 wireMicInput();
+// Voice-over takes: the Rec button, Ctrl+R, the Play menu and MIDI; the live take on its track;
+// comping from a take's context menu.
+fillHooks({ toggleRecording, drawLiveTake, useTakeForRegion });
+wireRecording();
 
 // The chrome: keys and their settings, menus, the properties panel, help and updates.
 wireChrome(desktop);

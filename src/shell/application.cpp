@@ -256,17 +256,27 @@ class GtkShellApp final : public Application {
     });
   }
 
-  // The microphone, and nothing else, is granted to the page.
-  static gboolean permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
-    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+  // Audio capture, and nothing else, is granted, and only while the view shows the page's own
+  // origin (navigation never leaves it, so every frame that can ask belongs to it). Listing the
+  // inputs by name belongs to choosing the microphone and is granted on the same terms.
+  static gboolean permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                                     gpointer) {
+    const char* shown = webkit_web_view_get_uri(view);
+    const bool own_page = shown && is_page_uri(shown);
+    bool allowed = false;
+    if (own_page && WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
       auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-      if (webkit_user_media_permission_is_for_audio_device(media) &&
-          !webkit_user_media_permission_is_for_video_device(media)) {
-        webkit_permission_request_allow(request);
-        return TRUE;
-      }
+      allowed = webkit_user_media_permission_is_for_audio_device(media) &&
+                !webkit_user_media_permission_is_for_video_device(media) &&
+                !webkit_user_media_permission_is_for_display_device(media);
+    } else if (own_page && WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+      allowed = true;
     }
-    webkit_permission_request_deny(request);
+    if (allowed) {
+      webkit_permission_request_allow(request);
+    } else {
+      webkit_permission_request_deny(request);
+    }
     return TRUE;
   }
 

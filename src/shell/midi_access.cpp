@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -72,8 +73,7 @@ constexpr const char* MIDI_SCRIPT = R"JS((() => {
     }
   }
 
-  window.addEventListener(EVENT, (event) => {
-    const news = event.detail;
+  const take = (news) => {
     if (news.type === 'message') {
       const port = inputs.get(news.id);
       if (port) fire(port, 'midimessage', { data: Uint8Array.from(news.data) });
@@ -90,7 +90,9 @@ constexpr const char* MIDI_SCRIPT = R"JS((() => {
         resolve(access);
       }
     }
-  });
+  };
+  // The host hands over everything that arrived since its last call, in order.
+  window.addEventListener(EVENT, (event) => event.detail.forEach(take));
 
   Object.defineProperty(Navigator.prototype, 'requestMIDIAccess', {
     value: function requestMIDIAccess(options) {
@@ -127,21 +129,49 @@ struct MidiBridge : std::enable_shared_from_this<MidiBridge> {
   std::unique_ptr<midi::InputLayer> layer;
   std::optional<std::string> failure;
 
-  void tell(const json& news) {
+  std::mutex lock;
+  json queued = json::array();  // news from reader threads not yet handed to the page
+
+  // `batch` is a list of news. The function's source is the same every time, so the page
+  // compiles it once; the news travel as its argument.
+  void tell(const json& batch) {
     const auto target = view.get();
     if (!target) return;
-    const std::string script =
-        "window.dispatchEvent(new CustomEvent(" + json(MIDI_EVENT).dump() +
-        ", { detail: " + news.dump(-1, ' ', false, json::error_handler_t::replace) + " }))";
-    webkit_web_view_evaluate_javascript(target.get(), script.c_str(), -1, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr);
+    const std::string text = batch.dump(-1, ' ', false, json::error_handler_t::replace);
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert(&arguments, "news", "s", text.c_str());
+    webkit_web_view_call_async_javascript_function(target.get(), deliver_body().c_str(), -1,
+                                                   g_variant_dict_end(&arguments), nullptr, nullptr,
+                                                   nullptr, nullptr, nullptr);
   }
 
-  // From a reader thread: the news goes to the main thread, and from there into the page.
+  static const std::string& deliver_body() {
+    static const std::string body = "window.dispatchEvent(new CustomEvent(" +
+                                    json(MIDI_EVENT).dump() + ", { detail: JSON.parse(news) }));";
+    return body;
+  }
+
+  // From a reader thread: the news waits in the queue, and the first news of a batch asks the
+  // main thread to hand the whole queue to the page in one call.
   void tell_later(json news) {
-    post([weak = weak_from_this(), news = std::move(news)] {
-      if (const auto self = weak.lock()) self->tell(news);
+    bool first = false;
+    {
+      const std::lock_guard hold(lock);
+      first = queued.empty();
+      queued.push_back(std::move(news));
+    }
+    if (!first) return;
+    post_urgent([weak = weak_from_this()] {
+      if (const auto self = weak.lock()) self->tell(self->take_queued());
     });
+  }
+
+  json take_queued() {
+    json batch = json::array();
+    const std::lock_guard hold(lock);
+    std::swap(batch, queued);
+    return batch;
   }
 
   void open() {
@@ -165,9 +195,11 @@ struct MidiBridge : std::enable_shared_from_this<MidiBridge> {
       }
     }
     if (failure) {
-      tell({{"type", "error"}, {"message", *failure}});
+      const json news = {{"type", "error"}, {"message", *failure}};
+      tell(json::array({news}));
     } else {
-      tell({{"type", "open"}, {"inputs", input_list(layer->inputs())}});
+      const json news = {{"type", "open"}, {"inputs", input_list(layer->inputs())}};
+      tell(json::array({news}));
     }
   }
 };

@@ -86,6 +86,13 @@ describe('context menus', () => {
     await rowOf(page, '#ctxMenu', 'More editing').hover();
     assert.ok(!(await labels(page, '#ctxSub')).includes('Ungroup'), 'an ungrouped clip has no Ungroup');
 
+    // With its command missing, the take's row is shown disabled and does nothing.
+    const setTakeHook = (on) => page.evaluate(async (on) => {
+      const { hooks } = await import('/app/hooks.js');
+      window.__useTake ??= hooks.useTakeForRegion;
+      hooks.useTakeForRegion = on ? window.__useTake : null;
+    }, on);
+    await setTakeHook(false);
     await page.mouse.click(...at(5, 2), { button: 'right' });
     items = await labels(page);
     assert.equal(items[0], 'Use this take for the loop region (comp)');
@@ -93,6 +100,11 @@ describe('context menus', () => {
     assert.equal(await take.evaluate((el) => el.classList.contains('disabled')), true);
     await take.click();
     assert.equal(await page.locator('#ctxMenu').isVisible(), true, 'a disabled row keeps the menu open');
+    await page.keyboard.press('Escape');
+    await setTakeHook(true);
+    await page.mouse.click(...at(5, 2), { button: 'right' });
+    await rowOf(page, '#ctxMenu', 'Use this take').click();
+    assert.equal(await page.textContent('#toast'), 'Comp: "Take" used for the loop region on "Track 1"');
 
     await page.mouse.click(...at(2, 0), { button: 'right' });
     items = await labels(page);

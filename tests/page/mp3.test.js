@@ -105,3 +105,20 @@ test('progress comes after block 0 and every 50th block; short audio reports 0 o
   assert.deepEqual(blocks.at(0), [23040, 23040]);
   assert.deepEqual(blocks.at(-1), [5, 5], 'the last block is the rest');
 });
+
+test('the worker joins the slices of its job into the same MP3 as the whole channels', async () => {
+  const worker = vm.createContext({ Blob, Int8Array, Int16Array, Int32Array, Float32Array, Float64Array, Math, Array, console });
+  const scripts = { 'mp3.js': 'page/mp3.js', 'lame.min.js': 'node_modules/lamejs/lame.min.js' };
+  worker.importScripts = (name) => vm.runInContext(readFileSync(new URL(scripts[name], root), 'utf8'), worker);
+  const posted = [];
+  worker.self = Object.assign(worker, { postMessage: (message) => posted.push(message) });
+  vm.runInContext(readFileSync(new URL('page/encode-worker.js', root), 'utf8'), worker);
+  const left = sine(1, 440);
+  const right = sine(1, 550, 0.3);
+  const cut = (channel, ends) => ends.map((end, i) => channel.slice(ends[i - 1] ?? 0, end));
+  const job = { sampleRate: RATE, kbps: 192, lame: 'lame.min.js' };
+  worker.onmessage({ data: { ...job, left: cut(left, [1, 23041, 30000, RATE]), right: cut(right, [20000, RATE]) } });
+  const whole = encodeMp3({ ...job, left, right });
+  assert.deepEqual(Buffer.from(await posted.at(-1).blob.arrayBuffer()), Buffer.from(await whole.arrayBuffer()));
+  assert.ok(whole.size > 10000);
+});

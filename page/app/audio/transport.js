@@ -17,6 +17,8 @@ import { buildMaster } from './master-chain.js';
 import { audio, hasPlayed, playback } from './playback.js';
 import { scheduleRange } from './scheduler.js';
 import { buildTrackNodes } from './track-graph.js';
+import { finishRecording } from './take-finish.js';
+import { takes } from './take-state.js';
 
 const START_LEAD_S = 0.05;
 const RESUME_LIMIT_MS = 3000;
@@ -27,6 +29,7 @@ const MIN_LOOP_BEATS = 0.25;
 const KEPT_SEGMENTS = 8;
 const KEPT_NODES = 400;
 const METRONOME_ONLY_BARS = 64;
+const PUNCH_RUN_OUT_BEATS = 0.25;
 
 const loopPlayable = () => editor.loop.on && editor.loop.end - editor.loop.start >= MIN_LOOP_BEATS;
 
@@ -91,10 +94,17 @@ export function loopTick() {
   while (ctx.currentTime > playback.nextLoopWhen - LOOK_AHEAD_S) {
     scheduleRange(ctx, playback.trackNodes, loop.start, loop.end, playback.nextLoopWhen, playback.playNodes);
     playback.segs.push({ t0: playback.nextLoopWhen, b0: loop.start });
+    takes.rec?.passes?.push(playback.nextLoopWhen);
     playback.nextLoopWhen += len;
     if (playback.segs.length > KEPT_SEGMENTS) playback.segs.splice(0, playback.segs.length - KEPT_SEGMENTS);
     forgetPlayedNodes(ctx.currentTime);
   }
+}
+
+// A take runs past the last clip until it is stopped; a punch-in stops just after its range.
+function recordingEnd() {
+  const punch = takes.rec.punch;
+  return punch ? punch.le + PUNCH_RUN_OUT_BEATS : Infinity;
 }
 
 function endOfPlay(from) {
@@ -136,7 +146,7 @@ export async function play(delay = 0, countBeats = 0) {
     playback.endBeat = Infinity;
   } else {
     const { end, endBeat } = endOfPlay(from);
-    playback.endBeat = endBeat;
+    playback.endBeat = takes.rec ? recordingEnd() : endBeat;
     if (end > from) scheduleRange(ctx, playback.trackNodes, from, end, when, playback.playNodes);
     playback.segs.push({ t0: when, b0: from });
   }
@@ -150,6 +160,7 @@ export function pause() {
   playback.seekTimer = null;
   playback.playRequest++;
   if (!editor.playing && !playback.playPending) return;
+  if (takes.rec) finishRecording();
   editor.playhead = currentBeat();
   stopNodes();
   editor.playing = false;
@@ -183,6 +194,7 @@ export function togglePlayStop() {
 
 // Restarts within 25 ms of each other rebuild the audio once, from the latest beat asked for.
 export function restartPlayback(from = currentBeat()) {
+  if (takes.rec) finishRecording();
   playback.playRequest++;
   clearTimeout(playback.seekTimer);
   stopNodes();

@@ -1,9 +1,11 @@
 // The frame's own elements that the editing core updates.
 import { $ } from './dom.js';
 import { editor } from '../arrange/model.js';
+import { mic } from '../audio/mic-input.js';
 
+// Hidden while a take is recorded, whatever the arrangement holds.
 export function showEmptyHint(shown) {
-  $('#emptyHint').hidden = !shown;
+  $('#emptyHint').hidden = !shown || mic.taking;
 }
 
 export function showBpm(bpm) {

@@ -4,7 +4,7 @@ import { desktop } from '../../desktop.js';
 
 const mp3 = { lameUrl: null, worker: null };
 const FALLBACK_PAUSE_MS = 30;
-// Samples copied per task: a whole mix copied at once would hold the page for hundreds of ms.
+// Samples copied per task and per slice handed to the worker.
 const COPY_SLICE = 1 << 20;
 
 export async function lameScriptUrl() {
@@ -32,22 +32,24 @@ export function loadScript(src) {
   });
 }
 
+// A copy of the channel as slices, each made in its own task: one copy of a whole mix would
+// hold the page for its allocation alone.
 async function copiedInSlices(channel) {
-  const copy = new Float32Array(channel.length);
+  const slices = [];
   for (let i = 0; i < channel.length; i += COPY_SLICE) {
-    copy.set(channel.subarray(i, i + COPY_SLICE), i);
+    slices.push(channel.slice(i, i + COPY_SLICE));
     await new Promise((resolve) => setTimeout(resolve, 0));
   }
-  return copy;
+  return slices;
 }
 
-// The worker gets copies, made a slice at a time and then handed over without a second copy,
-// so the caller keeps its arrays.
+// The worker gets copies in slices, handed over without a second copy and joined there, so the
+// caller keeps its arrays.
 async function encodeInWorker(job, onProgress) {
   const worker = (mp3.worker ??= new Worker(new URL('encode-worker.js', document.baseURI)));
   const left = await copiedInSlices(job.left);
   const right = job.right === job.left ? left : await copiedInSlices(job.right);
-  const transfer = [...new Set([left.buffer, right.buffer])];
+  const transfer = [...new Set([...left, ...right].map((slice) => slice.buffer))];
   return new Promise((resolve, reject) => {
     worker.onmessage = (event) => {
       if (event.data.blob) resolve(event.data.blob);

@@ -1,11 +1,18 @@
 // A sound server standing in for the sound card: PulseAudio with one float null sink, in its own
-// runtime folder, ended with the test. `record` captures the sink's monitor with parec.
+// runtime folder, ended with the test. `record` captures the sink's monitor with parec. With
+// `microphone` 'pipe', a pipe source fed by the test is the default input; with 'loopback', a
+// source remapped from the sink's monitor, which hears what is played (web views list no
+// monitor sources).
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { createWriteStream, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 const CHANNELS = 2;
 const SINK = 'speakers';
+const MIC = 'microphone';
+// How far ahead of the wall clock the microphone's samples are written.
+const FEED_LEAD_S = 0.1;
+const FEED_TICK_MS = 20;
 
 async function until(ready, ms, what) {
   const deadline = Date.now() + ms;
@@ -16,7 +23,7 @@ async function until(ready, ms, what) {
 }
 
 // `folder` holds the runtime folder, the server's home and its configuration.
-export async function startSoundServer(t, folder, rate) {
+export async function startSoundServer(t, folder, rate, { microphone = null } = {}) {
   const run = join(folder, 'pulse-run');
   const home = join(folder, 'pulse-home');
   mkdirSync(run, { recursive: true });
@@ -27,6 +34,11 @@ export async function startSoundServer(t, folder, rate) {
     `load-module module-native-protocol-unix socket=${socket} auth-anonymous=1`,
     `load-module module-null-sink sink_name=${SINK} format=float32le rate=${rate} channels=${CHANNELS}`,
     `set-default-sink ${SINK}`,
+    ...({
+      pipe: [`load-module module-pipe-source source_name=${MIC} file=${join(folder, 'mic.fifo')} format=float32le rate=${rate} channels=1`],
+      loopback: [`load-module module-remap-source master=${SINK}.monitor source_name=${MIC}`],
+    }[microphone] ?? []),
+    ...(microphone ? [`set-default-source ${MIC}`] : []),
     '',
   ].join('\n'));
   const env = { ...process.env, HOME: home, XDG_RUNTIME_DIR: run, PULSE_RUNTIME_PATH: run, PULSE_SERVER: `unix:${socket}` };
@@ -56,7 +68,27 @@ export async function startSoundServer(t, folder, rate) {
       return new Float32Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.length / 4));
     };
   }
-  return { clientEnv, record };
+  // Feeds the microphone with `sample(t)` at the pace of the wall clock until the test ends.
+  function feedMicrophone(sample) {
+    const fifo = createWriteStream(join(folder, 'mic.fifo'));
+    const started = Date.now();
+    let written = 0;
+    const timer = setInterval(() => {
+      const due = Math.round(((Date.now() - started) / 1000 + FEED_LEAD_S) * rate);
+      if (due <= written) return;
+      const samples = new Float32Array(due - written);
+      for (let i = 0; i < samples.length; i++) samples[i] = sample((written + i) / rate);
+      written = due;
+      fifo.write(Buffer.from(samples.buffer));
+    }, FEED_TICK_MS);
+    // the server closes its end when it stops, perhaps before this feed does
+    fifo.on('error', () => clearInterval(timer));
+    t.after(() => {
+      clearInterval(timer);
+      fifo.destroy();
+    });
+  }
+  return { clientEnv, record, feedMicrophone };
 }
 
 // The interleaved recording split into its channels.

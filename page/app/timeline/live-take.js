@@ -1,0 +1,73 @@
+// The take being recorded or saved, drawn on its track: a red span from where the take starts to
+// the beat being heard, with the waveform captured so far.
+import { fmtTime } from '../arrange/format.js';
+import { CLIP_HEAD, editor, PEAK_RATE } from '../arrange/model.js';
+import { beatToSec, secToBeat } from '../arrange/tempo-map.js';
+import { hooks } from '../hooks.js';
+import { takes } from '../audio/take-state.js';
+import { beatToX, rowY, trackH, trackIndex, xToBeat } from './geometry.js';
+
+const LANE_INSET = 3;
+const LANE_SHRINK = 7;
+const LABEL_X = 5;
+const LABEL_Y = 12;
+
+// The span in beats: from the take's first heard frame to the beat heard now (or its saved end).
+function takeSpan(take) {
+  if (take.saving) {
+    const from = take.saving.startBeat;
+    return [from, secToBeat(beatToSec(from) + take.saving.seconds)];
+  }
+  const from = secToBeat(beatToSec(take.b0) + Math.max(0, take.startAt - take.latency - take.t0));
+  return [from, editor.playing ? hooks.currentBeat() : from];
+}
+
+// One bar per pixel column: the loudest bin whose capture time falls in the column.
+function drawWave(ctx, take, x0, x1, mid, half) {
+  const offset = take.t0 + take.latency - beatToSec(take.b0) - take.startAt;
+  const binAt = (x) => Math.floor((beatToSec(xToBeat(x)) + offset) * PEAK_RATE);
+  const peaks = take.peaks;
+  ctx.fillStyle = '#ff8a9a';
+  let from = Math.max(0, binAt(x0));
+  for (let x = x0; x < x1 && from < peaks.length; x++) {
+    const to = Math.min(peaks.length, Math.max(from + 1, binAt(x + 1)));
+    let peak = 0;
+    for (let i = from; i < to; i++) if (peaks[i] > peak) peak = peaks[i];
+    const h = Math.max(1, Math.min(1, peak) * half);
+    ctx.fillRect(x, mid - h, 1, 2 * h);
+    from = Math.max(to, 0);
+  }
+}
+
+export function drawLiveTake(ctx, W, H) {
+  const take = takes.rec ?? takes.savingTake;
+  if (!take?.track || take.b0 == null || take.startAt == null) return;
+  const row = trackIndex(take.track.id);
+  if (row < 0) return;
+  const top = rowY(row) + LANE_INSET;
+  const laneH = trackH(row) - LANE_SHRINK;
+  if (top > H || top + laneH < 0) return;
+  const [from, to] = takeSpan(take);
+  const x0 = Math.max(0, Math.floor(beatToX(from)));
+  const x1 = Math.min(W, Math.ceil(beatToX(to)));
+  if (x1 - x0 < 1) return;
+  ctx.save();
+  ctx.beginPath();
+  ctx.rect(x0, top, x1 - x0, laneH);
+  ctx.clip();
+  ctx.fillStyle = 'rgba(224, 52, 74, 0.22)';
+  ctx.fillRect(x0, top, x1 - x0, laneH);
+  ctx.fillStyle = '#e0344a';
+  ctx.fillRect(x0, top, x1 - x0, CLIP_HEAD);
+  const waveTop = top + CLIP_HEAD;
+  const half = (laneH - CLIP_HEAD) / 2;
+  drawWave(ctx, take, x0, x1, waveTop + half, half);
+  ctx.fillStyle = '#fff';
+  ctx.font = '600 11px Segoe UI';
+  const label = take.saving ? 'Saving the take…' : `● Recording  ${fmtTime(take.peaks.length / PEAK_RATE, false)}`;
+  ctx.fillText(label, x0 + LABEL_X, top + LABEL_Y);
+  ctx.strokeStyle = '#ff5f6f';
+  ctx.lineWidth = 1.5;
+  ctx.strokeRect(x0, top, x1 - x0, laneH);
+  ctx.restore();
+}

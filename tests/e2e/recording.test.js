@@ -1,0 +1,212 @@
+// Voice-over takes over Chromium's fake microphone (a looped 440 Hz tone, or silence): the count-in,
+// a punch-in over a clip, loop takes with their comp track, and the takes that are discarded.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { openEditor, startPageSession } from './support/browser.js';
+import { untilStarted } from './support/arrangement.js';
+import { clipOn, installSpies, liveArrangement } from './support/live.js';
+import { fakeCapture } from './support/fake-capture.js';
+
+const STEMS = '/home/u/Music/Corvessa Stems/Recordings/';
+
+// The editor with stored recording options; saved takes are kept as { name, bytes }.
+async function recorder(session, recopts = {}) {
+  const { page, errors } = await openEditor(session);
+  await page.context().addInitScript((opts) => localStorage.setItem('corvessa:recopts', JSON.stringify(opts)), recopts);
+  const saved = [];
+  await page.route('**/api/media?*', async (route) => {
+    const query = new URL(route.request().url()).searchParams;
+    saved.push({ kind: query.get('kind'), name: query.get('name'), bytes: route.request().postDataBuffer() });
+    await route.fulfill({ json: { path: STEMS + query.get('name') + '.wav' } });
+  });
+  await page.goto(session.url + 'index.html');
+  await untilStarted(page);
+  await page.evaluate(async () => {
+    const load = async (path) => import(path);
+    window.r = { ...(await load('/app/arrange/model.js')), ...(await load('/app/audio/playback.js')), ...(await load('/app/audio/take-state.js')),
+      ...(await load('/app/arrange/undo.js')), ...(await load('/app/audio/mic-input.js')) };
+  });
+  return { page, errors, saved };
+}
+
+// Until the audio clock is `seconds` past the take's first segment.
+const untilTakeTime = (page, seconds) =>
+  page.waitForFunction((s) => r.takes.rec?.t0 != null && r.playback.actx.currentTime > r.takes.rec.t0 + s, seconds, { timeout: 30000 });
+// A finished take tells what became of it in place of the message that started it.
+const untilFinished = (page) => page.waitForFunction(() => !r.takes.rec && !r.takes.savingTake && !r.editor.playing
+  && !/^(Recording…|Punch-in…|Loop recording…|Finish the recording first)/.test(document.querySelector('#toast').textContent), null, { timeout: 30000 });
+const toastText = (page) => page.textContent('#toast');
+const tracks = (page) => page.evaluate(() => r.state.tracks.map((t) => ({ id: t.id, name: t.name, voice: !!t.voice, mute: t.mute, takeOf: t.takeOf ?? null })));
+const clipsOn = (page, trackId) => page.evaluate((id) => r.state.clips.filter((c) => c.trackId === id)
+  .map((c) => ({ start: +c.startBeat.toFixed(3), offset: +c.offset.toFixed(3), length: +c.length.toFixed(3), source: c.sourceId, fadeIn: c.fadeIn ?? 0 }))
+  .sort((a, b) => a.start - b.start), trackId);
+
+// The samples of a 24-bit stereo WAV's left channel.
+function wavLeft(bytes) {
+  assert.equal(bytes.toString('ascii', 0, 4), 'RIFF');
+  const bits = bytes.readUInt16LE(34);
+  const channels = bytes.readUInt16LE(22);
+  const data = bytes.indexOf('data', 36) + 8;
+  const frames = Math.floor((bytes.length - data) / (3 * channels));
+  const left = new Float32Array(frames);
+  for (let i = 0; i < frames; i++) left[i] = bytes.readIntLE(data + 3 * channels * i, 3) / 8388608;
+  return { bits, channels, rate: bytes.readUInt32LE(24), left };
+}
+
+describe('recording from a microphone playing a tone', () => {
+  let session;
+  let capture;
+  before(async () => {
+    capture = fakeCapture('tone');
+    session = await startPageSession({ browserArgs: capture.args });
+  });
+  after(async () => {
+    await session.close();
+    capture.remove();
+  });
+
+  test('a 2-bar count-in: 8 clicks half a second apart, playback 4 s later, the count-in cut off', { timeout: 60000 }, async () => {
+    const { page, errors, saved } = await recorder(session, { countIn: 2 });
+    await installSpies(page);
+    await page.click('#btnRec');
+    await untilTakeTime(page, 0);
+    const started = await page.evaluate(() => ({
+      clicks: __spies.oscillators.map((o) => o.start), t0: r.takes.rec.t0, b0: r.takes.rec.b0,
+      worklet: r.takes.rec.proc instanceof AudioWorkletNode, on: document.querySelector('#btnRec').classList.contains('on'),
+    }));
+    assert.equal(started.clicks.length, 8);
+    started.clicks.forEach((t, i) => assert.ok(Math.abs(t - started.clicks[0] - 0.5 * i) < 1e-6, `click ${i}`));
+    assert.ok(Math.abs(started.t0 - started.clicks[0] - 4) < 1e-6, 'playback begins 4 s after the first click');
+    assert.deepEqual([started.b0, started.worklet, started.on], [0, true, true]);
+    assert.equal(await toastText(page), 'Recording… press Ctrl+R, Space or Stop to finish');
+
+    await page.click('#btnRecIn');
+    await page.locator('#ctxMenu .item', { hasText: 'Fake Audio Input 1' }).click();
+    assert.equal(await toastText(page), 'Finish the recording first');
+    assert.equal(await page.evaluate(() => r.mic.micDeviceId), '', 'the input stays');
+
+    await untilTakeTime(page, 1.5);
+    // the live take on its track: the red header bar from the take's start to the beat heard
+    const drawn = await page.evaluate(async () => {
+      const { beatToX, rowY } = await import('/app/timeline/geometry.js');
+      const { timelineCanvas } = await import('/app/timeline/viewport.js');
+      const canvas = timelineCanvas();
+      const scale = canvas.width / canvas.clientWidth;
+      const at = (beat) => Array.from(canvas.getContext('2d').getImageData(Math.round(beatToX(beat) * scale), Math.floor((rowY(0) + 4.5) * scale), 1, 1).data.slice(0, 3));
+      return { inside: at(1), beyond: at(8) };
+    });
+    assert.deepEqual(drawn.inside, [224, 52, 74], 'the header bar of the live take');
+    // a tone at half scale, -6 dBFS, fills the Rec button to 90 %
+    const level = parseFloat(await page.evaluate(() => document.querySelector('#btnRec').style.getPropertyValue('--lvl')));
+    assert.ok(level > 88 && level < 91, `the Rec button's level: ${level} %`);
+    assert.notDeepEqual(drawn.beyond, [224, 52, 74], 'not past the beat being heard');
+    await page.click('#btnRec');
+    await untilFinished(page);
+    const [voice] = (await tracks(page)).filter((t) => t.voice);
+    assert.equal(voice.name, 'Voice-over');
+    const [clip] = await clipsOn(page, voice.id);
+    assert.equal(clip.start, 0, 'the clip starts at the playhead: the count-in is cut off');
+    assert.ok(clip.length > 1.4 && clip.length < 3, `length ${clip.length}`);
+    assert.match(await toastText(page), /^Recorded 0:0[12] — saved in your Music folder$/);
+    assert.equal(await page.evaluate(() => document.querySelector('#btnRec').classList.contains('on')), false);
+
+    assert.equal(saved.length, 1);
+    assert.equal(saved[0].kind, 'Recordings');
+    assert.match(saved[0].name, /^Untitled - voice-over \d{4}-\d\d-\d\d \d\d\.\d\d$/);
+    const wav = wavLeft(saved[0].bytes);
+    assert.deepEqual([wav.bits, wav.channels], [24, 2]);
+    assert.ok(Math.abs(wav.left.length / wav.rate - clip.length) < 1e-3, 'the file holds the clip');
+    const tail = wav.left.subarray(wav.rate * 0.5);
+    const peak = tail.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
+    assert.ok(peak > 0.4 && peak < 0.6, `the tone's level: ${peak}`);
+    assert.deepEqual(errors, []);
+  });
+
+  test('punch-in over a clip: a bar of run-up, the range replaced with short fades, the file whole', { timeout: 60000 }, async () => {
+    const { page } = await recorder(session, { punch: true });
+    await liveArrangement(page, {
+      tracks: [{ id: 't1' }], sources: [{ id: 's1', seconds: 20, level: 0.1 }], clips: [clipOn('c1', 't1', 0, 16)],
+      loop: { on: false, start: 16, end: 20 }, playhead: 30,
+    });
+    await page.evaluate(() => (r.editor.focusTrackId = 't1'));
+    await page.click('#btnRec');
+    await untilTakeTime(page, 0);
+    assert.equal(await page.evaluate(() => r.takes.rec.b0), 12, 'playback starts a bar before the range');
+    // playback stops by itself a quarter beat after the range
+    await untilFinished(page);
+    const clips = await clipsOn(page, 't1');
+    assert.deepEqual(clips.map((c) => [c.start, c.source === 's1' ? 'old' : 'take']), [[0, 'old'], [16, 'take'], [20, 'old']]);
+    assert.deepEqual([clips[1].length, clips[1].fadeIn, clips[2].offset], [2, 0.03, 10]);
+    assert.equal(await toastText(page), 'Punched in 0:02 on "t1" — saved in your Music folder');
+    const source = await page.evaluate((id) => r.editor.sources.get(id).duration, clips[1].source);
+    assert.ok(source > 4, `the recording stays whole in the library: ${source} s`);
+    assert.equal((await tracks(page)).length, 1, 'no new track when punching in');
+  });
+
+  for (const [passes, stopAt] of [[2, 5], [1, 2.6]]) {
+    test(`loop recording stopped ${stopAt} s in: ${passes === 2 ? 'two takes and a comp track' : 'one pass, placed as a plain clip'}`, { timeout: 60000 }, async () => {
+      const { page } = await recorder(session, { loopTakes: true });
+      await liveArrangement(page, { tracks: [], sources: [], clips: [], loop: { on: false, start: 4, end: 8 } });
+      await page.click('#btnRec');
+      await untilTakeTime(page, 0);
+      assert.equal(await page.evaluate(() => r.editor.loop.on && r.takes.rec.b0), 4, 'the loop is on and playback at its start');
+      await untilTakeTime(page, stopAt);
+      await page.click('#btnStop');
+      await untilFinished(page);
+      const all = await tracks(page);
+      assert.equal(await page.evaluate(() => r.editor.loop.on), false, 'the loop is off again, as before');
+      if (passes === 2) {
+        assert.deepEqual(all.map((t) => [t.name, t.mute, t.takeOf === all[0].id]), [['Comp (Voice-over)', false, false], ['Take 1', true, true], ['Take 2', true, true]]);
+        const take2 = await clipsOn(page, all[2].id);
+        const comp = await clipsOn(page, all[0].id);
+        assert.deepEqual(comp, take2, 'the comp holds a copy of the last take');
+        assert.deepEqual([take2[0].start, take2[0].length], [4, 2]);
+        const take1 = await clipsOn(page, all[1].id);
+        assert.ok(Math.abs(take2[0].offset - take1[0].offset - 2) < 0.01, 'the passes are a loop apart in the file');
+        assert.match(await toastText(page), /^2 takes recorded — saved in your Music folder\. "Comp \(Voice-over\)" has the last one/);
+      } else {
+        assert.deepEqual(all.map((t) => t.name), ['Voice-over']);
+        const [clip] = await clipsOn(page, all[0].id);
+        assert.equal(clip.start, 4);
+        assert.ok(clip.length > 2.5, `${clip.length}`);
+      }
+    });
+  }
+
+  test('stopped during the count-in: too short, and neither track nor undo step stays', { timeout: 60000 }, async () => {
+    const { page, saved } = await recorder(session, { countIn: 1 });
+    await page.click('#btnRec');
+    await page.waitForFunction(() => r.takes.rec && r.editor.playing);
+    const depth = await page.evaluate(() => r.undoStack.length);
+    await page.click('#btnStop');
+    await untilFinished(page);
+    assert.equal(await toastText(page), 'Recording too short — nothing added');
+    assert.deepEqual(await tracks(page), []);
+    assert.equal(await page.evaluate(() => r.undoStack.length), depth - 1, 'the step that made the track is gone');
+    assert.equal(saved.length, 0);
+  });
+});
+
+describe('recording from a silent microphone', () => {
+  let session;
+  let capture;
+  before(async () => {
+    capture = fakeCapture('silence');
+    session = await startPageSession({ browserArgs: capture.args });
+  });
+  after(async () => {
+    await session.close();
+    capture.remove();
+  });
+
+  test('the take is discarded as silent', { timeout: 60000 }, async () => {
+    const { page, saved } = await recorder(session);
+    await page.click('#btnRec');
+    await untilTakeTime(page, 1);
+    await page.click('#btnRec');
+    await untilFinished(page);
+    assert.equal(await toastText(page),
+      "The recording was silent — no sound came in from the default input. Pick your mic with ▾ next to Rec, check it isn't muted, and close apps that may be holding it (like Shure MOTIV Mix).");
+    assert.deepEqual([await tracks(page), await page.evaluate(() => r.undoStack.length), saved.length], [[], 0, 0]);
+  });
+});
