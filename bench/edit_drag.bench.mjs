@@ -45,8 +45,10 @@ async function measureSteps(page, xs, y, shiftKey = false) {
       };
       requestAnimationFrame(tick);
     });
-    const canvas = document.getElementById('timeline');
-    const flush = () => canvas.getContext('2d').getImageData(0, 0, 1, 1);
+    // Both surfaces a draw paints: a canvas never read back keeps its drawing queued, and the
+    // browser then replays hundreds of queued drawings at once.
+    const canvases = ['timeline', 'ruler'].map((id) => document.getElementById(id).getContext('2d'));
+    const flush = () => canvases.forEach((ctx) => ctx.getImageData(0, 0, 1, 1));
     const frame = await frames(true);
     const plainFrame = await frames(false);
     const step = [];

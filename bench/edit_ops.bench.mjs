@@ -9,9 +9,11 @@ import { loadLargeProject } from './large-project.mjs';
 
 const RUNS = 21;
 
+// One step of history, as in use: a snapshot compares its timing text with the one before it.
 function fresh() {
   loadLargeProject();
   clearHistory();
+  pushUndo();
   editor.selection.clear();
   Object.assign(editor, { playhead: 100, playing: false, focusTrackId: 't0' });
 }

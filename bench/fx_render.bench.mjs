@@ -1,7 +1,7 @@
 // Effect chain cost: 60 s of the 500-clip, 40-track song rendered offline with every track's
 // effects on, against the same tracks bare, as a multiple of real time, in headless Chromium and
 // in the program's own web view (WebKitGTK, under Xvfb).
-//   ./scripts/build && ./scripts/with-display node bench/fx_render.bench.mjs
+//   ./scripts/build && ./scripts/with-display node bench/fx_render.bench.mjs [seconds, default 60] [Chromium|WebKitGTK]
 import { startPageSession } from '../tests/e2e/support/browser.js';
 import { launchProgram, pageModuleScript } from '../tests/app/support/program.js';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { buildBenchSession } from './support/playback-session.js';
 import { timeFxRender } from './support/fx-render.js';
 
-const OPTIONS = { seconds: 60, rate: 44100 };
+const OPTIONS = { seconds: Number(process.argv[2] ?? 60), rate: 44100 };
 const source = `const buildBenchSession = ${buildBenchSession};\nconst timeFxRender = ${timeFxRender};\n`;
 
 async function inChromium() {
@@ -30,7 +30,7 @@ async function inWebKit() {
   const run = launchProgram(home, [], pageModuleScript(`${source}
 try { report({ fx: await timeFxRender(${JSON.stringify(OPTIONS)}) }); } catch (error) { report({ fx: null, failure: String(error) }); }`));
   try {
-    const { fx, failure } = await run.next('fx', 600000);
+    const { fx, failure } = await run.next('fx', 3600000);
     if (!fx) throw new Error(failure);
     return fx;
   } finally {
@@ -39,9 +39,10 @@ try { report({ fx: await timeFxRender(${JSON.stringify(OPTIONS)}) }); } catch (e
   }
 }
 
-console.log('| engine | tracks | seconds | bare render s | full effects render s | bare × real time | full × real time | full / bare |');
-console.log('|---|---|---|---|---|---|---|---|');
-for (const [engine, measure] of [['Chromium', inChromium], ['WebKitGTK', inWebKit]]) {
+console.log('| engine | tracks | seconds | bare render s | full effects render s | bare × real time | full × real time | full / bare | effect nodes alone s | alone × real time |');
+console.log('|---|---|---|---|---|---|---|---|---|---|');
+const only = process.argv[3];
+for (const [engine, measure] of [['Chromium', inChromium], ['WebKitGTK', inWebKit]].filter(([name]) => !only || name === only)) {
   const f = await measure();
-  console.log(`| ${engine} | ${f.tracks} | ${f.seconds} | ${f.bare.toFixed(2)} | ${f.full.toFixed(2)} | ${(f.seconds / f.bare).toFixed(1)} | ${(f.seconds / f.full).toFixed(1)} | ${(f.full / f.bare).toFixed(2)} |`);
+  console.log(`| ${engine} | ${f.tracks} | ${f.seconds} | ${f.bare.toFixed(2)} | ${f.full.toFixed(2)} | ${(f.seconds / f.bare).toFixed(1)} | ${(f.seconds / f.full).toFixed(1)} | ${(f.full / f.bare).toFixed(2)} | ${f.floor.toFixed(2)} | ${(f.seconds / f.floor).toFixed(1)} |`);
 }

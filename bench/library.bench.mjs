@@ -1,6 +1,7 @@
 // The library panel with 10,000 files and the track headers with 40 tracks, in headless
 // Chromium and in the program's web view (under a display). Needs the built page and program.
 //   ./scripts/build && ./scripts/with-display node bench/library.bench.mjs
+// FILES, ROUNDS and ENGINES ("Chromium", "WebKitGTK" or both, comma-separated) change the run.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -37,9 +38,10 @@ try { report({ library: await timeLibrary(${JSON.stringify(OPTIONS)}) }); } catc
 }
 
 const ms = (v) => v.toFixed(2);
-console.log('| engine | search keystroke ms (floor) | ratio | sort click ms (floor) | ratio | natural sort ms | collator sort ms | ratio | updateLibRow µs at 100 / 10,000 | renderHeaders 40 tracks ms |');
+console.log('| engine | search keystroke ms (floor) | ratio | sort click ms (floor) | ratio | natural sort ms | collator sort ms | ratio | updateLibRow µs, 100 rows at 100 / 10,000 files (2,000 rows) | renderHeaders 40 tracks ms: updated (built) |');
 console.log('|---|---|---|---|---|---|---|---|---|---|');
-for (const [engine, measure] of [['Chromium', inChromium], ['WebKitGTK', inWebKit]]) {
+const engines = (process.env.ENGINES || 'Chromium,WebKitGTK').split(',');
+for (const [engine, measure] of [['Chromium', inChromium], ['WebKitGTK', inWebKit]].filter(([name]) => engines.includes(name))) {
   const r = await measure();
-  console.log(`| ${engine} | ${ms(r.keystrokes.ours)} (${ms(r.keystrokes.floor)}) | ${r.keystrokes.ratio.toFixed(2)} | ${ms(r.sortClicks.ours)} (${ms(r.sortClicks.floor)}) | ${r.sortClicks.ratio.toFixed(2)} | ${ms(r.naturalSort)} | ${ms(r.collatorSort)} | ${(r.naturalSort / r.collatorSort).toFixed(2)} | ${r.rowSmall.toFixed(1)} / ${r.rowLarge.toFixed(1)} | ${ms(r.headers)} |`);
+  console.log(`| ${engine} | ${ms(r.keystrokes.ours)} (${ms(r.keystrokes.floor)}) | ${r.keystrokes.ratio.toFixed(2)} | ${ms(r.sortClicks.ours)} (${ms(r.sortClicks.floor)}) | ${r.sortClicks.ratio.toFixed(2)} | ${ms(r.naturalSort)} | ${ms(r.collatorSort)} | ${(r.naturalSort / r.collatorSort).toFixed(2)} | ${r.rowSmall.toFixed(1)} / ${r.rowLarge.toFixed(1)} (${r.rowSpread.toFixed(1)}) | ${ms(r.headers)} (${ms(r.headersBuilt)}) |`);
 }

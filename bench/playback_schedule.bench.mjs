@@ -1,6 +1,8 @@
 // Cost of scheduling playback in headless Chromium: `scheduleRange` over the whole of a
 // 500-clip, 40-track song and over one loop pass, against the bare cost of creating, wiring,
 // starting and stopping the same number of sources and gains, all in one run on the live context.
+// Each measurement starts on a new graph, as every start of playback does; a loop's later passes
+// (the same range again on the same graph) are measured apart.
 //   ./scripts/build && node bench/playback_schedule.bench.mjs
 import { startPageSession } from '../tests/e2e/support/browser.js';
 import { buildBenchSession } from './support/playback-session.js';
@@ -21,13 +23,19 @@ try {
     const ctx = audio();
     await ctx.resume();
     const chain = buildMaster(ctx, playback.master);
-    const nodes = buildTrackNodes(ctx, chain.input);
     const buffer = [...(await import('/app/arrange/model.js')).editor.sources.values()][0].buffer;
-    const silence = () => { for (const n of nodes.values()) n.in.disconnect(); };
+    let nodes = null;
+    // a graph of its own for each measurement, out of the timing and silent
+    const newGraph = () => {
+      for (const n of nodes?.values() ?? []) n.p.disconnect();
+      nodes = buildTrackNodes(ctx, chain.input);
+      for (const n of nodes.values()) n.in.disconnect();
+    };
     const median = (xs) => xs.sort((a, b) => a - b)[xs.length >> 1];
-    const ranges = { whole: [0, projectEnd()], pass: [64, 96] };
+    const ranges = { whole: [0, projectEnd()], pass: [64, 96], again: [64, 96] };
     const results = Object.fromEntries(Object.keys(ranges).map((k) => [k, { ranged: [], bare: [], sources: 0 }]));
-    const measureOnce = ([a, b], result) => {
+    const measureOnce = (k, [a, b], result) => {
+      if (k !== 'again') newGraph();
       const when = ctx.currentTime + 1;
       const out = [];
       let t = performance.now();
@@ -50,21 +58,22 @@ try {
       result.bare.push(performance.now() - t);
       for (const n of made) n.stop();
     };
-    silence();
-    // The two ranges take turns, with a pause after each so that the audio thread has let go of
-    // the stopped nodes before the next measurement.
+    // The ranges take turns, with a pause after each so that the audio thread has let go of the
+    // stopped nodes before the next measurement.
     for (let run = 0; run < runs; run++) {
       for (const [k, range] of Object.entries(ranges)) {
-        measureOnce(range, results[k]);
+        measureOnce(k, range, results[k]);
         await new Promise((resolve) => setTimeout(resolve, 100));
       }
     }
     const summary = ({ ranged, bare, sources }) => ({ sources, ms: median(ranged), bareMs: median(bare) });
-    return { whole: summary(results.whole), pass: summary(results.pass) };
+    return Object.fromEntries(Object.entries(results).map(([k, r]) => [k, summary(r)]));
   }, RUNS);
   console.log('| range | sources | scheduleRange ms (median) | bare sources + gains ms (median) | ratio |');
   console.log('|---|---|---|---|---|');
-  for (const [name, f] of [['whole song (208 beats)', figures.whole], ['one loop pass (beats 64-96)', figures.pass]]) {
+  const rows = [['whole song (208 beats)', figures.whole], ['one loop pass (beats 64-96), first', figures.pass],
+    ['the same pass again (a loop\'s later passes)', figures.again]];
+  for (const [name, f] of rows) {
     console.log(`| ${name} | ${f.sources} | ${f.ms.toFixed(2)} | ${f.bareMs.toFixed(2)} | ${(f.ms / f.bareMs).toFixed(2)} |`);
   }
 } finally {

@@ -1,30 +1,21 @@
-// renderMix of a long 40-track arrangement in headless Chromium, against real time and against
-// the same nodes built directly in one OfflineAudioContext, with the renderer's peak memory.
-// Run after ./scripts/build: node bench/render_mix.bench.mjs [minutes, default 60]
+// renderMix of a long 40-track arrangement, in headless Chromium and in the program's own web
+// view (WebKitGTK under Xvfb), against real time, with the peak resident size of the engine's
+// processes; with --plain also the same nodes built directly in one OfflineAudioContext, every
+// clip's source made before the render starts.
+// Run after ./scripts/build: ./scripts/with-display node bench/render_mix.bench.mjs [minutes, default 60] [--plain]
 import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { startPageSession } from '../tests/e2e/support/browser.js';
+import { launchProgram, pageModuleScript } from '../tests/app/support/program.js';
 
 const MINUTES = Number(process.argv[2] ?? 60);
-const session = await startPageSession();
-const page = await session.browser.newPage();
-await page.goto(`${session.url}blank.html`);
+const PLAIN = process.argv.includes('--plain');
 
-// The largest resident size of any renderer process, sampled while a step runs.
-function rendererPeak() {
-  let peak = 0;
-  const sample = () => {
-    const lines = execFileSync('ps', ['-eo', 'rss=,args='], { encoding: 'utf8' }).split('\n');
-    for (const line of lines) if (line.includes('--type=renderer')) peak = Math.max(peak, Number(line.trim().split(/\s+/)[0]) * 1024);
-  };
-  const timer = setInterval(sample, 250);
-  return () => {
-    clearInterval(timer);
-    sample();
-    return peak;
-  };
-}
-
-await page.evaluate(async (minutes) => {
+// In the page: 40 tracks of 30-second clips back to back (20 songs of sines and noise, not
+// beat-matched), default effects, five pan positions, master volume and limiter on.
+async function setupLongMix(minutes) {
   const { state, editor } = await import('/app/arrange/model.js');
   const { defaultFx } = await import('/app/audio/fx-record.js');
   const RATE = 44100;
@@ -51,33 +42,26 @@ await page.evaluate(async (minutes) => {
     }
   }
   Object.assign(state, { bpm: 120, beatsPerBar: 4, tracks, clips, tempos: [], markers: [], regions: [], master: { volume: 1, limiter: true } });
-  window.endBeat = minutes * 60 * 2;
-  window.clipCount = clips.length;
-}, MINUTES);
-
-async function timed(name, script) {
-  const peak = rendererPeak();
-  const result = await page.evaluate(script);
-  return { name, ...result, peak: peak() };
+  return { endBeat: minutes * 60 * 2, clips: clips.length };
 }
 
-// Ours: the export's renderMix.
-const ours = await timed('renderMix', async () => {
+// The export's renderMix (the playback builders, clips made as the render reaches them).
+async function timeRenderMix(endBeat) {
   const { renderMix } = await import('/app/export/render-mix.js');
   const start = performance.now();
-  const buffer = await renderMix(44100, 0, window.endBeat);
+  const buffer = await renderMix(44100, 0, endBeat);
   return { seconds: (performance.now() - start) / 1000, audio: buffer.duration };
-});
+}
 
-// The plain graph: the same master chain; for every track the chain renderMix builds (input,
-// filters, shelves, fader, automation gain, panner), and a source and a gain per clip, started
-// at its time, all made directly in one context.
-const plain = await timed('plain graph', async () => {
+// The plain graph: the same master chain; per track an input, the four filters of the live
+// graph, fader, automation gain and panner; per clip a source and a gain started at its time, all
+// made before the render starts.
+async function timePlainGraph(endBeat) {
   const { state, editor } = await import('/app/arrange/model.js');
   const { buildMaster } = await import('/app/audio/master-chain.js');
   const RATE = 44100;
   const start = performance.now();
-  const ctx = new OfflineAudioContext(2, Math.ceil((window.endBeat / 2) * RATE) + 1, RATE);
+  const ctx = new OfflineAudioContext(2, Math.ceil((endBeat / 2) * RATE) + 1, RATE);
   const master = buildMaster(ctx, ctx.destination).input;
   const inputs = new Map();
   for (const track of state.tracks) {
@@ -105,13 +89,87 @@ const plain = await timed('plain graph', async () => {
   }
   const buffer = await ctx.startRendering();
   return { seconds: (performance.now() - start) / 1000, audio: buffer.duration };
-});
-
-const clips = await page.evaluate(() => window.clipCount);
-console.log(`${MINUTES} min, 40 tracks, ${clips} clips, 44.1 kHz stereo, headless Chromium`);
-console.log('| render | time (s) | × real time | renderer peak RSS (MB) |');
-console.log('|---|---|---|---|');
-for (const r of [ours, plain]) {
-  console.log(`| ${r.name} | ${r.seconds.toFixed(1)} | ${(r.audio / r.seconds).toFixed(1)} | ${(r.peak / 2 ** 20).toFixed(0)} |`);
 }
-await session.close();
+
+const source = [setupLongMix, timeRenderMix, timePlainGraph].map((f) => `const ${f.name} = ${f};`).join('\n');
+const steps = PLAIN ? ['timeRenderMix', 'timePlainGraph'] : ['timeRenderMix'];
+
+// The largest resident size of any process descended from `root`, sampled while a step runs.
+function peakBelow(root) {
+  let peak = 0;
+  const sample = () => {
+    const rows = execFileSync('ps', ['-eo', 'pid=,ppid=,rss='], { encoding: 'utf8' }).trim().split('\n').map((l) => l.trim().split(/\s+/).map(Number));
+    const family = new Set([root]);
+    for (let grew = true; grew;) {
+      grew = false;
+      for (const [pid, ppid] of rows) if (family.has(ppid) && !family.has(pid)) grew = family.add(pid);
+    }
+    for (const [pid, , rss] of rows) if (family.has(pid)) peak = Math.max(peak, rss * 1024);
+  };
+  const timer = setInterval(sample, 250);
+  return () => {
+    clearInterval(timer);
+    sample();
+    return peak;
+  };
+}
+
+const MARKER = `--sonavell-render-bench=${process.pid}`;
+
+async function inChromium() {
+  const session = await startPageSession({ browserArgs: [MARKER] });
+  try {
+    const browserPid = Number(execFileSync('pgrep', ['-o', '-f', MARKER.slice(2)], { encoding: 'utf8' }).trim());
+    const page = await session.browser.newPage();
+    await page.goto(`${session.url}blank.html`);
+    await page.addScriptTag({ content: `${source}\nObject.assign(window, { setupLongMix, timeRenderMix, timePlainGraph });` });
+    const { endBeat, clips } = await page.evaluate((m) => window.setupLongMix(m), MINUTES);
+    const results = [];
+    for (const step of steps) {
+      const peak = peakBelow(browserPid);
+      const r = await page.evaluate(([s, b]) => window[s](b), [step, endBeat]);
+      results.push({ step, ...r, peak: peak() });
+    }
+    return { clips, results };
+  } finally {
+    await session.close();
+  }
+}
+
+async function inWebKit() {
+  const home = mkdtempSync(join(tmpdir(), 'sonavell-render-bench-'));
+  const run = launchProgram(home, [], pageModuleScript(`${source}
+try {
+  const { endBeat, clips } = await setupLongMix(${MINUTES});
+  report({ ready: clips });
+  for (const step of ${JSON.stringify(steps)}) {
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    report({ step: { step, ...(await ({ timeRenderMix, timePlainGraph })[step](endBeat)) } });
+  }
+} catch (error) { report({ ready: null, failure: String(error) }); }`));
+  try {
+    const { ready: clips, failure } = await run.next('ready', 120000);
+    if (clips == null) throw new Error(failure);
+    const results = [];
+    for (let i = 0; i < steps.length; i++) {
+      const peak = peakBelow(run.child.pid);
+      const { step } = await run.next('step', 3600000);
+      results.push({ ...step, peak: peak() });
+    }
+    return { clips, results };
+  } finally {
+    run.child.kill('SIGKILL');
+    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  }
+}
+
+console.log(`${MINUTES} min, 40 tracks, 44.1 kHz stereo`);
+console.log('| engine | clips | render | time (s) | × real time | peak RSS (MB) |');
+console.log('|---|---|---|---|---|---|');
+for (const [engine, measure] of [['Chromium', inChromium], ['WebKitGTK', inWebKit]]) {
+  const { clips, results } = await measure();
+  for (const r of results) {
+    const name = r.step === 'timeRenderMix' ? 'renderMix' : 'plain graph';
+    console.log(`| ${engine} | ${clips} | ${name} | ${r.seconds.toFixed(1)} | ${(r.audio / r.seconds).toFixed(1)} | ${(r.peak / 2 ** 20).toFixed(0)} |`);
+  }
+}

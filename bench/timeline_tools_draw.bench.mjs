@@ -4,7 +4,8 @@
 // (b) one Beatmapper draw of a two-hour file with the whole file in view (mono at 8 kHz, which
 //     keeps the buffer at 230 MB; the per-column sample cap makes the rate irrelevant to the
 //     time), with a steady map and with a drifting one of an anchor per bar, the view kept (as
-//     while dragging a bar line or playing) or moved by a millisecond before each draw;
+//     while playing or hovering) or moved by a millisecond before each draw, and the drifting map
+//     with one anchor moved before each draw (as while dragging a bar line);
 // (c) one timeline draw of 8 tracks showing 2,000-point automation lines (a point every half
 //     beat), against the same arrangement with the lines hidden: at the default zoom in the
 //     middle of the song, and with the whole song (every point) on screen.
@@ -37,7 +38,8 @@ try {
   await page.goto(session.url + 'index.html');
   await loadArrangement(page, { tracks: [], clips: [], sources: [] });
 
-  for (const [drifting, moving] of [[false, false], [true, false], [false, true], [true, true]]) {
+  const cases = [[false, false, false], [true, false, false], [true, true, false], [false, false, true], [true, false, true]];
+  for (const [drifting, edited, moving] of cases) {
     const result = await timed(page, `async () => {
       const { hooks } = await import('./app/hooks.js');
       const { bm } = await import('./app/library/beatmap.js');
@@ -56,10 +58,15 @@ try {
       if (${drifting}) bm.anchors = Array.from({ length: 3600 }, (_, bar) => ({ beat: 4 * bar, t: 0.5 + 2 * bar + 0.02 * Math.sin(bar / 30) }));
       Object.assign(bm.view, { start: 0, span: seconds });
       // Moving: the view shifts by a millisecond before each draw, so the wave is scanned anew.
-      return ${moving} ? () => { bm.view.start = bm.view.start ? 0 : 0.001; bmDraw(); } : bmDraw;
+      if (${moving}) return () => { bm.view.start = bm.view.start ? 0 : 0.001; bmDraw(); };
+      // Edited: an anchor in the middle moves by 10 ms, in place, so the map is worked out anew.
+      const middle = bm.anchors[bm.anchors.length >> 1];
+      let sign = 1;
+      return ${edited} ? () => { middle.t += (sign = -sign) * 0.01; bmDraw(); } : bmDraw;
     }`);
     const map = drifting ? 'drifting map of 3,600 anchors' : 'steady map';
-    rows.push({ name: `(b) Beatmapper, two hours in view, ${map}${moving ? ', the view moved before each draw' : ''}`, ...result });
+    const change = moving ? ', the view moved before each draw' : edited ? ', an anchor moved before each draw' : '';
+    rows.push({ name: `(b) Beatmapper, two hours in view, ${map}${change}`, ...result });
   }
   await page.evaluate(async () => (await import('./app/chrome/beatmapper-dialog.js')).closeBeatmapper());
 

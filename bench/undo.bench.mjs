@@ -24,6 +24,8 @@ for (let i = 0; i < SNAPSHOTS; i++) {
 }
 const held = heap() - before;
 times.sort((a, b) => a - b);
-const chars = undoStack.reduce((sum, s) => sum + s.length, 0);
+// Snapshots with equal timing share one string, counted once.
+const texts = new Set(undoStack.flatMap((s) => [s.arrangement, s.timing]));
+const chars = [...texts].reduce((sum, text) => sum + text.length, 0);
 console.log(`pushUndo: median ${times[SNAPSHOTS >> 1].toFixed(2)} ms, 95th ${times[Math.floor(SNAPSHOTS * 0.95)].toFixed(2)} ms, worst ${times.at(-1).toFixed(2)} ms`);
-console.log(`snapshot size ${(undoStack[0].length / 1024).toFixed(0)} KiB; ${SNAPSHOTS} snapshots ${(chars / 1048576).toFixed(1)} MiB of text, heap grew ${(held / 1048576).toFixed(1)} MiB${globalThis.gc ? '' : ' (run with --expose-gc for a settled figure)'}`);
+console.log(`snapshot size ${((undoStack[0].arrangement.length + undoStack[0].timing.length) / 1024).toFixed(0)} KiB; ${SNAPSHOTS} snapshots ${(chars / 1048576).toFixed(1)} MiB of text, heap grew ${(held / 1048576).toFixed(1)} MiB${globalThis.gc ? '' : ' (run with --expose-gc for a settled figure)'}`);

@@ -82,31 +82,45 @@ export async function timeLibrary({ fileCount, smallCount, rounds }) {
     collator.push(time(() => [...entries].sort((a, b) => plain.compare(a.path, b.path))));
   }
 
-  async function rowRefresh(count) {
+  // 2,000 calls over the first `rows` sources of a library of `count`, once the old list's rows
+  // have had time to be collected and after one untimed pass; the sizes take turns, medians of
+  // the rounds. The same rows at both sizes tell whether the
+  // list's length matters; rows each met once add the cost of memory not touched lately.
+  async function rowRefresh(count, rows) {
     fillLibrary(count);
     panel.renderLibrary();
-    const sources = [...editor.sources.values()];
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const sources = [...editor.sources.values()].slice(0, rows);
     const calls = 2000;
-    const samples = [];
-    for (let r = 0; r < rounds; r++) {
-      samples.push(time(() => { for (let i = 0; i < calls; i++) panel.updateLibRow(sources[(i * 7) % sources.length]); }) / calls);
-      await pause();
-    }
-    return median(samples) * 1000;
+    const run = () => { for (let i = 0; i < calls; i++) panel.updateLibRow(sources[(i * 7) % sources.length]); };
+    run();
+    return (time(run) / calls) * 1000;
   }
-  const rowSmall = await rowRefresh(smallCount);
-  const rowLarge = await rowRefresh(fileCount);
+  const refreshes = { small: [], large: [], spread: [] };
+  for (let r = 0; r < rounds; r++) {
+    refreshes.small.push(await rowRefresh(smallCount, smallCount));
+    refreshes.large.push(await rowRefresh(fileCount, smallCount));
+    refreshes.spread.push(await rowRefresh(fileCount, 2000));
+  }
+  const [rowSmall, rowLarge, rowSpread] = [refreshes.small, refreshes.large, refreshes.spread].map(median);
 
-  state.tracks.length = 0;
-  for (let i = 0; i < 40; i++) addTrack(`Track ${i + 1}`);
+  // Headers of 40 tracks new to the panel, then of the same 40 again (updated in place).
+  const fortyTracks = () => {
+    state.tracks.length = 0;
+    for (let i = 0; i < 40; i++) addTrack(`Track ${i + 1}`);
+  };
+  const headersBuilt = [];
   const headers = [];
   for (let r = 0; r < rounds; r++) {
+    fortyTracks();
+    headersBuilt.push(time(renderHeaders));
+    await pause();
     headers.push(time(renderHeaders));
     await pause();
   }
   return {
     fileCount, smallCount, keystrokes, sortClicks,
     naturalSort: median(natural), collatorSort: median(collator),
-    rowSmall, rowLarge, headers: median(headers),
+    rowSmall, rowLarge, rowSpread, headers: median(headers), headersBuilt: median(headersBuilt),
   };
 }

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { launchProgram, testHome, pageModuleScript } from './support/program.js';
 import { pause, visibleWindow, xdotool } from './support/windows.js';
 import { deinterleave, startSoundServer } from './support/sound-server.js';
-import { findBlock, soundingBlocks } from './support/sounding-blocks.js';
+import { findPieces, soundingBlocks } from './support/sounding-blocks.js';
 
 const RATE = 44100;
 const NOISE_SECONDS = 8;
@@ -101,12 +101,12 @@ test('Play is heard through the sound server exactly as rendered, and Stop silen
   let heard = 0;
   for (const [i, block] of blocks.entries()) {
     // The first start and the last end are the real edges of the sound; the others are dropouts.
-    const seams = { head: i === 0 ? 0 : SEAM, tail: i === blocks.length - 1 ? 0 : SEAM };
-    const at = findBlock(recording, render, block, from, seams);
-    assert.ok(at >= 0, `the block at frames ${block} of the recording is in the render`);
+    const seams = { head: i === 0 ? 0 : SEAM, tail: i === blocks.length - 1 ? 0 : SEAM, seam: SEAM };
+    const pieces = findPieces(recording, render, block, from, seams);
+    assert.ok(pieces?.length, `the block at frames ${block} of the recording is in the render`);
     // The stream may lose its very first frames while the output starts up.
-    if (i === 0) assert.ok(at > Math.round(0.05 * RATE), `nothing before the clip starts: ${at}`);
-    from = at + block[1] - block[0] - seams.tail;
+    if (i === 0) assert.ok(pieces[0].at > Math.round(0.05 * RATE), `nothing before the clip starts: ${pieces[0].at}`);
+    from = pieces.at(-1).at + pieces.at(-1).frames;
     heard += block[1] - block[0];
   }
   const lastSound = blocks.at(-1)[1];

@@ -64,6 +64,46 @@ const setView = (page, start, span) => page.evaluate(async ([s, w]) => {
   (await import('./app/chrome/beatmapper-draw.js')).bmDraw();
 }, [start, span]);
 const text = (page, sel) => page.locator(sel).textContent();
+// The times of the first `count` bars (4 beats each) along a map of two or more anchors.
+const barTimesOf = (anchors, count) => {
+  const map = [...anchors].sort((a, b) => a.t - b.t);
+  return Array.from({ length: count }, (_, k) => {
+    let i = 0;
+    while (i < map.length - 2 && 4 * k > map[i + 1].beat) i++;
+    const [a, b] = [map[i], map[i + 1]];
+    return a.t + ((b.t - a.t) * (4 * k - a.beat)) / (b.beat - a.beat);
+  });
+};
+const dragBy = async (page, from, dx) => {
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(from.x + dx, from.y, { steps: 3 });
+  await page.mouse.up();
+};
+
+// The centres (CSS px) of the orange bar lines drawn on the zoomed waveform, read along a row
+// below the labels and the pins' triangles, above the wave.
+const drawnBarLines = (page) => page.evaluate(() => {
+  const c = document.getElementById('bmZoom');
+  const ratio = c.width / c.clientWidth;
+  const { data } = c.getContext('2d').getImageData(0, 28 * ratio, c.width, 1);
+  const orange = (x) => data[4 * x] > 180 && data[4 * x + 1] > 120 && data[4 * x + 2] < 130;
+  const centres = [];
+  for (let x = 0; x < c.width; x++) {
+    if (!orange(x)) continue;
+    const from = x;
+    while (x + 1 < c.width && orange(x + 1)) x++;
+    centres.push((from + x + 1) / 2 / ratio);
+  }
+  return centres;
+});
+const assertLinesAt = async (page, zoom, view, times, what) => {
+  const inside = (x) => x > 4 && x < zoom.width - 4;
+  const expected = times.map((t) => ((t - view.start) / view.span) * zoom.width).filter(inside);
+  const drawn = (await drawnBarLines(page)).filter(inside);
+  assert.equal(drawn.length, expected.length, `${what}: ${drawn} vs ${expected}`);
+  drawn.forEach((x, i) => assert.ok(Math.abs(x - expected[i]) <= 1, `${what}: line ${i} at ${x}, expected ${expected[i]}`));
+};
 
 describe('the Beatmapper', () => {
   test('a steady click track: steps, the provisional anchor, a dragged bar line, the steady test and applying', async () => {
@@ -167,6 +207,49 @@ describe('the Beatmapper', () => {
     const msg = await text(page, '#toast');
     assert.equal(msg, `Beat map applied — ${s.anchors.length} bars follow the song's drift`);
     assert.equal(await page.evaluate(async () => (await import('./app/arrange/model.js')).editor.sources.get('s').beatMap.length), s.anchors.length);
+    await context.close();
+  });
+
+  test('the bar lines are drawn from the map as it is edited: the grid moved in place, a tempo set, an anchor moved in place, a bar pinned and unpinned', async () => {
+    const { page, context, zoom, errors } = await beatmapperOn('steady');
+    const view = { start: 0, span: 20 };
+    await setView(page, view.start, view.span);
+    const xAt = (t) => ({ x: zoom.x + ((t - view.start) / view.span) * zoom.width, y: zoom.y + 120 });
+    const steady = (first, count) => Array.from({ length: count }, (_, k) => first + 2 * k);
+    await assertLinesAt(page, zoom, view, steady(0.5, 10), 'opened');
+    // Step 1: dragging a bar line moves every anchor where it is.
+    await dragBy(page, xAt(4.5), 25);
+    let s = await bmState(page);
+    const shift = s.anchors[0].t - 0.5;
+    assert.ok(Math.abs(shift - (25 / zoom.width) * view.span) < 0.02, `grid moved by ${shift} s`);
+    await assertLinesAt(page, zoom, view, steady(0.5 + shift, 10), 'grid dragged');
+    // Step 2: the provisional anchor 8 bars on, dragged: a new tempo.
+    await page.locator('#bmNext').click();
+    await dragBy(page, xAt((await bmState(page)).anchors[1].t), -40);
+    s = await bmState(page);
+    assert.ok(s.anchors[1].t < 16.5 + shift - 0.5, `second anchor at ${s.anchors[1].t}`);
+    await assertLinesAt(page, zoom, view, barTimesOf(s.anchors, 12), 'tempo set');
+    // An anchor changed in place, without a new array.
+    await page.evaluate(async () => {
+      const { bm } = await import('./app/library/beatmap.js');
+      bm.anchors[1].t += 1;
+      (await import('./app/chrome/beatmapper-draw.js')).bmDraw();
+    });
+    s = await bmState(page);
+    await assertLinesAt(page, zoom, view, barTimesOf(s.anchors, 12), 'anchor moved in place');
+    // Step 3: a bar dragged is pinned, a double-click unpins it again.
+    await page.locator('#bmNext').click();
+    const before = s.anchors;
+    const third = barTimesOf(before, 3)[2];
+    await dragBy(page, xAt(third), 30);
+    s = await bmState(page);
+    assert.equal(s.anchors.length, 3);
+    await assertLinesAt(page, zoom, view, barTimesOf(s.anchors, 12), 'bar pinned');
+    await page.mouse.dblclick(xAt(s.anchors[1].t).x, zoom.y + 120);
+    s = await bmState(page);
+    assert.deepEqual(s.anchors, before);
+    await assertLinesAt(page, zoom, view, barTimesOf(s.anchors, 12), 'bar unpinned');
+    assert.deepEqual(errors, []);
     await context.close();
   });
 

@@ -71,6 +71,31 @@ describe('rows, sort and search', () => {
     assert.equal(await page.$eval('#libList', (el) => el.textContent), 'No matches.');
     await context.close();
   });
+
+  test('after a sort and a search a source refresh reaches its own row, and a row is rebuilt with its latest values', async () => {
+    const { page, context } = await openSet();
+    await page.click('#libHeading [data-sort="bpm"]');
+    await page.fill('#libSearch', 'set/a');
+    const refresh = (name, change) => page.evaluate(async ([n, c]) => {
+      const { editor } = await import('/app/arrange/model.js');
+      const { updateLibRow } = await import('/app/library/library-panel.js');
+      const src = [...editor.sources.values()].find((s) => s.name.startsWith(n + '.'));
+      Object.assign(src, c);
+      updateLibRow(src);
+    }, [name, change]);
+    await refresh('ref', { bpm: 100, error: false });
+    await refresh('half', { bpm: 64 });
+    const bpms = async () => (await libraryRows(page)).map((r) => [r.name, r.bpm]);
+    assert.deepEqual(await bpms(), [['half', '64.0'], ['ref', '100.0']]);
+    await refresh('ref', { error: true });
+    assert.deepEqual(await bpms(), [['half', '64.0'], ['ref', 'err']]);
+    await page.fill('#libSearch', '');
+    await refresh('ref', { error: false, bpm: 128 });
+    assert.deepEqual((await bpms()).find(([name]) => name === 'ref'), ['ref', '128.0']);
+    await page.fill('#libSearch', 'set/a');
+    assert.deepEqual(await bpms(), [['half', '64.0'], ['ref', '128.0']], 'the rows built anew show the values of now');
+    await context.close();
+  });
 });
 
 describe('show matches', () => {

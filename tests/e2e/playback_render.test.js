@@ -176,3 +176,63 @@ describe('effects', () => {
     assert.ok(tail(1.2) < 1e-6, 'gone after its size');
   });
 });
+
+describe('offline graph', () => {
+  const firstDifference = (x, y, eps) => x.findIndex((v, i) => !(Math.abs(v - y[i]) <= eps));
+
+  test('a stage that leaves the sound as it is stays out of the graph, and the render stays the same', async () => {
+    const sources = [{ id: 's1', seconds: 2, fill: 'sine', level: 0.5, hz: 1000 }, { id: 's2', seconds: 2, fill: 'ramp' }];
+    const echo = { on: true, time: 0.25, feedback: 0.3, mix: 0.5 };
+    const tracks = [
+      plainTrack(),
+      plainTrack({ id: 't2', volume: 0.5, pan: 0.3, fx: { filter: -0.4, eq: { bass: 3, treble: 0 } } }),
+      plainTrack({ id: 't3', fx: { echo } }),
+    ];
+    const clips = [plainClip({ length: 2 }), plainClip({ id: 'c2', trackId: 't2', sourceId: 's2', length: 2 }),
+      plainClip({ id: 'c3', trackId: 't3', length: 1 })];
+    const lean = await render({ tracks, sources, clips }, { a: 0, b: 8, seconds: 2 });
+    assert.deepEqual(lean.stages, [[], ['lp', 'bass', 'g'], ['g']]);
+    // Flat lines at the same values keep every stage in the graph without changing what it does.
+    const flat = { volume: [{ beat: 0, v: 1 }], bass: [{ beat: 0, v: 0 }], treble: [{ beat: 0, v: 0 }] };
+    const full = await render({
+      sources, clips, tracks: [
+        { ...tracks[0], env: { ...flat, filter: [{ beat: 0, v: 0 }] } },
+        { ...tracks[1], env: { ...flat, bass: [{ beat: 0, v: 3 }], filter: [{ beat: 0, v: -0.4 }] } },
+        { ...tracks[2], env: { ...flat, filter: [{ beat: 0, v: 0 }] } },
+      ],
+    }, { a: 0, b: 8, seconds: 2 });
+    const every = ['hp', 'lp', 'bass', 'treble', 'g', 'autoG'];
+    assert.deepEqual(full.stages, [every.filter((k) => k !== 'g'), every, every], 'a fader at unity without sends stays out too');
+    assert.ok(peakOf(lean.left) > 0.5);
+    for (const side of ['left', 'right']) assert.equal(firstDifference(lean[side], full[side], 1e-6), -1, side);
+  });
+
+  test('fades follow their curves, whether their steps merge into one ramp (linear) or not', async () => {
+    const faded = (fadeInCurve) => render({ sources: [dc()], clips: [plainClip({ length: 2, fadeIn: 1, fadeInCurve })] }, { a: 0, b: 4, seconds: 1 });
+    const linear = await faded('linear');
+    const smooth = await faded('smooth');
+    for (const t of [0.05, 0.125, 0.3, 0.45]) {
+      close(at(linear, t), 0.5 * (t / 0.5), 1e-4, `linear at ${t} s`);
+      close(at(smooth, t), 0.5 * (0.5 - 0.5 * Math.cos((Math.PI * t) / 0.5)), 2e-3, `S-curve at ${t} s`);
+    }
+    close(at(linear, 0.75), 0.5, 1e-6, 'full level after the fade');
+  });
+
+  test('an export made step by step, each clip made as the render reaches it, equals one scheduled at once', async () => {
+    // 13 s over several steps: clips across the steps' edges, fades, a clip pan, a tempo change.
+    const sources = [{ id: 's1', seconds: 6, fill: 'sine', level: 0.4, hz: 330 }, { id: 's2', seconds: 14, fill: 'ramp' }];
+    const tracks = [plainTrack(), plainTrack({ id: 't2', pan: -0.5 })];
+    const clips = [
+      plainClip({ length: 5, fadeIn: 0.5, fadeOut: 1 }),
+      plainClip({ id: 'c2', startBeat: 7.8, length: 4, pan: 0.7 }),
+      plainClip({ id: 'c3', startBeat: 16.4, length: 3, gainPts: [{ r: 0, v: 1 }, { r: 4, v: 0.2 }] }),
+      plainClip({ id: 'c4', trackId: 't2', sourceId: 's2', startBeat: 1, length: 12 }),
+    ];
+    const fixture = { tracks, sources, clips, tempos: [{ id: 'tc', beat: 20, bpm: 100 }] };
+    const range = { a: 0, b: 40, seconds: 13, rate: 8000 };
+    const atOnce = await render(fixture, range);
+    const stepped = await render(fixture, { ...range, offline: true });
+    assert.ok(peakOf(atOnce.left, 9 * 8000) > 0.1, 'still sounding near the end');
+    for (const side of ['left', 'right']) assert.equal(firstDifference(stepped[side], atOnce[side], 0), -1, side);
+  });
+});

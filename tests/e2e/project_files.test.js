@@ -66,7 +66,10 @@ test('Save writes the headed, compressed file through the picker; the next Save 
     window.nextOpenName = 'Live Set.corvessa';
   });
   await page.click('#btnOpenProj');
-  await page.waitForFunction(async () => (await import('./app/arrange/model.js')).state.clips.length === 1);
+  await page.evaluate(async () => {
+    const { state } = await import('./app/arrange/model.js');
+    while (state.clips.length !== 1) await new Promise((resolve) => setTimeout(resolve, 20));
+  });
   assert.deepEqual(await arrangement(page), { bpm: 133, tracks: ['Lead'], clips: [['c2', 4]], markers: 1 });
   assert.equal(await toastText(page), 'Opened "Live Set" \u2014 1 clip is missing audio');
   assert.deepEqual(errors, []);
@@ -101,7 +104,10 @@ test('without an open picker the file input opens old headerless files; other fi
   assert.equal(await toastText(page), 'That file is not a Sonavell project');
   assert.deepEqual(await arrangement(page), { bpm: 133, tracks: ['Lead'], clips: [['c2', 4]], markers: 1 });
   await chooseFile(page, { name: 'Old Mix.corvessa.json', mimeType: 'application/json', buffer: Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(old)]) });
-  await page.waitForFunction(async () => (await import('./app/arrange/model.js')).state.bpm === 101);
+  await page.evaluate(async () => {
+    const { state } = await import('./app/arrange/model.js');
+    while (state.bpm !== 101) await new Promise((resolve) => setTimeout(resolve, 20));
+  });
   assert.equal(await page.title(), 'Old Mix \u2014 Sonavell');
   assert.equal(await page.locator('#projName').getAttribute('title'), 'Saved');
   assert.deepEqual(errors, []);

@@ -180,9 +180,10 @@ describe('finding a project\'s songs in the desktop program', () => {
     await hostSet(page, 'folders', { '/music/Crate': [scanEntry('/music/Crate', markup), scanEntry('/music/Crate', 'plain.wav')] });
     await hostSet(page, 'picks', ['/music/Crate']);
     await page.click('#btnOpenFolder');
-    await page.waitForFunction(async () => {
+    await page.evaluate(async () => {
       const { editor, state } = await import('/app/arrange/model.js');
-      return state.clips.every((clip) => editor.sources.get(clip.sourceId)?.buffer);
+      const found = () => state.clips.every((clip) => editor.sources.get(clip.sourceId)?.buffer);
+      while (!found()) await new Promise((resolve) => setTimeout(resolve, 20));
     });
     songs = await served(page);
     assert.deepEqual(songs.map((s) => [s.path, s.missing, s.bpm, s.firstBeat]), [

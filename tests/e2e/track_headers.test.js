@@ -89,6 +89,35 @@ describe('track headers', () => {
     await context.close();
   });
 
+  test('headers stay when tracks are restored or reordered, show the new records and act on them', async () => {
+    const { page, context } = await openMixer();
+    await page.evaluate(() => {
+      window.model.ed.trackSel.clear();
+      window.firstHeader = document.querySelector('#headersInner .thead');
+    });
+    await header(page, 0).locator('.th-mute').click();
+    await page.evaluate(async () => {
+      const { pushUndo, undo } = await import('/app/arrange/undo.js');
+      const { hooks } = await import('/app/hooks.js');
+      pushUndo();
+      const { state } = window.model;
+      Object.assign(state.tracks[0], { name: 'Renamed', volume: 0.25, pan: 0.5 });
+      state.tracks.reverse();
+      hooks.renderHeaders();
+      undo();
+    });
+    const shown = await page.$$eval('#headersInner .thead', (heads) => heads.map((h) => [
+      h.querySelector('.th-num').textContent, h.querySelector('.th-name').value, h.querySelector('.th-mute').classList.contains('on'),
+      h.querySelector('.th-vol .th-value').textContent, h.querySelector('.th-pan .th-value').textContent]));
+    assert.deepEqual(shown, [['1', 'Track 1', true, '0.0 dB', 'Center'], ['2', 'Track 2', false, '-6.0 dB', 'Center'], ['3', 'Track 3', false, '-Inf dB', 'Center']]);
+    assert.equal(await page.evaluate(() => document.querySelector('#headersInner .thead') === window.firstHeader), true, 'the header was kept');
+    await header(page, 0).locator('.th-mute').click();
+    await header(page, 1).locator('.th-solo').click();
+    assert.deepEqual(await page.evaluate(() => window.model.state.tracks.map((t) => [!!t.mute, !!t.solo])), [[false, false], [false, true], [false, false]],
+      'the buttons act on the restored records');
+    await context.close();
+  });
+
   test('renaming: Enter keeps a new name, Escape restores, an empty name keeps the old one; names are text', async () => {
     const { page, context } = await openMixer();
     const name = () => header(page, 0).locator('.th-name');

@@ -14,6 +14,7 @@ const {
 const { applyBeatMap, followDrift, makeSteady } = await import(page + 'library/beatmap-apply.js');
 const { bm } = await import(page + 'library/beatmap.js');
 const { dragBarTo } = await import(page + 'chrome/beatmapper-mouse.js');
+const { barTimesBetween, drawnMap, isPinnedBar } = await import(page + 'chrome/beatmapper-drawn-map.js');
 
 const near = (actual, expected, tolerance, message) => assert.ok(Math.abs(actual - expected) <= tolerance, `${message ?? ''} ${actual} vs ${expected}`);
 const calls = [];
@@ -228,5 +229,32 @@ describe('dragging a bar line', () => {
     setUp(3, three);
     dragBarTo(36, 70);
     assert.deepEqual(bm.anchors.at(-1), { t: 60, beat: 36 }, 'within the file');
+  });
+});
+
+describe('the map as the Beatmapper draws it', () => {
+  test('bar times and pins come from the kept bars inside the file and from the map beyond it; any change of the anchors makes the map anew', () => {
+    const anchors = [{ t: 1, beat: 0 }, { t: 9, beat: 16 }, { t: 17.5, beat: 32 }, { t: -3, beat: -8 }];
+    Object.assign(bm, { anchors, bpm: 120, buf: buffer(new Float32Array(RATE * 30)) });
+    const map = drawnMap();
+    assert.equal(drawnMap(), map, 'kept while nothing changes');
+    const timing = mapTiming(bm.anchors, bm.bpm);
+    for (const [first, last] of [[0, 32], [4, 30], [-8, 44], [-40, 90], [8, 7]]) {
+      const expected = [];
+      for (let beat = first; beat <= last; beat += 4) expected.push(timeOfBeat(timing, beat));
+      const times = barTimesBetween(map, first, last);
+      assert.equal(times.length, expected.length, `bars ${first} to ${last}`);
+      times.forEach((t, i) => near(t, expected[i], 1e-9, `bar ${first + 4 * i}`));
+    }
+    const pinned = [-12, -8, -4, 0, 4, 16, 32, 36, 80].filter((beat) => isPinnedBar(map, beat));
+    assert.deepEqual(pinned, [-8, 0, 16, 32], 'the bar before the file too');
+    bm.anchors[1].t = 8;
+    assert.notEqual(drawnMap(), map, 'an anchor moved in place');
+    assert.deepEqual(barTimesBetween(drawnMap(), 16, 16), [8]);
+    const moved = drawnMap();
+    bm.anchors = bm.anchors.filter((a) => a.beat !== 16);
+    assert.deepEqual(barTimesBetween(drawnMap(), 16, 16), [9.25], 'a bar unpinned');
+    assert.equal(isPinnedBar(drawnMap(), 16), false);
+    assert.notEqual(drawnMap(), moved);
   });
 });

@@ -157,7 +157,7 @@ describe('vocal presets', () => {
       state.tracks.push(t);
       setVocalPreset(t, 'ballad');
       assert.equal(undoStack.length, 1);
-      assert.equal(JSON.parse(undoStack[0]).tracks[0].fx.vocal.preset, 'off', 'the step holds the state before');
+      assert.equal(JSON.parse(undoStack[0].arrangement).tracks[0].fx.vocal.preset, 'off', 'the step holds the state before');
       assert.equal(toastEl.textContent, '"Ballad" vocal preset on "Vox" — adjust it with the FX button');
       vocalPresetItems(t)[0].run();
       assert.equal(t.fx.vocal.preset, 'off');

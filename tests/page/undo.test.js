@@ -106,7 +106,7 @@ describe('undo and redo', () => {
   test('older snapshots without flags or master restore the defaults', () => {
     state.markers = [{ id: 'm1', beat: 0, name: '' }];
     state.master = { volume: 0.5, limiter: false };
-    undoStack.push(JSON.stringify({ bpm: 100, tracks: [], clips: [] }));
+    undoStack.push({ arrangement: JSON.stringify({ bpm: 100, tracks: [], clips: [] }), timing: '[]' });
     undo();
     assert.deepEqual([state.bpm, state.markers, state.tempos, state.regions], [100, [], [], []]);
     assert.deepEqual(state.master, { volume: 1, limiter: true });

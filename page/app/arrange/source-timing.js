@@ -73,7 +73,9 @@ export function srcTimesAtBeats(src, first, last, step) {
       continue;
     }
     while (i < map.length - 2 && beat > map[i + 1].beat) i++;
-    times.push(between(map[i], map[i + 1], 'beat', 't', beat));
+    const a = map[i];
+    const b = map[i + 1];
+    times.push(a.t + ((b.t - a.t) * (beat - a.beat)) / (b.beat - a.beat));
   }
   return times;
 }

@@ -1,5 +1,7 @@
-// Undo and redo by whole snapshots: the arrangement plus the timing of every known source, as
-// JSON text so that nothing is shared between a snapshot and the live records.
+// Undo and redo by whole snapshots: the arrangement plus the timing of every known source, each
+// as JSON text so that nothing is shared between a snapshot and the live records. Snapshots
+// whose timing text is equal share one string: with a large library it is most of a snapshot,
+// and equal strings that are one string compare at once.
 import { hooks } from '../hooks.js';
 import { afterEdit } from './edit.js';
 import { defaultMaster, editor, state } from './model.js';
@@ -7,10 +9,6 @@ import { defaultMaster, editor, state } from './model.js';
 export const UNDO_LIMIT = 300;
 export const undoStack = [];
 export const redoStack = [];
-
-// The sources' timing goes last, so that undo can tell from the text alone whether it changed
-// and skip reading it back when it did not (with a large library it is most of the snapshot).
-const TIMING_KEY = ',"src":';
 
 function timingText() {
   const src = [];
@@ -20,7 +18,7 @@ function timingText() {
   return JSON.stringify(src);
 }
 
-function snapshot() {
+function snapshot(neighbour) {
   const arrangement = JSON.stringify({
     bpm: state.bpm,
     tracks: state.tracks,
@@ -30,33 +28,28 @@ function snapshot() {
     regions: state.regions,
     master: state.master,
   });
-  return arrangement.slice(0, -1) + TIMING_KEY + timingText() + '}';
+  const timing = timingText();
+  return { arrangement, timing: neighbour?.timing === timing ? neighbour.timing : timing };
 }
 
-// Nothing inside the timing list can read like its key: quotes inside its strings are escaped.
-const timingStart = (text) => text.lastIndexOf(TIMING_KEY);
-
 export function pushUndo() {
-  undoStack.push(snapshot());
+  undoStack.push(snapshot(undoStack.at(-1)));
   if (undoStack.length > UNDO_LIMIT) undoStack.shift();
   redoStack.length = 0;
   if (!editor.unsaved) hooks.setDirty(true);
 }
 
 // Ignored while a mouse drag is under way: its step is taken back once the drag has ended.
-export function undo() {
-  if (!undoStack.length || editor.dragging) return;
-  const current = snapshot();
-  redoStack.push(current);
-  restoreSnapshot(undoStack.pop(), current);
+function travel(from, to) {
+  if (!from.length || editor.dragging) return;
+  const target = from.pop();
+  const current = snapshot(target);
+  to.push(current);
+  restoreSnapshot(target, current);
 }
 
-export function redo() {
-  if (!redoStack.length || editor.dragging) return;
-  const current = snapshot();
-  undoStack.push(current);
-  restoreSnapshot(redoStack.pop(), current);
-}
+export const undo = () => travel(undoStack, redoStack);
+export const redo = () => travel(redoStack, undoStack);
 
 export function clearHistory() {
   undoStack.length = 0;
@@ -64,10 +57,8 @@ export function clearHistory() {
 }
 
 // Equal timing text means every source already has the timing the snapshot holds.
-function restoreSnapshot(text, current) {
-  const at = timingStart(text);
-  const timingSame = at >= 0 && text.slice(at) === current.slice(timingStart(current));
-  const snap = JSON.parse(timingSame ? text.slice(0, at) + '}' : text);
+function restoreSnapshot(target, current) {
+  const snap = JSON.parse(target.arrangement);
   hooks.setDirty(true);
   state.bpm = snap.bpm;
   state.tracks = snap.tracks;
@@ -77,7 +68,8 @@ function restoreSnapshot(text, current) {
   state.regions = snap.regions || [];
   state.master = snap.master || defaultMaster();
   hooks.renderMasterControls();
-  for (const [id, bpm, beatmatch, firstBeat, beatMap] of timingSame ? [] : snap.src || []) {
+  const timing = target.timing === current.timing ? [] : JSON.parse(target.timing);
+  for (const [id, bpm, beatmatch, firstBeat, beatMap] of timing) {
     const source = editor.sources.get(id);
     if (!source) continue;
     source.bpm = bpm;

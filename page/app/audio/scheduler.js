@@ -21,6 +21,8 @@ const EVENT_GAP_S = 0.001;
 const MIN_SPAN_BEATS = 1e-6;
 const UNITY_RATE = 1e-6;
 const STRETCH_TOLERANCE = 1e-4;
+// a gain this close to the straight line between two others is on it
+const ON_LINE = 1e-9;
 
 // The buffer a piece reads, at what playback rate, from where, and how fast it moves through it.
 function pieceSource(src, clip, piece, srcOff) {
@@ -40,23 +42,46 @@ function pieceSource(src, clip, piece, srcOff) {
   return { buffer: src.buffer, playbackRate: rate, offset: srcOff, speed: rate };
 }
 
-function clipPanner(ctx, clip, s0, e0, timeOf, dest) {
-  const panner = ctx.createStereoPanner();
-  panner.pan.setValueAtTime(clipPanAt(clip, s0), timeOf(s0));
+// A clip's plan: what its nodes will do, worked out before any node exists, so that an offline
+// render can make them shortly before they sound. `pan` and each piece's `ramps` are flat lists
+// of (value, time) pairs.
+function planPan(clip, s0, e0, timeOf) {
+  const pan = [clipPanAt(clip, s0), timeOf(s0)];
   for (const p of clip.panPts || []) {
     const beat = clip.startBeat + p.r;
-    if (beat > s0 && beat < e0) panner.pan.linearRampToValueAtTime(clipPanAt(clip, beat), timeOf(beat));
+    if (beat > s0 && beat < e0) pan.push(clipPanAt(clip, beat), timeOf(beat));
   }
-  panner.pan.linearRampToValueAtTime(clipPanAt(clip, e0), timeOf(e0));
-  panner.connect(dest);
-  return panner;
+  pan.push(clipPanAt(clip, e0), timeOf(e0));
+  return pan;
 }
 
-function scheduleClip(ctx, clip, src, env, dest, s0, e0, range, out) {
+// Whether (v, t) lies on the line from (v0, t0) to (v1, t1), between them.
+function onLine(v0, t0, v1, t1, v, t) {
+  return t1 > t0 && t >= t0 && t <= t1 && Math.abs(v0 + ((v1 - v0) * (t - t0)) / (t1 - t0) - v) <= ON_LINE;
+}
+
+// A linear fade's steps, or a level held over many steps, lie on one straight line: one ramp to
+// its end plays them all. The ramps start from `v0` at `t0`.
+function straightened(v0, t0, ramps) {
+  const kept = [];
+  let sv = v0;
+  let st = t0;
+  for (let i = 2; i < ramps.length; i += 2) {
+    const [v, t] = [ramps[i - 2], ramps[i - 1]];
+    if (onLine(sv, st, ramps[i], ramps[i + 1], v, t)) continue;
+    kept.push(v, t);
+    [sv, st] = [v, t];
+  }
+  kept.push(ramps[ramps.length - 2], ramps[ramps.length - 1]);
+  return kept;
+}
+
+function planClip(clip, src, env, s0, e0, range) {
   const { timeOf, afterSec } = range;
   const cuts = clipCuts(clip);
   const bounds = [s0, ...cuts.filter((c) => c > s0 + MIN_SPAN_BEATS && c < e0 - MIN_SPAN_BEATS), e0];
   const at = (beat) => envAt(clip, env, beat) * clipGainAt(clip, beat);
+  const pieces = [];
   for (let i = 0; i + 1 < bounds.length; i++) {
     const s = bounds[i];
     const e = bounds[i + 1];
@@ -69,57 +94,88 @@ function scheduleClip(ctx, clip, src, env, dest, s0, e0, range, out) {
     const f = Math.min(EDGE_RAMP_S, (t1 - t0) / 2);
     const xIn = first ? 0 : XFADE;
     const xOut = last ? 0 : XFADE;
-    const g = ctx.createGain();
-    const gain = g.gain;
-    // Silent also before the first event, should the source start a sample earlier than it.
-    gain.value = 0;
-    gain.setValueAtTime(0, t0 - xIn);
-    if (first) gain.linearRampToValueAtTime(at(afterSec(s, f)), t0 + f);
-    else gain.linearRampToValueAtTime(at(s), t0 + xIn);
+    const ramps = first ? [at(afterSec(s, f)), t0 + f] : [at(s), t0 + xIn];
     const m = Math.max(f, XFADE) + EVENT_GAP_S;
-    for (const beat of envPoints(clip, env, afterSec(s, m), afterSec(e, -m))) gain.linearRampToValueAtTime(at(beat), timeOf(beat));
-    if (last) {
-      gain.linearRampToValueAtTime(at(afterSec(e, -f)), t1 - f);
-      gain.linearRampToValueAtTime(0, t1);
-    } else {
-      gain.linearRampToValueAtTime(at(e), t1 - xOut);
-      gain.linearRampToValueAtTime(0, t1 + xOut);
-    }
+    for (const beat of envPoints(clip, env, afterSec(s, m), afterSec(e, -m))) ramps.push(at(beat), timeOf(beat));
+    if (last) ramps.push(at(afterSec(e, -f)), t1 - f, 0, t1);
+    else ramps.push(at(e), t1 - xOut, 0, t1 + xOut);
+    const from = t0 - xIn;
+    pieces.push({ buffer, playbackRate, from, offset: Math.max(0, offset - xIn * speed), stop: t1 + xOut + STOP_PAD_S,
+      ramps: straightened(0, from, ramps) });
+  }
+  return { pan: hasClipPan(clip) ? planPan(clip, s0, e0, timeOf) : null, pieces, from: pieces[0].from, stop: pieces.at(-1).stop };
+}
+
+function rampsOnto(param, ramps, when) {
+  for (let i = 0; i < ramps.length; i += 2) param.linearRampToValueAtTime(ramps[i], when + ramps[i + 1]);
+}
+
+// The clip's nodes: a panner of its own where it has a pan, and per piece a source through a
+// gain, its times from `when`. Returns the nodes connected to the track, for an offline render to
+// take out once played.
+export function startClip(ctx, plan, out, when) {
+  let dest = plan.dest;
+  const outlets = [];
+  if (plan.pan) {
+    const panner = ctx.createStereoPanner();
+    panner.pan.setValueAtTime(plan.pan[0], when + plan.pan[1]);
+    rampsOnto(panner.pan, plan.pan.slice(2), when);
+    panner.connect(dest);
+    outlets.push(panner);
+    dest = panner;
+  }
+  for (const piece of plan.pieces) {
+    const g = ctx.createGain();
+    // Silent also before the first event, should the source start a sample earlier than it.
+    g.gain.value = 0;
+    g.gain.setValueAtTime(0, when + piece.from);
+    rampsOnto(g.gain, piece.ramps, when);
     const node = ctx.createBufferSource();
-    node.buffer = buffer;
-    node.playbackRate.value = playbackRate;
+    node.buffer = piece.buffer;
+    if (piece.playbackRate !== 1) node.playbackRate.value = piece.playbackRate;
     node.connect(g);
     g.connect(dest);
-    node.start(Math.max(t0 - xIn, ctx.currentTime), Math.max(0, offset - xIn * speed));
-    stopNodeAt(node, t1 + xOut + STOP_PAD_S);
+    node.start(Math.max(when + piece.from, ctx.currentTime), piece.offset);
+    stopNodeAt(node, when + piece.stop);
     out.push(node);
+    if (!plan.pan) outlets.push(g);
   }
+  return outlets;
 }
 
 // Every edit rebuilds the graph (through a restart), so what one graph's passes share about the
-// clips (where they end, their envelopes) is worked out once per graph, not once per loop pass.
+// clips (where they end, their envelopes, the plans of a range) is worked out once per graph, not
+// once per loop pass. A range with a clip still decoding is planned anew, so that the clip is
+// heard from the next pass.
 const clipFacts = new WeakMap();
 
 function factsFor(nodes) {
   let facts = clipFacts.get(nodes);
   if (!facts || facts.clips !== state.clips || facts.count !== state.clips.length) {
-    facts = { clips: state.clips, count: state.clips.length, ends: new Map(), envelopes: null };
+    facts = { clips: state.clips, count: state.clips.length, ends: new Map(), envelopes: null, ranges: new Map() };
     clipFacts.set(nodes, facts);
   }
   return facts;
 }
 
-export function scheduleRange(ctx, nodes, a, b, when, out) {
-  const secA = beatToSec(a);
-  const timeOf = (beat) => when + beatToSec(beat) - secA;
+// Times from beat a: every clip portion between beats a and b as a plan with the track input it
+// goes to, in the clips' order.
+export function planRange(nodes, a, b) {
+  const facts = factsFor(nodes);
+  const key = `${a}:${b}`;
+  const known = facts.ranges.get(key);
+  if (known) return known;
+  const timeOf = rangeClock(a, 0);
   const afterSec = (beat, s) => secToBeat(beatToSec(beat) + s);
   const range = { timeOf, afterSec };
-  const facts = factsFor(nodes);
+  const plans = [];
+  let decoding = false;
   for (const clip of state.clips) {
     const src = editor.sources.get(clip.sourceId);
     const trackNodes = nodes.get(clip.trackId);
     if (!src || !trackNodes) continue;
     if (!src.buffer) {
+      decoding = true;
       ensureDecoded(src).catch(() => {});
       continue;
     }
@@ -130,9 +186,21 @@ export function scheduleRange(ctx, nodes, a, b, when, out) {
     const e0 = Math.min(end, b);
     if (e0 - s0 <= MIN_SPAN_BEATS) continue;
     facts.envelopes ??= trackEnvelopes(state.clips);
-    const dest = hasClipPan(clip) ? clipPanner(ctx, clip, s0, e0, timeOf, trackNodes.in) : trackNodes.in;
-    scheduleClip(ctx, clip, src, facts.envelopes.get(clip), dest, s0, e0, range, out);
+    plans.push({ dest: trackNodes.in, ...planClip(clip, src, facts.envelopes.get(clip), s0, e0, range) });
   }
+  if (!decoding) facts.ranges.set(key, plans);
+  return plans;
+}
+
+// Beat a sounds at audio time `when`.
+export function rangeClock(a, when) {
+  const secA = beatToSec(a);
+  return (beat) => when + (beatToSec(beat) - secA);
+}
+
+export function scheduleRange(ctx, nodes, a, b, when, out) {
+  for (const plan of planRange(nodes, a, b)) startClip(ctx, plan, out, when);
+  const timeOf = rangeClock(a, when);
   scheduleAutomation(nodes, a, b, timeOf);
   if (ctx === playback.actx && editor.metronomeOn) scheduleClicks(ctx, a, b, timeOf, out);
 }

@@ -4,6 +4,7 @@ import { state } from '../arrange/model.js';
 import { spb } from '../arrange/tempo-map.js';
 import { clamp } from '../arrange/numbers.js';
 import { EQ_BASS_HZ, EQ_TREBLE_HZ, filterFreqs, fxOf } from './fx-record.js';
+import { hasEnv } from './automation.js';
 import { impulse } from './impulse.js';
 import { playback } from './playback.js';
 import { buildVocalChain, trackVocalLevel } from './vocal-chain.js';
@@ -66,17 +67,22 @@ function reverbUnit(ctx, reverb, from, to) {
   return { wet, size: reverb.size };
 }
 
+// Offline nothing glides, so a stage that leaves the sound as it is (the DJ filter's side that
+// is open, flat tone control, no volume line) stays out of the graph; live every stage is there,
+// ready to glide.
 function trackGraph(ctx, track, solo, live, dest) {
   const fx = fxOf(track);
-  const { lp, hp } = filterFreqs(fx.filter, ctx.sampleRate / 2);
+  const nyq = ctx.sampleRate / 2;
+  const { lp, hp } = filterFreqs(fx.filter, nyq);
+  const needed = (neutral, param) => live || !neutral || hasEnv(track, param);
   const nodes = {
-    in: gainNode(ctx, 1),
-    hp: filterNode(ctx, 'highpass', hp, FILTER_Q),
-    lp: filterNode(ctx, 'lowpass', lp, FILTER_Q),
-    autoG: gainNode(ctx, 1),
-    bass: filterNode(ctx, 'lowshelf', EQ_BASS_HZ, null, fx.eq.bass),
-    treble: filterNode(ctx, 'highshelf', EQ_TREBLE_HZ, null, fx.eq.treble),
-    g: gainNode(ctx, trackLevel(track, solo)),
+    in: null,
+    hp: needed(hp === 0, 'filter') ? filterNode(ctx, 'highpass', hp, FILTER_Q) : null,
+    lp: needed(lp >= nyq, 'filter') ? filterNode(ctx, 'lowpass', lp, FILTER_Q) : null,
+    autoG: needed(true, 'volume') ? gainNode(ctx, 1) : null,
+    bass: needed(fx.eq.bass === 0, 'bass') ? filterNode(ctx, 'lowshelf', EQ_BASS_HZ, null, fx.eq.bass) : null,
+    treble: needed(fx.eq.treble === 0, 'treble') ? filterNode(ctx, 'highshelf', EQ_TREBLE_HZ, null, fx.eq.treble) : null,
+    g: null,
     p: ctx.createStereoPanner(),
     meter: null,
     echo: null,
@@ -84,23 +90,33 @@ function trackGraph(ctx, track, solo, live, dest) {
     vocal: vocalSignature(fx),
   };
   nodes.p.pan.value = track.pan ?? 0;
+  const sends = fx.echo.on || fx.reverb.on;
+  const level = trackLevel(track, solo);
+  // echo and reverb return into the fader
+  if (live || sends || level !== 1) nodes.g = gainNode(ctx, level);
+  const alone = (node) => ({ input: node, output: node });
+  const stages = [];
   if (isVocalPreset(fx.vocal.preset)) {
     const amount = clamp(fx.vocal.amount, 0, 1);
-    const chain = buildVocalChain(ctx, VOCAL_PRESETS[fx.vocal.preset], amount, trackVocalLevel(track));
-    nodes.in.connect(chain.input);
-    chain.output.connect(nodes.hp);
-  } else {
-    nodes.in.connect(nodes.hp);
+    stages.push(buildVocalChain(ctx, VOCAL_PRESETS[fx.vocal.preset], amount, trackVocalLevel(track)));
   }
-  const line = [nodes.hp, nodes.lp, nodes.bass, nodes.treble, nodes.g, nodes.autoG, nodes.p, dest];
-  for (let i = 0; i + 1 < line.length; i++) line[i].connect(line[i + 1]);
+  for (const node of [nodes.hp, nodes.lp, nodes.bass, nodes.treble]) if (node) stages.push(alone(node));
+  // Echo and reverb feed from the end of the tone control, so with no stage before them the
+  // clips need a node of their own to meet in.
+  if (live || (sends && !stages.length)) stages.unshift(alone(gainNode(ctx, 1)));
+  for (let i = 0; i + 1 < stages.length; i++) stages[i].output.connect(stages[i + 1].input);
+  const tap = stages.length ? stages[stages.length - 1].output : null;
+  const tail = [nodes.g, nodes.autoG, nodes.p, dest].filter(Boolean);
+  nodes.in = stages.length ? stages[0].input : tail[0];
+  if (tap) tap.connect(tail[0]);
+  for (let i = 0; i + 1 < tail.length; i++) tail[i].connect(tail[i + 1]);
   if (live) {
     nodes.meter = ctx.createAnalyser();
     nodes.meter.fftSize = METER_FFT;
     nodes.p.connect(nodes.meter);
   }
-  if (fx.echo.on) nodes.echo = echoUnit(ctx, fx.echo, nodes.treble, nodes.g);
-  if (fx.reverb.on) nodes.rev = reverbUnit(ctx, fx.reverb, nodes.treble, nodes.g);
+  if (fx.echo.on) nodes.echo = echoUnit(ctx, fx.echo, tap, nodes.g);
+  if (fx.reverb.on) nodes.rev = reverbUnit(ctx, fx.reverb, tap, nodes.g);
   return nodes;
 }
 

@@ -1,10 +1,11 @@
 // The Beatmapper's two canvases: the zoomed waveform with the map's beats and bar lines, and
 // the overview strip of the whole song.
 import { state } from '../arrange/model.js';
-import { pinTiming, srcTimesAtBeats } from '../arrange/source-timing.js';
+import { pinTiming } from '../arrange/source-timing.js';
 import { previewPosition } from '../audio/beatmap-preview.js';
-import { beatAtTime, bm, mapTiming, stretchTempos, timeOfBeat } from '../library/beatmap.js';
+import { beatAtTime, bm, timeOfBeat } from '../library/beatmap.js';
 import { sizeCanvas } from '../timeline/canvas.js';
+import { barTimesBetween, drawnMap, isPinnedBar } from './beatmapper-drawn-map.js';
 import { $ } from './dom.js';
 
 const BG = '#12141a';
@@ -90,9 +91,9 @@ function lineBatch(width, top, height) {
 const barLabel = (beat, bpb) => (beat >= 0 ? `Bar ${beat / bpb + 1}` : String(beat / bpb));
 
 function drawBeats(ctx, W, H) {
-  const timing = mapTiming(bm.anchors, bm.bpm);
+  const map = drawnMap();
+  const { timing } = map;
   const bpb = state.beatsPerBar;
-  const anchored = new Set(bm.anchors.map((a) => a.beat));
   const end = bm.view.start + bm.view.span;
   const first = Math.ceil(beatAtTime(timing, bm.view.start) - 1e-9);
   const last = Math.floor(beatAtTime(timing, end) + 1e-9);
@@ -112,11 +113,11 @@ function drawBeats(ctx, W, H) {
   let lastMarkX = -Infinity;
   const labels = [];
   const labelsShown = pxPerBeat * bpb >= MIN_LABEL_GAP_PX;
-  const barTimes = srcTimesAtBeats(timing, firstBar, last, bpb);
+  const barTimes = barTimesBetween(map, firstBar, last);
   for (let bar = 0; bar < barTimes.length; bar++) {
     const beat = firstBar + bar * bpb;
     const x = xOfTime(barTimes[bar], W);
-    const isPinned = anchored.has(beat);
+    const isPinned = isPinnedBar(map, beat);
     if (bm.hoverBeat === beat || bm.drag?.beat === beat) hot.add(x);
     else if (isPinned ? !pinned.add(x) : !plain.add(x)) continue;
     if (labelsShown) labels.push([barLabel(beat, bpb), x + 4]);
@@ -196,10 +197,8 @@ function overviewColumns(peaks, W) {
 
 // The tempo of each stretch between anchors as a step line, gathered per pixel column: each
 // column draws the span of the steps and risers it holds, and neighbouring columns of the same
-// span one rectangle, so the cost follows the width however many anchors the map has.
-function drawTempoSteps(ctx, W, H, duration) {
-  const sorted = [...bm.anchors].sort((a, b) => a.t - b.t);
-  const tempos = stretchTempos(sorted);
+// span one rectangle, so the drawing follows the width however many anchors the map has.
+function tempoSteps({ sorted, tempos }, W, H, duration) {
   const lo = Math.min(...tempos) - 0.5;
   const hi = Math.max(...tempos) + 0.5;
   const tops = new Float64Array(W).fill(Infinity);
@@ -229,8 +228,24 @@ function drawTempoSteps(ctx, W, H, duration) {
     steps.rect(x, tops[x] - 0.75, end - x, bottoms[x] - tops[x] + 1.5);
     x = end;
   }
-  ctx.fillStyle = '#ffd84f';
-  ctx.fill(steps);
+  return steps;
+}
+
+function anchorTicks(values, W, duration) {
+  const ticks = lineBatch(1, 0, 6);
+  for (let i = 0; i < values.length; i += 2) ticks.add((values[i] / duration) * W + 0.5);
+  return ticks.path;
+}
+
+// The overview's marks of the map, kept while the map, the file and the canvas size stay the same.
+const mapMarksCache = { map: null, W: 0, H: 0, steps: null, ticks: null };
+
+function mapMarks(W, H, duration) {
+  const map = drawnMap();
+  const kept = mapMarksCache;
+  if (kept.map === map && kept.W === W && kept.H === H) return kept;
+  const steps = map.sorted.length > 2 ? tempoSteps(map, W, H, duration) : null;
+  return Object.assign(kept, { map, W, H, steps, ticks: anchorTicks(map.values, W, duration) });
 }
 
 function drawOverview() {
@@ -248,11 +263,13 @@ function drawOverview() {
     ctx.fillStyle = '#3a6f9a';
     ctx.fill(wave);
   }
-  if (bm.anchors.length > 2) drawTempoSteps(ctx, W, H, duration);
-  const ticks = lineBatch(1, 0, 6);
-  for (const a of bm.anchors) ticks.add((a.t / duration) * W + 0.5);
+  const { steps, ticks } = mapMarks(W, H, duration);
+  if (steps) {
+    ctx.fillStyle = '#ffd84f';
+    ctx.fill(steps);
+  }
   ctx.fillStyle = '#4fe0d0';
-  ctx.fill(ticks.path);
+  ctx.fill(ticks);
   const x0 = (bm.view.start / duration) * W;
   const w = Math.max(3, (bm.view.span / duration) * W);
   ctx.strokeStyle = '#fff';

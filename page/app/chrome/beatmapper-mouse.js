@@ -2,8 +2,9 @@
 // place the downbeat or the cursor, unpinning, wheel zoom and pan, and the overview strip.
 import { state } from '../arrange/model.js';
 import { clamp } from '../arrange/numbers.js';
-import { beatAtTime, beatLength, bm, byTime, MIN_SPAN_SEC, mapTiming, placeView, timeOfBeat } from '../library/beatmap.js';
+import { beatAtTime, beatLength, bm, byTime, MIN_SPAN_SEC, placeView, timeOfBeat } from '../library/beatmap.js';
 import { bmDraw, timeOfX, xOfTime } from './beatmapper-draw.js';
+import { drawnMap } from './beatmapper-drawn-map.js';
 import { bmPlay, bmStop, refreshBeatmapper } from './beatmapper-dialog.js';
 import { followDrag } from './drag.js';
 import { $ } from './dom.js';
@@ -14,7 +15,8 @@ const PIN_GAP_SEC = 0.05;
 const WHEEL_ZOOM = { out: 1.25, in: 0.8 };
 
 const localX = (e, canvas) => e.clientX - canvas.getBoundingClientRect().left;
-const timing = () => mapTiming(bm.anchors, bm.bpm);
+// The map as drawn, so that hovering reads what is on screen without sorting the anchors again.
+const timing = () => drawnMap().timing;
 
 // The nearest bar to the pointer's beat, then the bars either side: the first within reach.
 export function barNear(x, W) {

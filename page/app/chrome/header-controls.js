@@ -41,14 +41,18 @@ function showVolume(track) {
   header.querySelector('.th-vol .th-value').textContent = fmtDb(track.volume);
 }
 
-export function wireVolume(track, slider) {
+// The wiring takes the header's current track record, which changes when an undo replaces
+// the records while the header stays.
+export function wireVolume(trackOf, slider) {
   let recorded = null;
+  const levels = () => new Map(actOn(trackOf()).map((t) => [t, gainToDb(t.volume)]));
   slider.addEventListener('mousedown', () => {
     pushUndo();
-    recorded = new Map(actOn(track).map((t) => [t, gainToDb(t.volume)]));
+    recorded = levels();
   });
   slider.addEventListener('input', () => {
-    if (!recorded) recorded = new Map(actOn(track).map((t) => [t, gainToDb(t.volume)]));
+    const track = trackOf();
+    if (!recorded) recorded = levels();
     for (const [t, db] of linkedLevels(recorded, track, Number(slider.value))) {
       t.volume = dbToGain(db);
       if (t !== track) showVolume(t);
@@ -59,22 +63,22 @@ export function wireVolume(track, slider) {
   slider.addEventListener('change', () => (recorded = null));
   slider.addEventListener('dblclick', () => {
     pushUndo();
-    track.volume = 1;
-    showVolume(track);
+    trackOf().volume = 1;
+    showVolume(trackOf());
     applyTrackGains();
   });
 }
 
-export function wirePan(track, slider) {
+export function wirePan(trackOf, slider) {
   slider.addEventListener('mousedown', () => pushUndo());
   slider.addEventListener('input', () => {
-    track.pan = panFromSlider(Number(slider.value));
-    slider.nextElementSibling.textContent = fmtPan(track.pan);
+    trackOf().pan = panFromSlider(Number(slider.value));
+    slider.nextElementSibling.textContent = fmtPan(trackOf().pan);
     applyTrackGains();
   });
   slider.addEventListener('dblclick', () => {
     pushUndo();
-    track.pan = 0;
+    trackOf().pan = 0;
     slider.value = '0';
     slider.nextElementSibling.textContent = fmtPan(0);
     applyTrackGains();
@@ -83,15 +87,15 @@ export function wirePan(track, slider) {
 
 // Read-only until a double-click; Enter or Escape (which first restores the old name) ends the
 // editing and goes back to the timeline, and neither reaches the shortcuts.
-export function wireName(track, field, renamed) {
-  let before = track.name;
+export function wireName(trackOf, field, renamed) {
+  let before = trackOf().name;
   field.addEventListener('mousedown', (event) => {
     if (!field.readOnly) return;
     event.preventDefault();
     focusTimeline();
   });
   field.addEventListener('dblclick', () => {
-    before = track.name;
+    before = trackOf().name;
     field.readOnly = false;
     field.focus();
     field.select();
@@ -109,6 +113,7 @@ export function wireName(track, field, renamed) {
     if (field.readOnly) return;
     field.readOnly = true;
     const name = field.value;
+    const track = trackOf();
     if (!name.trim() || name === track.name) {
       field.value = track.name;
       return;

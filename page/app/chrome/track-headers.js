@@ -1,6 +1,6 @@
 // The track headers beside the lanes: colour, number, name, mute, solo, effects, automation,
-// duplicate and delete, the output meter and the volume and pan sliders. They are rebuilt whole
-// whenever tracks or their settings change.
+// duplicate and delete, the output meter and the volume and pan sliders. A header is built once
+// per track id and brought up to date in place whenever tracks or their settings change.
 import { editor, state } from '../arrange/model.js';
 import { actOn, deleteTrack, duplicateTrack, selectTrack } from '../arrange/tracks.js';
 import { applyTrackGains } from '../audio/live-mix.js';
@@ -14,7 +14,7 @@ import { resetTrackHeight, startTrackResize } from '../timeline/track-resize.js'
 import { redraw, view } from '../timeline/view.js';
 import { timelineCanvas } from '../timeline/viewport.js';
 import { envMenuItems } from './automation-menu.js';
-import { $ } from './dom.js';
+import { $, setClass, setText } from './dom.js';
 import { closeFx, openFx } from './fx-panel.js';
 import { showMenu } from './menu.js';
 import { openTrackMenu } from './track-items.js';
@@ -48,48 +48,51 @@ function toggleFlag(track, flag) {
   redraw();
 }
 
-function slider(min, max, step, value, title) {
+function slider(min, max, step, title) {
   const input = el('input');
-  Object.assign(input, { type: 'range', min: String(min), max: String(max), step: String(step), value: String(value), title });
+  Object.assign(input, { type: 'range', min: String(min), max: String(max), step: String(step), title });
   return input;
 }
 
-function sliderRow(className, label, input, text) {
+function sliderRow(className, label, input) {
   const row = el('div', className);
-  row.append(el('span', 'th-label', label), input, el('span', 'th-value', text));
+  row.append(el('span', 'th-label', label), input, el('span', 'th-value'));
   return row;
 }
 
-function buttonsRow(track) {
+// The buttons read their track at the click, so they serve whatever record the header shows.
+function buttonsRow(trackOf) {
   const row = el('div', 'th-buttons');
-  const mute = button('M', 'Mute', 'th-mute', () => toggleFlag(track, 'mute'));
-  const solo = button('S', 'Solo', 'th-solo', () => toggleFlag(track, 'solo'));
+  const mute = button('M', 'Mute', 'th-mute', () => toggleFlag(trackOf(), 'mute'));
+  const solo = button('S', 'Solo', 'th-solo', () => toggleFlag(trackOf(), 'solo'));
   const fx = button('FX', 'Filter, bass, treble, echo & reverb', 'th-fx', () => {
-    if (ui.fxTrackId === track.id) closeFx();
-    else openFx(track, fx);
+    if (ui.fxTrackId === trackOf().id) closeFx();
+    else openFx(trackOf(), fx);
   });
   const env = button('∿', 'Automation: draw volume, pan, filter… changes over time', 'th-env', () => {
     const box = env.getBoundingClientRect();
-    showMenu(box.left, box.bottom + 2, envMenuItems(track));
+    showMenu(box.left, box.bottom + 2, envMenuItems(trackOf()));
   });
-  mute.classList.toggle('on', !!track.mute);
-  solo.classList.toggle('on', !!track.solo);
-  fx.classList.toggle('on', fxActive(track));
-  env.classList.toggle('on', !!track.envShow);
   row.append(mute, solo, fx, env,
-    button('⧉', 'Duplicate track', 'th-dup', () => duplicateTrack(track)),
-    button('✕', 'Delete track', 'th-del', () => deleteTrack(track)));
-  return row;
+    button('⧉', 'Duplicate track', 'th-dup', () => duplicateTrack(trackOf())),
+    button('✕', 'Delete track', 'th-del', () => deleteTrack(trackOf())));
+  const update = (track) => {
+    setClass(mute, 'on', !!track.mute);
+    setClass(solo, 'on', !!track.solo);
+    setClass(fx, 'on', fxActive(track));
+    setClass(env, 'on', !!track.envShow);
+  };
+  return { row, update };
 }
 
 // A press on the header itself selects the track and starts moving it; a press on one of its
 // fields or buttons only makes it the focused track.
-function wirePress(header, track) {
+function wirePress(header, trackOf) {
   header.addEventListener('mousedown', (event) => {
     if (event.button !== 0) return;
     if (event.target.closest('input, button')) {
-      if (editor.focusTrackId !== track.id) {
-        editor.focusTrackId = track.id;
+      if (editor.focusTrackId !== trackOf().id) {
+        editor.focusTrackId = trackOf().id;
         for (const other of document.querySelectorAll('#headersInner .thead.focus')) other.classList.remove('focus');
         header.classList.add('focus');
         redraw();
@@ -99,61 +102,93 @@ function wirePress(header, track) {
     if (event.target.closest('.th-resize')) return;
     event.preventDefault();
     timelineCanvas().focus({ preventScroll: true });
-    selectTrack(track, event.shiftKey);
-    startTrackMove(track, event.clientY);
+    selectTrack(trackOf(), event.shiftKey);
+    startTrackMove(trackOf(), event.clientY);
   });
   header.addEventListener('contextmenu', (event) => {
     event.preventDefault();
-    openTrackMenu(track, event.clientX, event.clientY);
+    openTrackMenu(trackOf(), event.clientX, event.clientY);
   });
 }
 
-function buildHeader(track, index) {
+function setValue(input, value) {
+  if (input.value !== value) input.value = value;
+}
+
+// A header's elements and listeners; `update` writes what it shows of a track at a place.
+function buildHeader(first) {
+  let current = first;
+  const trackOf = () => current;
   const header = el('div', 'thead');
-  header.classList.toggle('focus', track.id === editor.focusTrackId);
-  header.classList.toggle('sel', editor.trackSel.size > 1 && editor.trackSel.has(track.id));
-  header.style.setProperty('--track-color', track.color);
 
   const top = el('div', 'th-top');
+  const num = el('span', 'th-num');
   const name = el('input', 'th-name');
-  Object.assign(name, { type: 'text', value: track.name, readOnly: true, title: NAME_TIP });
-  wireName(track, name, () => {
+  Object.assign(name, { type: 'text', title: NAME_TIP });
+  wireName(trackOf, name, () => {
     renderHeaders();
     afterEdit();
   });
-  top.append(el('span', 'th-num', String(index + 1)), name);
+  top.append(num, name);
 
+  const buttons = buttonsRow(trackOf);
   const meter = el('canvas', 'th-meter');
-  meterCanvases.set(track.id, meter);
   const meterRow = el('div', 'th-meter-row');
   meterRow.append(el('span', 'th-label', 'Out'), meter);
 
-  const volume = slider(VOL_MIN_DB, VOL_MAX_DB, 0.1, sliderDb(track), 'Track volume — double-click for 0 dB');
-  wireVolume(track, volume);
-  const pan = slider(-1, 1, 0.01, track.pan ?? 0, 'Pan — double-click to center');
-  wirePan(track, pan);
+  const volume = slider(VOL_MIN_DB, VOL_MAX_DB, 0.1, 'Track volume — double-click for 0 dB');
+  wireVolume(trackOf, volume);
+  const pan = slider(-1, 1, 0.01, 'Pan — double-click to center');
+  wirePan(trackOf, pan);
+  const volumeRow = sliderRow('th-vol', 'Vol:', volume);
+  const panRow = sliderRow('th-pan', 'Pan:', pan);
 
   const grip = el('div', 'th-resize');
   grip.title = 'Drag to resize the track · double-click to reset';
   grip.addEventListener('mousedown', (event) => {
     event.preventDefault();
-    startTrackResize(state.tracks.indexOf(track), event.clientY);
+    startTrackResize(state.tracks.indexOf(current), event.clientY);
   });
-  grip.addEventListener('dblclick', () => resetTrackHeight(state.tracks.indexOf(track)));
+  grip.addEventListener('dblclick', () => resetTrackHeight(state.tracks.indexOf(current)));
 
-  header.append(el('div', 'th-swatch'), top, buttonsRow(track), meterRow,
-    sliderRow('th-vol', 'Vol:', volume, fmtDb(track.volume)), sliderRow('th-pan', 'Pan:', pan, fmtPan(track.pan ?? 0)), grip);
-  wirePress(header, track);
-  return header;
+  header.append(el('div', 'th-swatch'), top, buttons.row, meterRow, volumeRow, panRow, grip);
+  wirePress(header, trackOf);
+
+  // Whatever a rebuilt header would show: an unfinished rename ends without renaming.
+  const update = (track, index) => {
+    current = track;
+    setClass(header, 'focus', track.id === editor.focusTrackId);
+    setClass(header, 'sel', editor.trackSel.size > 1 && editor.trackSel.has(track.id));
+    if (header.style.getPropertyValue('--track-color') !== track.color) header.style.setProperty('--track-color', track.color);
+    setText(num, String(index + 1));
+    if (!name.readOnly) name.readOnly = true;
+    setValue(name, track.name);
+    buttons.update(track);
+    setValue(volume, String(sliderDb(track)));
+    setText(volume.nextElementSibling, fmtDb(track.volume));
+    setValue(pan, String(track.pan ?? 0));
+    setText(pan.nextElementSibling, fmtPan(track.pan ?? 0));
+  };
+  return { header, meter, update };
 }
+
+let shownHeaders = new Map();
 
 export function renderHeaders() {
   const inner = $('#headersInner');
   meterCanvases.clear();
   meterCanvases.set(MASTER_ID, $('#masterMeter'));
-  const fragment = document.createDocumentFragment();
-  state.tracks.forEach((track, index) => fragment.append(buildHeader(track, index)));
-  inner.replaceChildren(fragment);
+  const kept = new Map();
+  const rows = state.tracks.map((track, index) => {
+    const entry = (!kept.has(track.id) && shownHeaders.get(track.id)) || buildHeader(track);
+    entry.update(track, index);
+    kept.set(track.id, entry);
+    meterCanvases.set(track.id, entry.meter);
+    return entry.header;
+  });
+  shownHeaders = kept;
+  const children = inner.children;
+  if (rows.length !== children.length || rows.some((row, i) => children[i] !== row)) inner.replaceChildren(...rows);
   inner.style.transform = `translateY(${-view.scrollY}px)`;
   sizeHeaders();
   showEmptyHint(state.clips.length === 0);

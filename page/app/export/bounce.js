@@ -5,7 +5,7 @@ import { editor, state } from '../arrange/model.js';
 import { beatToSec } from '../arrange/tempo-map.js';
 import { hooks } from '../hooks.js';
 import { audio } from '../audio/playback.js';
-import { scheduleRange } from '../audio/scheduler.js';
+import { scheduleOffline } from '../audio/offline-schedule.js';
 import { buildTrackNodes } from '../audio/track-graph.js';
 import { pause } from '../audio/transport.js';
 import { addMediaSource, unsavedMediaText } from '../library/media-source.js';
@@ -21,7 +21,7 @@ export async function renderClips(sampleRate, a, b, clips) {
   const all = state.clips;
   state.clips = clips;
   try {
-    scheduleRange(context, buildTrackNodes(context, context.destination), a, b, 0, []);
+    scheduleOffline(context, buildTrackNodes(context, context.destination), a, b);
   } finally {
     state.clips = all;
   }

@@ -4,7 +4,7 @@
 import { beatToSec } from '../arrange/tempo-map.js';
 import { fxTail } from '../audio/fx-record.js';
 import { buildMaster } from '../audio/master-chain.js';
-import { scheduleRange } from '../audio/scheduler.js';
+import { scheduleOffline } from '../audio/offline-schedule.js';
 import { buildTrackNodes } from '../audio/track-graph.js';
 import { stretchQueue, stretchWork } from '../library/stretch-queue.js';
 
@@ -26,6 +26,6 @@ export async function renderMix(sampleRate, a, b) {
   const context = new OfflineAudioContext(2, renderFrames(sampleRate, a, b), sampleRate);
   const master = buildMaster(context, context.destination);
   const nodes = buildTrackNodes(context, master.input);
-  scheduleRange(context, nodes, a, b, 0, []);
+  scheduleOffline(context, nodes, a, b);
   return context.startRendering();
 }

@@ -26,20 +26,21 @@ export const bm = {
 
 export const byTime = (anchors) => [...anchors].sort((a, b) => a.t - b.t);
 
-export function averageBpm(anchors, guess) {
-  if (anchors.length < 2) return guess;
-  const sorted = byTime(anchors);
+function sortedAverageBpm(sorted) {
   const first = sorted[0];
   const last = sorted[sorted.length - 1];
   return (60 * (last.beat - first.beat)) / (last.t - first.t);
 }
 
+export const averageBpm = (anchors, guess) => (anchors.length < 2 ? guess : sortedAverageBpm(byTime(anchors)));
+
 export const beatLength = (anchors, guess) => 60 / averageBpm(anchors, guess);
 
 // The map in the shape the source-timing functions read.
 export function mapTiming(anchors, guess) {
-  if (anchors.length >= 2) return { beatMap: byTime(anchors), bpm: averageBpm(anchors, guess) };
-  return { bpm: guess, firstBeat: anchors[0]?.t ?? 0 };
+  if (anchors.length < 2) return { bpm: guess, firstBeat: anchors[0]?.t ?? 0 };
+  const beatMap = byTime(anchors);
+  return { beatMap, bpm: sortedAverageBpm(beatMap) };
 }
 
 export const beatAtTime = (timing, t) => srcBeatAt(timing, t);
@@ -52,12 +53,14 @@ export function provisionalAnchor(first, duration, beatLen, beatsPerBar = state.
   return { t: first.t + beats * beatLen, beat: first.beat + beats };
 }
 
-export function stretchTempos(anchors) {
-  const sorted = byTime(anchors);
+// The tempo of each stretch between anchors in time order.
+export function sortedStretchTempos(sorted) {
   const tempos = [];
   for (let i = 1; i < sorted.length; i++) tempos.push((60 * (sorted[i].beat - sorted[i - 1].beat)) / (sorted[i].t - sorted[i - 1].t));
   return tempos;
 }
+
+export const stretchTempos = (anchors) => sortedStretchTempos(byTime(anchors));
 
 export function infoText(anchors, guess) {
   if (anchors.length < 2) return `Downbeat at ${fmtTime(anchors[0]?.t ?? 0)} · tempo guess ${fmtBpm(guess)} BPM`;

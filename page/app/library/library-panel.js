@@ -3,7 +3,7 @@
 // rows are refreshed in place while the analysis fills them in.
 import { editor, state } from '../arrange/model.js';
 import { fmtTime, stripExt } from '../arrange/format.js';
-import { $ } from '../chrome/dom.js';
+import { $, setClass, setText, setTitle } from '../chrome/dom.js';
 import { toast } from '../chrome/feedback.js';
 import { ui } from '../chrome/ui.js';
 import { keyInfo } from './keys.js';
@@ -50,37 +50,38 @@ function keyText(src, info) {
   return src.error || (src.analyzed && 'key' in src) ? '' : '…';
 }
 
-// Only what changed is written, so a refresh during the analysis costs the same in a list of
-// any length.
-function setText(el, text) {
-  if (el.textContent !== text) el.textContent = text;
+// What a row shows, in the order of ROW_FIELDS: [cell (-1: the row itself), what is written].
+const ROW_FIELDS = [
+  [0, 'text'], [0, 'on'], [1, 'text'], [1, 'title'], [2, 'text'], [3, 'text'], [3, 'title'],
+  [4, 'text'], [4, 'title'], [4, 'pending'], [5, 'text'], [-1, 'used'], [-1, 'active'],
+];
+
+function rowValues(src, used) {
+  const playing = previewPlaying(src);
+  const info = keyInfo(src.key);
+  return [
+    playing ? '❚❚' : '▶', playing, stripExt(src.name), src.path, folderPart(src.path),
+    keyText(src, info), info ? info.name : '', bpmText(src), src.error ? 'Could not decode this file' : '',
+    !src.error && !src.bpm && !src.analyzed, src.duration != null ? fmtTime(src.duration, false) : '',
+    used.has(src.id), ui.activeLibId === src.id,
+  ];
 }
 
-function setTitle(el, text) {
-  if (el.title !== text) el.title = text;
-}
-
-function setClass(el, name, on) {
-  if (el.classList.contains(name) !== on) el.classList.toggle(name, on);
-}
+// Each row keeps the values it was last given, so a refresh that changes nothing touches no
+// element and costs the same in a list of any length.
+const shownValues = new WeakMap();
 
 export function fillLibRow(row, src, used = usedSourceIds()) {
-  const [play, name, folder, key, bpm, dur] = row.children;
-  const playing = previewPlaying(src);
-  setText(play, playing ? '❚❚' : '▶');
-  setClass(play, 'on', playing);
-  setText(name, stripExt(src.name));
-  setTitle(name, src.path);
-  setText(folder, folderPart(src.path));
-  const info = keyInfo(src.key);
-  setText(key, keyText(src, info));
-  setTitle(key, info ? info.name : '');
-  setText(bpm, bpmText(src));
-  setTitle(bpm, src.error ? 'Could not decode this file' : '');
-  setClass(bpm, 'pending', !src.error && !src.bpm && !src.analyzed);
-  setText(dur, src.duration != null ? fmtTime(src.duration, false) : '');
-  setClass(row, 'used', used.has(src.id));
-  setClass(row, 'active', ui.activeLibId === src.id);
+  const values = rowValues(src, used);
+  const before = shownValues.get(row);
+  shownValues.set(row, values);
+  ROW_FIELDS.forEach(([at, what], i) => {
+    if (before && before[i] === values[i]) return;
+    const node = at < 0 ? row : row.children[at];
+    if (what === 'text') setText(node, values[i]);
+    else if (what === 'title') setTitle(node, values[i]);
+    else setClass(node, what, values[i]);
+  });
 }
 
 export function updateLibRow(src) {

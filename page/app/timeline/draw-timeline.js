@@ -66,19 +66,28 @@ function dashedLines(ctx, beats, W, H, color) {
   ctx.setLineDash([]);
 }
 
+// Auto fades depend only on the clips that overlap a clip, so the envelopes are worked out for
+// the clips in view and those reaching into their span: a long track off screen costs nothing.
 function drawClips(ctx, rows, W) {
   const anySolo = state.tracks.some((t) => t.solo);
   const shown = [];
+  let from = Infinity;
+  let to = -Infinity;
   for (const clip of state.clips) {
     const row = rows.get(clip.trackId);
     if (!row) continue;
+    const end = clipEnd(clip);
     const x0 = beatToX(clip.startBeat);
-    const x1 = beatToX(clipEnd(clip));
-    if (x1 >= 0 && x0 <= W) shown.push({ clip, row, x0, x1 });
+    const x1 = beatToX(end);
+    if (!(x1 >= 0 && x0 <= W)) continue;
+    shown.push({ clip, row, x0, x1 });
+    from = Math.min(from, clip.startBeat);
+    to = Math.max(to, end);
   }
   if (!shown.length) return;
   const tracksShown = new Set(shown.map((s) => s.clip.trackId));
-  const envelopes = trackEnvelopes(state.clips.filter((c) => tracksShown.has(c.trackId)));
+  const near = state.clips.filter((c) => tracksShown.has(c.trackId) && c.startBeat < to && clipEnd(c) > from);
+  const envelopes = trackEnvelopes(near);
   for (const { clip, row, x0, x1 } of shown) drawClip(ctx, clip, row.track, x0, x1, row.y, W, envelopes.get(clip), anySolo);
 }
 

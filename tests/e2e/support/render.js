@@ -3,13 +3,15 @@
 // a rise from 0 to 1 over the file ("ramp"), sines, and short sine bursts.
 
 // `fixture`: { bpm, tempos, tracks, clips, sources: [{ id, seconds, fill, level, hz, burst, bpm,
-// beatmatch, copy }], master, stretchMode, metronomeOn }; `range`: { a, b, when, seconds, rate }.
+// beatmatch, copy }], master, stretchMode, metronomeOn }; `range`: { a, b, when, seconds, rate,
+// offline } (offline: scheduled as export does, clip nodes made as the render reaches them).
 export function renderArrangement(page, fixture, range) {
   return page.evaluate(async ({ fx, r }) => {
     const { state, editor } = await import('/app/arrange/model.js');
     const { buildMaster } = await import('/app/audio/master-chain.js');
     const { buildTrackNodes } = await import('/app/audio/track-graph.js');
     const { scheduleRange } = await import('/app/audio/scheduler.js');
+    const { scheduleOffline } = await import('/app/audio/offline-schedule.js');
     const { clipCuts, clipPieceAt, pieceJob } = await import('/app/library/stretch-plan.js');
     const { defaultFx } = await import('/app/audio/fx-record.js');
     const rate = r.rate ?? 16000;
@@ -57,7 +59,8 @@ export function renderArrangement(page, fixture, range) {
     const chain = buildMaster(ctx, ctx.destination);
     const nodes = buildTrackNodes(ctx, chain.input);
     const out = [];
-    scheduleRange(ctx, nodes, r.a, r.b, r.when ?? 0, out);
+    if (r.offline) scheduleOffline(ctx, nodes, r.a, r.b);
+    else scheduleRange(ctx, nodes, r.a, r.b, r.when ?? 0, out);
     const rendered = await ctx.startRendering();
     return {
       left: Array.from(rendered.getChannelData(0)),
@@ -66,6 +69,7 @@ export function renderArrangement(page, fixture, range) {
       sources: out.length,
       kinds: out.map((n) => n.constructor.name),
       playbackRates: out.map((n) => Math.round(n.playbackRate?.value * 1e6) / 1e6),
+      stages: [...nodes.values()].map((n) => ['hp', 'lp', 'bass', 'treble', 'g', 'autoG'].filter((k) => n[k])),
       meters: [chain.meter, chain.lufs, ...[...nodes.values()].map((n) => n.meter)].filter((m) => m !== null).length,
     };
   }, { fx: fixture, r: range });
