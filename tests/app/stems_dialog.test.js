@@ -78,14 +78,7 @@ test('install in a terminal, check again, separate, reuse, remove: the stems sta
     await run.exited;
   });
   // The page reports its steps in order; a failure ends them.
-  const step = async (key) => {
-    const message = await Promise.race([
-      run.next('step', 120000).then((m) => m.step),
-      run.exited.then((status) => ({ error: `the program ended (${JSON.stringify(status)})` })),
-    ]);
-    assert.equal(message.error, undefined);
-    return message[key];
-  };
+  const step = (key) => run.step(key, 120000);
 
   assert.match(await step('offer'), /^Stem separation is an add-on that isn't installed yet\./);
   assert.match(await step('ready'), /^Runs on the CPU/);

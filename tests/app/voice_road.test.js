@@ -126,15 +126,7 @@ test('install, add a voice model, change the voice, tune, clean up, harmonise, r
     run.child.kill();
     await run.exited;
   });
-  const step = async (key) => {
-    const message = await Promise.race([
-      run.next('step', 150000).then((m) => m.step),
-      run.exited.then((status) => ({ error: `the program ended (${JSON.stringify(status)})` })),
-    ]);
-    assert.equal(message.error, undefined);
-    assert.ok(key in message, `${key}: ${JSON.stringify(message)}`);
-    return message[key];
-  };
+  const step = (key) => run.step(key, 150000);
 
   assert.ok((await step('offer')).length > 0);
   assert.match(await step('ready'), /^(Runs on|Uses your)/);

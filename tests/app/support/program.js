@@ -1,6 +1,7 @@
 // Starting the real program with a test script injected into its page: every message the script
 // posts to "testReport" arrives as one JSON line, and `next(key)` waits for the first report
 // holding that key.
+import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -70,8 +71,19 @@ export function launchProgram(home, args, probe, extraEnv = {}, program = PROGRA
       });
     }
   };
+  // For a page that reports its steps in order as { step: { [key]: value } }: the value of the
+  // next step, which must be `key`; an error step or the program's end fails the test.
+  const step = async (key, ms) => {
+    const message = await Promise.race([
+      next('step', ms).then((m) => m.step),
+      exited.then((status) => ({ error: `the program ended (${JSON.stringify(status)})` })),
+    ]);
+    assert.equal(message.error, undefined);
+    assert.ok(key in message, `${key}: ${JSON.stringify(message)}`);
+    return message[key];
+  };
   const close = () => spawnSync('/usr/bin/python3', [CLOSE, 'Sonavell'], { env }).status;
-  return { child, env, next, exited, close };
+  return { child, env, next, step, exited, close };
 }
 
 // A test script that runs `body` as a module of the page once it has loaded (user scripts
