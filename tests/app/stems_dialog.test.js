@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchProgram, pageModuleScript, testHome } from './support/program.js';
-import { xdotool } from './support/windows.js';
+import { closeInstallerWindows } from './support/windows.js';
 
 const DIALOG = pageModuleScript(`
 const { state, editor } = await import('./app/arrange/model.js');
@@ -59,15 +59,6 @@ try {
 } catch (error) {
   report({ step: { error: String(error) } });
 }`);
-
-// The installer's xterm waits for Enter once done; the test closes it like a user would.
-function closeInstallerWindows() {
-  const found = xdotool('search', '--class', 'xterm');
-  for (const window of found.status === 0 ? found.stdout.trim().split('\n') : []) {
-    const pid = Number(xdotool('getwindowpid', window).stdout.trim());
-    if (pid > 0) process.kill(pid);
-  }
-}
 
 test('install in a terminal, check again, separate, reuse, remove: the stems stay', { timeout: 150000 }, async (t) => {
   const home = testHome(t, 'stems-dialog-');

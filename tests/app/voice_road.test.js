@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchProgram, pageModuleScript, testHome } from './support/program.js';
-import { pause, visibleWindow, xdotool } from './support/windows.js';
+import { closeInstallerWindows, pause, visibleWindow, xdotool } from './support/windows.js';
 
 const WALK = pageModuleScript(`
 const { state, editor } = await import('./app/arrange/model.js');
@@ -90,14 +90,6 @@ try {
 } catch (error) {
   report({ step: { error: String(error) } });
 }`);
-
-function closeInstallerWindows() {
-  const found = xdotool('search', '--class', 'xterm');
-  for (const window of found.status === 0 ? found.stdout.trim().split('\n') : []) {
-    const pid = Number(xdotool('getwindowpid', window).stdout.trim());
-    if (pid > 0) process.kill(pid);
-  }
-}
 
 // Types a path into the open dialog titled "Open", or cancels it when `path` is null.
 function answerOpenDialog(path) {

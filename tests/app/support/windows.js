@@ -16,3 +16,12 @@ export function visibleWindow(title) {
 
 // Whether any window, shown or not, has this title now.
 export const windowExists = (title) => xdotool('search', '--name', `^${title}$`).status === 0;
+
+// An add-on installer's xterm waits for Enter once done; a test closes it like a user would.
+export function closeInstallerWindows() {
+  const found = xdotool('search', '--class', 'xterm');
+  for (const window of found.status === 0 ? found.stdout.trim().split('\n') : []) {
+    const pid = Number(xdotool('getwindowpid', window).stdout.trim());
+    if (pid > 0) process.kill(pid);
+  }
+}
