@@ -16,7 +16,7 @@ const TAKE_HEIGHT = 0.7;
 export const MIN_LOOP_BEATS = 0.25;
 
 // "Voice-over", or "Voice-over 2" and on when there are others.
-export function addVoiceTrack(numbered = true) {
+function addVoiceTrack(numbered = true) {
   const count = state.tracks.filter((t) => t.voice).length + 1;
   const track = addTrack(numbered && count > 1 ? `Voice-over ${count}` : 'Voice-over');
   Object.assign(track, { voice: true, color: VOICE_COLOR });

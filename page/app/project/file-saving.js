@@ -16,7 +16,7 @@ function directWrites() {
   return saving.directWrites;
 }
 
-export function abortError() {
+function abortError() {
   return new DOMException('The user aborted a request.', 'AbortError');
 }
 

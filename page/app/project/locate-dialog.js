@@ -8,9 +8,9 @@ import { setStatus, toast } from '../chrome/feedback.js';
 import { chooseFolder, folderAccess, hasDirectoryPicker, rememberedFolder, rememberFolder } from '../library/folders.js';
 import { missingFolderNames, searchFolder } from './folder-search.js';
 
-export const wasInText = (folder) => ` \u2014 was in \u201c${folder}\u201d`;
-export const allowAccessText = (folder) => `Allow access to \u201c${folder}\u201d`;
-export const searchingText = (folder) => `Searching \u201c${folder}\u201d\u2026`;
+const wasInText = (folder) => ` \u2014 was in \u201c${folder}\u201d`;
+const allowAccessText = (folder) => `Allow access to \u201c${folder}\u201d`;
+const searchingText = (folder) => `Searching \u201c${folder}\u201d\u2026`;
 
 function missingRow(saved) {
   const parts = [saved.name];

@@ -19,7 +19,7 @@ const SONG_TIMING = ['bpm', 'detectedBpm', 'firstBeat', 'detectedFirstBeat', 'ma
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // "4 stems" for both four-stem modes: the chosen option's text before " —".
-export function modeLabel(select) {
+function modeLabel(select) {
   return select.options[select.selectedIndex].textContent.split(' —')[0];
 }
 

@@ -24,7 +24,7 @@ async function sha1Hex(bytes) {
 }
 
 // The bytes are digested as they are, without reading them back out of the blob.
-export function songWav(buffer) {
+function songWav(buffer) {
   const channels = [];
   for (let c = 0; c < buffer.numberOfChannels; c++) channels.push(buffer.getChannelData(c));
   return wavBytes(channels, buffer.sampleRate, 32);

@@ -7,7 +7,7 @@ const fresh = { cache: 'no-store' };
 const post = (body) => ({ method: 'POST', body, cache: 'no-store' });
 const query = (fields) => Object.entries(fields).map(([key, value]) => `${key}=${enc(value)}`).join('&');
 
-export const helperStemsApi = {
+const helperStemsApi = {
   status: async () => (await fetch('api/stems/status', fresh)).json(),
   separate: async (blob, mode, name, format = 'wav', again = false) => {
     const reply = await fetch(`api/stems/separate?${query({ mode, format, fresh: again ? 1 : 0, name })}`, post(blob));

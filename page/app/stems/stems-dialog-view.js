@@ -24,7 +24,7 @@ export function hideExistingStems() {
 }
 
 // The local date, and the hour with a two-digit minute.
-export function madeWhen(ms) {
+function madeWhen(ms) {
   const at = new Date(ms);
   return ` on ${at.toLocaleDateString()} at ${at.getHours()}:${String(at.getMinutes()).padStart(2, '0')}`;
 }

@@ -34,7 +34,7 @@ export function offerAddon(info, st, recheck) {
 
 const songOf = (clip) => (clip ? editor.sources.get(clip.sourceId) ?? null : null);
 
-export async function checkExistingStems() {
+async function checkExistingStems() {
   hideExistingStems();
   stemsUi.stemExisting = null; // nothing is on offer until this lookup finds it
   const go = $('#stGo');
