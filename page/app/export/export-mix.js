@@ -26,7 +26,7 @@ export function peakOf(channels) {
 
 // Clips heard in the range whose song has no audio (missing, or not decodable): the export
 // goes ahead without them, and says so.
-export function clipsWithoutAudio(a, b) {
+function clipsWithoutAudio(a, b) {
   const anySolo = state.tracks.some((t) => t.solo);
   const audible = new Set(state.tracks.filter((t) => !t.mute && (!anySolo || t.solo)).map((t) => t.id));
   return state.clips.filter((clip) => {
