@@ -35,7 +35,7 @@ function store(key, value) {
   }
 }
 
-export function updateRecTitle() {
+function updateRecTitle() {
   $('#btnRecIn').title = recTitle(mic.micDeviceId, mic.micLabel);
 }
 
@@ -69,7 +69,7 @@ export async function openMic() {
   return navigator.mediaDevices.getUserMedia({ audio: RAW_AUDIO });
 }
 
-export function setMic(id, label) {
+function setMic(id, label) {
   if (mic.taking) {
     toast('Finish the recording first');
     return;
@@ -82,13 +82,13 @@ export function setMic(id, label) {
   toast(`Recording from: ${id ? mic.micLabel || 'the chosen input' : 'the default input'}`);
 }
 
-export function setRecOpt(key, value, message) {
+function setRecOpt(key, value, message) {
   mic.recOpts = withRecOpt(mic.recOpts, key, value);
   store(RECOPT_KEY, mic.recOpts);
   if (message) toast(message);
 }
 
-export const recOptionMenuItems = () => recOptionItems(mic.recOpts, setRecOpt);
+const recOptionMenuItems = () => recOptionItems(mic.recOpts, setRecOpt);
 
 // Labels come only once the page may use the microphone: a stream is asked for and stopped.
 async function showInputNames(rect) {

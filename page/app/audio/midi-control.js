@@ -13,7 +13,7 @@ import { applyMaster, masterOf, renderMasterControls, toggleMetronome } from './
 import { MIDI_KEY, learnControl, midiDb, midiFilter, midiHits, parseMidiMap, parseMidiMessage } from './midi-map.js';
 import { stopAndReturn, toggleLoop, togglePlayStop } from './transport.js';
 
-export const NO_WEB_MIDI = 'MIDI is not supported here — use Chrome or Edge, or the desktop app';
+const NO_WEB_MIDI = 'MIDI is not supported here — use Chrome or Edge, or the desktop app';
 
 export const midi = {
   map: {},
@@ -26,7 +26,7 @@ export const midi = {
   renderStatus: () => {},
 };
 
-export function readMidiMap() {
+function readMidiMap() {
   let text = null;
   try {
     text = localStorage.getItem(MIDI_KEY);
@@ -59,14 +59,14 @@ function renderHeadersNextFrame() {
   });
 }
 
-export function setMasterFromMidi(value) {
+function setMasterFromMidi(value) {
   masterOf().volume = midiDb(value);
   renderMasterControls();
   applyMaster();
   markChanged();
 }
 
-export function midiTrack(index, what, value) {
+function midiTrack(index, what, value) {
   const track = index == null ? focusedTrack() : state.tracks[index];
   if (!track) return;
   if (what === 'volume') track.volume = midiDb(value);

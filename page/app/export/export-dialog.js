@@ -21,7 +21,7 @@ const MEASURE_RATE = 44100;
 
 const loopEmpty = () => !(editor.loop.end > editor.loop.start);
 
-export function readForm() {
+function readForm() {
   return {
     format: $('#exFormat').value,
     bits: Number($('#exBits').value),
@@ -40,7 +40,7 @@ const setOptionsDisabled = (selector, disabled) => {
   for (const option of $(selector).options) option.disabled = disabled.includes(Number(option.value));
 };
 
-export function updateExportForm() {
+function updateExportForm() {
   const values = readForm();
   const rules = formRules(values);
   $('#exBitsRow').hidden = rules.bitsRowHidden;
@@ -120,7 +120,7 @@ function measurementText(lufs, peakDb, master) {
   return text;
 }
 
-export async function measureLoudness() {
+async function measureLoudness() {
   const button = $('#exMeasure');
   const out = $('#exMeasureOut');
   button.disabled = true;

@@ -15,7 +15,7 @@ import { keepBothName, splitTracks, trackFileName } from './track-list.js';
 
 const PICKER_ID = 'corvessa-export';
 
-export function encodeExport(channels, values, onMp3Progress) {
+function encodeExport(channels, values, onMp3Progress) {
   if (values.format === 'mp3') return encodeMp3Async(channels, values.rate, values.kbps, onMp3Progress);
   const encode = values.format === 'aiff' ? encodeAiff : encodeWav;
   return encode(channels, values.rate, values.bits);

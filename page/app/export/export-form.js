@@ -24,7 +24,7 @@ export function formRules(values) {
   };
 }
 
-export function estimatedBytes(values, seconds) {
+function estimatedBytes(values, seconds) {
   if (values.format === 'mp3') return ((values.kbps * 1000) / 8) * seconds;
   return (seconds * values.rate * 2 * values.bits) / 8;
 }

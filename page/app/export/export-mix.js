@@ -1,7 +1,7 @@
 // The mix an export writes: rendered, mastered or normalized, with the facts its report needs.
 import { editor, state } from '../arrange/model.js';
 import { clipEnd } from '../arrange/source-timing.js';
-import { projectEnd } from '../timeline/geometry.js';
+import { audibleTrackIds, projectEnd } from '../timeline/geometry.js';
 import { masterBuffer } from './master.js';
 import { renderMix } from './render-mix.js';
 
@@ -26,9 +26,8 @@ export function peakOf(channels) {
 
 // Clips heard in the range whose song has no audio (missing, or not decodable): the export
 // goes ahead without them, and says so.
-export function clipsWithoutAudio(a, b) {
-  const anySolo = state.tracks.some((t) => t.solo);
-  const audible = new Set(state.tracks.filter((t) => !t.mute && (!anySolo || t.solo)).map((t) => t.id));
+function clipsWithoutAudio(a, b) {
+  const audible = audibleTrackIds();
   return state.clips.filter((clip) => {
     if (!audible.has(clip.trackId) || clip.startBeat >= b || clipEnd(clip) <= a) return false;
     return !editor.sources.get(clip.sourceId)?.buffer;

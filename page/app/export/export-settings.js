@@ -1,5 +1,5 @@
 // The export dialog's remembered settings: defaults with the stored fields laid over them.
-export const EXPORT_KEY = 'corvessa:export';
+const EXPORT_KEY = 'corvessa:export';
 
 export const EXPORT_DEFAULTS = {
   format: 'wav', bits: 24, rate: 44100, kbps: 320, range: 'all', normalize: false,

@@ -22,7 +22,7 @@ export async function lameScriptUrl() {
   return url;
 }
 
-export function loadScript(src) {
+function loadScript(src) {
   return new Promise((resolve, reject) => {
     const script = document.createElement('script');
     script.src = src;

@@ -18,7 +18,7 @@ export async function untilStretched() {
 }
 
 // Beats a to b and the longest effect tail after them, one frame more; beat a at frame 0.
-export const renderFrames = (sampleRate, a, b) =>
+const renderFrames = (sampleRate, a, b) =>
   Math.ceil((beatToSec(b) - beatToSec(a) + fxTail()) * sampleRate) + 1;
 
 export async function renderMix(sampleRate, a, b) {

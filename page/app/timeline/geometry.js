@@ -52,9 +52,14 @@ export function contentEnd() {
 }
 
 // The song's end for playback and export: a muted or un-soloed track does not lengthen it.
-export function projectEnd() {
+// The ids of the tracks heard: not muted, and soloed when any track is.
+export function audibleTrackIds() {
   const anySolo = state.tracks.some((t) => t.solo);
-  const audible = new Set(state.tracks.filter((t) => !t.mute && (!anySolo || t.solo)).map((t) => t.id));
+  return new Set(state.tracks.filter((t) => !t.mute && (!anySolo || t.solo)).map((t) => t.id));
+}
+
+export function projectEnd() {
+  const audible = audibleTrackIds();
   const heard = state.clips.filter((c) => audible.has(c.trackId));
   return heard.length ? latestEnd(heard) : contentEnd();
 }
