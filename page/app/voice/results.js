@@ -4,22 +4,22 @@ import { desktop } from '../../desktop.js';
 import { editor } from '../arrange/model.js';
 import { hooks } from '../hooks.js';
 import { encodeWav } from '../export/wav.js';
+import { isAbsPath } from '../library/paths.js';
 import { makeSource } from '../library/sources.js';
 
 const TIMING = ['bpm', 'detectedBpm', 'firstBeat', 'detectedFirstBeat', 'markA', 'beatmatch', 'beatMap'];
 
-export const isAbsolutePath = (p) => typeof p === 'string' && (p.startsWith('/') || /^[A-Za-z]:[\\/]/.test(p));
 export const baseName = (name) => String(name).replace(/\.[^.]+$/, '');
 
 // The song's stems folder when the source is a stem, so results share its timing.
 export function stemsFolder(src) {
   const dir = hooks.stemDir(src);
-  return isAbsolutePath(dir) ? dir : null;
+  return isAbsPath(dir) ? dir : null;
 }
 
 // The stems folder, else the folder of the file on disk, else '' (the host's default).
 export function resultFolder(src) {
-  return stemsFolder(src) ?? (isAbsolutePath(src.serverPath) ? desktop.dirname(src.serverPath) : '');
+  return stemsFolder(src) ?? (isAbsPath(src.serverPath) ? desktop.dirname(src.serverPath) : '');
 }
 
 // All channels of the source at its own rate, as 32-bit float samples.
