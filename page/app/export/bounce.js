@@ -13,7 +13,7 @@ import { untilStretched } from './render-mix.js';
 const STATUS_KEY = 'bounce';
 
 // Exactly beats a to b; the clip list holds only the chosen clips while they are scheduled.
-async function renderClips(sampleRate, a, b, clips) {
+export async function renderClips(sampleRate, a, b, clips) {
   await untilStretched();
   const frames = Math.max(1, Math.ceil((beatToSec(b) - beatToSec(a)) * sampleRate));
   const all = state.clips;
