@@ -4,9 +4,10 @@
 import { state } from '../arrange/model.js';
 import { beatToSec } from '../arrange/tempo-map.js';
 import { clipEnd } from '../arrange/source-timing.js';
+import { anySolo } from '../arrange/tracks.js';
 import { hasEnv } from '../audio/automation.js';
 import { fxOf } from '../audio/fx-record.js';
-import { anySolo, trackLevel } from '../audio/track-graph.js';
+import { trackLevel } from '../audio/track-graph.js';
 import { isVocalPreset } from '../audio/vocal-presets.js';
 
 // Rough render cost of one second of a track, relative to a bare one (as measured offline in
