@@ -20,7 +20,8 @@ describe('contexts for a render', () => {
   const rate = 44100;
   for (const [what, seconds, cores, expected] of [
     ['a minute: one per core', 60, 15, 15],
-    ['ten minutes: as many as 512 MiB of extra float stereo holds', 600, 15, 3],
+    ['five minutes', 300, 15, 5],
+    ['ten minutes: as many as 512 MiB of extra float stereo holds', 600, 15, 2],
     ['an hour: the one context only', 3600, 15, 1],
     ['no core count known', 60, undefined, 1],
     ['an empty range', 0, 8, 8],

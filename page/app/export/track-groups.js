@@ -18,16 +18,16 @@ const ECHO_COST = 10;
 const VOCAL_COST = 35;
 const REVERB_COST = 100;
 
-// Every extra context holds the whole range as 32-bit float stereo, so together the extra
-// contexts may hold at most this much; a longer render splits less, down to the one context it
-// needs anyway.
-const EXTRA_CONTEXT_BYTES = 512 * 2 ** 20;
+// Every context past the first holds the whole range as 32-bit float stereo, and so does the
+// master pass's output: together these may hold at most this much. A longer render splits less,
+// down to the one context it needs anyway.
+const EXTRA_BYTES = 512 * 2 ** 20;
 const BYTES_PER_FRAME = 2 * Float32Array.BYTES_PER_ELEMENT;
 
 // Contexts for a render of `frames`: at most one per core, and within the memory above.
 export function contextLimit(frames, cores) {
-  const byMemory = 1 + Math.floor(EXTRA_CONTEXT_BYTES / (Math.max(1, frames) * BYTES_PER_FRAME));
-  return Math.max(1, Math.min(cores || 1, byMemory));
+  const extraBuffers = Math.floor(EXTRA_BYTES / (Math.max(1, frames) * BYTES_PER_FRAME));
+  return Math.max(1, Math.min(cores || 1, extraBuffers));
 }
 
 function costPerSecond(track) {
