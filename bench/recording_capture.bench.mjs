@@ -1,7 +1,8 @@
 // Main-thread time per captured second of a voice-over take, in headless Chromium with its fake
 // microphone playing a tone: the page's handling of the capture worklet's blocks (appending them,
-// the live waveform and the Rec button's level) and the live take's drawing on the timeline,
-// against the main-thread recorder (the script-processor fallback) in the same run.
+// the live waveform and the Rec button's level) and the live take's drawing on the timeline with
+// its rasterising, against the main-thread recorder (the script-processor fallback) in the same
+// run.
 //   ./scripts/build && node bench/recording_capture.bench.mjs
 import { openEditor, startPageSession } from '../tests/e2e/support/browser.js';
 import { untilStarted } from '../tests/e2e/support/arrangement.js';
@@ -35,12 +36,20 @@ async function takeCost(page, fallback) {
     const { hooks } = await import('/app/hooks.js');
     const { toggleRecording } = await import('/app/audio/recording.js');
     if (fallback) Object.defineProperty(playback.actx, 'audioWorklet', { value: undefined });
+    // The canvas records its drawing and rasterises it on this thread too, when the frame is
+    // shown: reading a pixel makes it rasterise at once, so the drawing is timed with its raster,
+    // less the cost of reading a pixel with nothing left to draw.
     const draw = hooks.drawLiveTake;
+    const rasterise = (ctx) => ctx.getImageData(0, 0, 1, 1);
     let drawMs = 0;
-    hooks.drawLiveTake = (...args) => {
+    hooks.drawLiveTake = (ctx, ...args) => {
+      rasterise(ctx);
       const t = performance.now();
-      draw(...args);
-      drawMs += performance.now() - t;
+      draw(ctx, ...args);
+      rasterise(ctx);
+      const drawn = performance.now();
+      rasterise(ctx);
+      drawMs += 2 * drawn - t - performance.now();
     };
     if (fallback) toggleRecording();
     for (let waited = 0; takes.rec?.t0 == null; waited += 20) {
@@ -74,11 +83,12 @@ try {
     rows.push(await takeCost(page, false));
   }
   rows.push(await takeCost(page, true));
-  console.log('| capture | captured s | block handling ms per captured s | share of the main thread | live take drawing ms per captured s |');
+  console.log('| capture | captured s | block handling ms per captured s | live take drawing ms per captured s | share of the main thread |');
   console.log('|---|---|---|---|---|');
   for (const row of rows) {
-    const perSecond = row.handlerMs / row.captured;
-    console.log(`| ${row.worklet ? 'worklet' : 'script processor'} | ${row.captured.toFixed(1)} | ${perSecond.toFixed(3)} | ${(perSecond / 10).toFixed(3)} % | ${(row.drawMs / row.captured).toFixed(3)} |`);
+    const handling = row.handlerMs / row.captured;
+    const drawing = row.drawMs / row.captured;
+    console.log(`| ${row.worklet ? 'worklet' : 'script processor'} | ${row.captured.toFixed(1)} | ${handling.toFixed(3)} | ${drawing.toFixed(3)} | ${((handling + drawing) / 10).toFixed(3)} % |`);
   }
 } finally {
   await session.close();

@@ -158,6 +158,54 @@ describe('recording from a microphone playing a tone', () => {
     assert.deepEqual(errors, []);
   });
 
+  // The header strip of a take recorded from beat 2, with beat 12 heard, after each step of
+  // { seconds captured, zoom }: one capture of its pixels per step.
+  const headerStrips = (page, steps) => page.evaluate(async (steps) => {
+    const { rowY } = await import('/app/timeline/geometry.js');
+    const { timelineCanvas } = await import('/app/timeline/viewport.js');
+    const { drawView } = await import('/app/timeline/frame.js');
+    const { view } = await import('/app/timeline/view.js');
+    const { hooks } = await import('/app/hooks.js');
+    const canvas = timelineCanvas();
+    const scale = canvas.width / canvas.clientWidth;
+    const zoom = view.pxPerBeat;
+    const heard = hooks.currentBeat;
+    hooks.currentBeat = () => 12;
+    r.editor.playing = true;
+    const peaks = [];
+    r.takes.rec = { track: r.state.tracks[0], b0: 2, t0: 0, startAt: 0, latency: 0, peaks, saving: null };
+    const strips = steps.map(({ seconds, zoom: times }) => {
+      while (peaks.length < seconds * r.PEAK_RATE) peaks.push(0.5);
+      view.pxPerBeat = zoom * times;
+      drawView();
+      return Array.from(canvas.getContext('2d').getImageData(0, Math.ceil((rowY(0) + 3) * scale), canvas.width, Math.floor(r.CLIP_HEAD * scale)).data);
+    });
+    r.takes.rec = null;
+    r.editor.playing = false;
+    hooks.currentBeat = heard;
+    view.pxPerBeat = zoom;
+    drawView();
+    return strips;
+  }, steps);
+
+  test('the live take\'s label follows its growing time and the zoom, as a fresh page draws it', { timeout: 60000 }, async () => {
+    const strips = [];
+    for (const steps of [[{ seconds: 1, zoom: 1 }, { seconds: 2, zoom: 1 }, { seconds: 2, zoom: 2 }], [{ seconds: 2, zoom: 2 }, { seconds: 2, zoom: 1 }]]) {
+      const { page, errors } = await recorder(session);
+      await liveArrangement(page, { tracks: [{ id: 't1' }], sources: [], clips: [] });
+      strips.push(await headerStrips(page, steps));
+      assert.deepEqual(errors, []);
+    }
+    const [[oneSecond, grown, zoomed], [fresh, unzoomed]] = strips;
+    const same = (a, b) => Buffer.from(a).equals(Buffer.from(b));
+    // the label's white text over the red header
+    const text = (px) => px.filter((v, i) => i % 4 === 1 && v > 150).length;
+    assert.ok(text(grown) > 30, `the label is drawn: ${text(grown)} px`);
+    assert.ok(!same(oneSecond, grown), 'a second later the label reads otherwise');
+    assert.ok(same(grown, unzoomed), 'the label after the take grew');
+    assert.ok(same(zoomed, fresh), 'the label after a zoom');
+  });
+
   test('punch-in over a clip: a bar of run-up, the range replaced with short fades, the file whole', { timeout: 60000 }, async () => {
     const { page } = await recorder(session, { punch: true });
     await liveArrangement(page, {
