@@ -6,9 +6,10 @@
 //   figure is given as its upper bound (stamp + 1 ms - write), which is at most 1 ms too high;
 // - round trip: from the write to the answer on the program's standard output, which adds the
 //   report's way back (page, host main loop, pipe) and bounds delivery from above.
+// It also gives the CPU time of the host's and the web process's main threads per message.
 // Run under a display: ./scripts/with-display node bench/midi_delivery.bench.mjs
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, openSync, rmSync, writeSync } from 'node:fs';
+import { mkdtempSync, openSync, readFileSync, rmSync, writeSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launchProgram } from '../tests/app/support/program.js';
@@ -26,6 +27,18 @@ addEventListener('load', async () => {
 
 const wallNow = () => performance.timeOrigin + performance.now();
 
+// CPU time of a process's main thread in clock ticks (utime + stime, 100 a second).
+function mainThreadTicks(pid) {
+  const stat = readFileSync(`/proc/${pid}/task/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return Number(fields[11]) + Number(fields[12]);
+}
+
+function webProcessOf(pid) {
+  const children = readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/);
+  return children.find((child) => readFileSync(`/proc/${child}/comm`, 'utf8').startsWith('WebKitWebProces'));
+}
+
 function summary(values) {
   const sorted = [...values].sort((a, b) => a - b);
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))].toFixed(2);
@@ -38,6 +51,8 @@ try {
   execFileSync('mkfifo', [fifo]);
   const app = launchProgram(home, [], PROBE, { SONAVELL_TEST_MIDI_INPUT: fifo });
   await app.next('ready');
+  const processes = { host: app.child.pid, web: webProcessOf(app.child.pid) };
+  const ticksBefore = { host: mainThreadTicks(processes.host), web: mainThreadTicks(processes.web) };
   const writer = openSync(fifo, 'w');
   const rounds = [];
   const oneWay = [];
@@ -52,8 +67,10 @@ try {
     // A controller sends a message every few ms at most while a fader moves.
     await new Promise((resolve) => setTimeout(resolve, 2));
   }
+  const cpuMs = (name) => (((mainThreadTicks(processes[name]) - ticksBefore[name]) * 10) / MESSAGES).toFixed(3);
   console.log(`${MESSAGES} messages, one-way ms (upper bound): ${summary(oneWay)}`);
   console.log(`${MESSAGES} messages, round trip ms: ${summary(rounds)}`);
+  console.log(`main-thread CPU ms per message (with the report and idle frames): web process ${cpuMs('web')}, host ${cpuMs('host')}`);
   app.child.kill();
   await app.exited;
 } finally {
