@@ -132,24 +132,19 @@ struct MidiBridge : std::enable_shared_from_this<MidiBridge> {
   std::mutex lock;
   json queued = json::array();  // news from reader threads not yet handed to the page
 
-  // `batch` is a list of news. The function's source is the same every time, so the page
-  // compiles it once; the news travel as its argument.
+  // `batch` is a list of news, written into the script as a literal: JSON in ASCII alone is a
+  // valid script expression whatever the device names hold. One short script per call costs the
+  // web process less than a function call with arguments (no async wrapper, no argument
+  // conversion).
   void tell(const json& batch) {
     const auto target = view.get();
     if (!target) return;
-    const std::string text = batch.dump(-1, ' ', false, json::error_handler_t::replace);
-    GVariantDict arguments;
-    g_variant_dict_init(&arguments, nullptr);
-    g_variant_dict_insert(&arguments, "news", "s", text.c_str());
-    webkit_web_view_call_async_javascript_function(target.get(), deliver_body().c_str(), -1,
-                                                   g_variant_dict_end(&arguments), nullptr, nullptr,
-                                                   nullptr, nullptr, nullptr);
-  }
-
-  static const std::string& deliver_body() {
-    static const std::string body = "window.dispatchEvent(new CustomEvent(" +
-                                    json(MIDI_EVENT).dump() + ", { detail: JSON.parse(news) }));";
-    return body;
+    const std::string script =
+        "window.dispatchEvent(new CustomEvent(" + json(MIDI_EVENT).dump() +
+        ", { detail: " + batch.dump(-1, ' ', true, json::error_handler_t::replace) + " }));";
+    webkit_web_view_evaluate_javascript(target.get(), script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
   }
 
   // From a reader thread: the news waits in the queue, and the first news of a batch asks the
