@@ -75,10 +75,12 @@ function drawClips(ctx, rows, W) {
   for (const clip of state.clips) {
     const row = rows.get(clip.trackId);
     if (!row) continue;
-    const end = clipEnd(clip);
+    // A clip starting past the view costs no length: a long repeat run there is skipped cheaply.
     const x0 = beatToX(clip.startBeat);
+    if (!(x0 <= W)) continue;
+    const end = clipEnd(clip);
     const x1 = beatToX(end);
-    if (!(x1 >= 0 && x0 <= W)) continue;
+    if (!(x1 >= 0)) continue;
     shown.push({ clip, row, x0, x1 });
     from = Math.min(from, clip.startBeat);
     to = Math.max(to, end);
