@@ -3,6 +3,7 @@
 import { state } from '../arrange/model.js';
 import { spb } from '../arrange/tempo-map.js';
 import { clamp } from '../arrange/numbers.js';
+import { anySolo } from '../arrange/tracks.js';
 import { EQ_BASS_HZ, EQ_TREBLE_HZ, filterFreqs, fxOf } from './fx-record.js';
 import { hasEnv } from './automation.js';
 import { impulse } from './impulse.js';
@@ -14,8 +15,6 @@ const FILTER_Q = 0.9;
 const ECHO_MAX_DELAY_S = 10;
 const ECHO_TONE_HZ = 3800;
 const METER_FFT = 1024;
-
-export const anySolo = () => state.tracks.some((t) => t.solo);
 
 export function trackLevel(track, solo = anySolo()) {
   if (track.mute || (solo && !track.solo)) return 0;

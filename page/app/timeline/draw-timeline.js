@@ -11,6 +11,7 @@ import { drawClip } from './draw-clip.js';
 import { trackEnvelopes } from '../arrange/track-envelopes.js';
 import { projectCursorBeat } from './cursor.js';
 import { timelineCanvas } from './viewport.js';
+import { anySolo } from '../arrange/tracks.js';
 
 const GRID_SHADES = ['rgba(255,255,255,0.16)', 'rgba(255,255,255,0.13)', 'rgba(255,255,255,0.06)', 'rgba(255,255,255,0.03)'];
 
@@ -68,7 +69,7 @@ function dashedLines(ctx, beats, W, H, color) {
 // Auto fades depend only on the clips that overlap a clip, so the envelopes are worked out for
 // the clips in view and those reaching into their span: a long track off screen costs nothing.
 function drawClips(ctx, rows, W) {
-  const anySolo = state.tracks.some((t) => t.solo);
+  const solo = anySolo();
   const shown = [];
   let from = Infinity;
   let to = -Infinity;
@@ -91,7 +92,7 @@ function drawClips(ctx, rows, W) {
   const envelopes = trackEnvelopes(near);
   // A clip drawn without a clip region of its own leaves its styles set.
   ctx.save();
-  for (const { clip, row, x0, x1 } of shown) drawClip(ctx, clip, row.track, x0, x1, row.y, W, envelopes.get(clip), anySolo);
+  for (const { clip, row, x0, x1 } of shown) drawClip(ctx, clip, row.track, x0, x1, row.y, W, envelopes.get(clip), solo);
   ctx.restore();
 }
 
