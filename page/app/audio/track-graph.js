@@ -119,11 +119,12 @@ function trackGraph(ctx, track, solo, live, dest) {
   return nodes;
 }
 
-// Meters exist only on the live context (an offline render has no one to show them to).
-export function buildTrackNodes(ctx, dest) {
+// Meters exist only on the live context (an offline render has no one to show them to). An
+// offline render may build some of the tracks only; mute and solo still count all of them.
+export function buildTrackNodes(ctx, dest, tracks = state.tracks) {
   const live = ctx === playback.actx;
   const solo = anySolo();
   const map = new Map();
-  for (const track of state.tracks) map.set(track.id, trackGraph(ctx, track, solo, live, dest));
+  for (const track of tracks) map.set(track.id, trackGraph(ctx, track, solo, live, dest));
   return map;
 }
