@@ -3,7 +3,8 @@
 //   node bench/edit_drag.bench.mjs
 // (b) moving 50 selected clips among 500 with magnetic snapping: main-thread time of one
 //     mouse-move step (the drag's handler and the frame's drawing) against a plain redraw;
-// (c) a right-edge repeat drag growing to 1,000 repeats: the worst step.
+// (c) a right-edge repeat drag growing to 1,000 repeats: the worst step, and the page's garbage
+//     collections during the drag (from a trace of its main thread).
 import { startPageSession } from '../tests/e2e/support/browser.js';
 import { loadArrangement, untilDrawn } from '../tests/e2e/support/arrangement.js';
 
@@ -77,6 +78,19 @@ async function measureSteps(page, xs, y, shiftKey = false) {
   }, [xs, y, shiftKey]);
 }
 
+// The page's garbage collections while `run` runs, from a trace of the page's main thread.
+async function collections(browser, page, run) {
+  await browser.startTracing(page, { categories: ['v8', 'disabled-by-default-v8.gc'] });
+  const result = await run();
+  const events = JSON.parse((await browser.stopTracing()).toString()).traceEvents;
+  const main = new Set(events.filter((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain').map((e) => `${e.pid}:${e.tid}`));
+  const onMain = (name) => events.filter((e) => e.name === name && main.has(`${e.pid}:${e.tid}`)).map((e) => (e.dur ?? 0) / 1000);
+  const longest = (xs) => Math.max(0, ...xs).toFixed(1);
+  const major = onMain('V8.GCFinalizeMC');
+  const minor = onMain('V8.GCScavenger');
+  return { result, gc: `${major.length} major (longest pause ${longest(major)} ms), ${minor.length} scavenges (longest ${longest(minor)} ms)` };
+}
+
 const session = await startPageSession();
 try {
   const context = await session.browser.newContext({ viewport: { width: 1440, height: 900 }, deviceScaleFactor: 2 });
@@ -104,11 +118,11 @@ try {
   await page.mouse.down();
   await page.mouse.move(box.x + 30, box.y + 60, { steps: 2 });
   const growing = Array.from({ length: 1000 }, (_, i) => box.x + 24 * (i + 2) + 12);
-  const repeat = await measureSteps(page, growing, box.y + 60, true);
+  const { result: repeat, gc } = await collections(session.browser, page, () => measureSteps(page, growing, box.y + 60, true));
   const count = await page.evaluate(async () => (await import('./app/arrange/model.js')).state.clips.length);
   await page.mouse.up();
   await page.keyboard.up('Shift');
-  console.log(`(c) repeat drag to ${count - 1} repeats: median step ${repeat.step.toFixed(2)} ms, 99th percentile ${repeat.p99.toFixed(2)} ms, worst step ${repeat.worst.toFixed(2)} ms (step ${repeat.worstAt + 1}, its handler ${repeat.worstHandler.toFixed(2)} ms); worst handler alone ${repeat.maxHandler.toFixed(2)} ms`);
+  console.log(`(c) repeat drag to ${count - 1} repeats: median step ${repeat.step.toFixed(2)} ms, 99th percentile ${repeat.p99.toFixed(2)} ms, worst step ${repeat.worst.toFixed(2)} ms (step ${repeat.worstAt + 1}, its handler ${repeat.worstHandler.toFixed(2)} ms); worst handler alone ${repeat.maxHandler.toFixed(2)} ms; garbage collections during the drag: ${gc}`);
   await context.close();
 } finally {
   await session.close();

@@ -247,6 +247,34 @@ describe('mouse editing on the timeline', () => {
     await context.close();
   });
 
+  test('a repeat drag that grows, shrinks and grows again lays whole repeats and cuts only the last; one undo step takes them all back', async () => {
+    const { page, context, at } = await editorWith({ tracks: [track('t0')], clips: [clip('bar', 't0', 0, 2)] });
+    const whole = (page) => read(page, (m) => JSON.parse(JSON.stringify(m.state.clips)));
+    const before = await whole(page);
+    const spans = async () => (await clipsOf(page)).map((c) => [c.start, c.length]);
+    await page.mouse.move(...at(4 * 24 - 3, 60));
+    await page.keyboard.down('Shift');
+    await page.mouse.down();
+    // 4-beat repeats of a 2 s clip; a target between whole repeats cuts the last one there
+    await page.mouse.move(...at(30 * 24, 60), { steps: 8 });
+    assert.deepEqual(await spans(), [[0, 2], [4, 2], [8, 2], [12, 2], [16, 2], [20, 2], [24, 2], [28, 1]]);
+    await page.mouse.move(...at(13 * 24, 60), { steps: 5 });
+    assert.deepEqual(await spans(), [[0, 2], [4, 2], [8, 2], [12, 0.5]]);
+    await page.mouse.move(...at(21 * 24, 60), { steps: 3 });
+    assert.deepEqual(await spans(), [[0, 2], [4, 2], [8, 2], [12, 2], [16, 2], [20, 0.5]], 'the repeat cut before is whole again');
+    await page.mouse.up();
+    await page.keyboard.up('Shift');
+    const after = await whole(page);
+    assert.equal(new Set(after.map((c) => c.id)).size, 6, 'every repeat is a clip of its own');
+    assert.equal(new Set(after.map((c) => c.group)).size, 1, 'grouped');
+    assert.equal(await undoDepth(page), 1);
+    await read(page, (m, u) => u.undo());
+    assert.deepEqual(await whole(page), before);
+    await read(page, (m, u) => u.redo());
+    assert.deepEqual(await whole(page), after);
+    await context.close();
+  });
+
   test('a box selects every overlapping clip of the rows it covers with whole groups; Shift keeps the selection', async () => {
     const { page, context, at } = await editorWith({
       tracks: [track('t0'), track('t1'), track('t2')],

@@ -194,13 +194,19 @@ describe('the timeline drawn from a known arrangement', () => {
   });
 });
 
+// The editor started on an empty arrangement, for drawing single pieces onto canvases of its own.
+async function startedAtRatio2() {
+  const context = await session.browser.newContext({ viewport: { width: 1440, height: 900 }, deviceScaleFactor: 2 });
+  const page = await context.newPage();
+  await page.goto(session.url + 'index.html');
+  await untilStarted(page);
+  return { context, page };
+}
+
 describe('the fast waveform', () => {
   // The plain way: scan every bin a column covers and add one 1 px rectangle per column to a path.
   test('paints exactly the pixels of plainly scanned 1 px rectangles, one per column', async () => {
-    const context = await session.browser.newContext({ viewport: { width: 1440, height: 900 }, deviceScaleFactor: 2 });
-    const page = await context.newPage();
-    await page.goto(session.url + 'index.html');
-    await untilStarted(page);
+    const { context, page } = await startedAtRatio2();
     const differing = await page.evaluate(async () => {
       const { editor, state, PEAK_RATE } = await import('./app/arrange/model.js'); const { view } = await import('./app/timeline/view.js');
       const { drawWave } = await import('./app/timeline/draw-clip.js');
@@ -254,6 +260,72 @@ describe('the fast waveform', () => {
       return count;
     });
     assert.deepEqual(differing, [0, 0, 0, 0]);
+    await context.close();
+  });
+});
+
+describe('clips drawn without a clip region', () => {
+  // A clip that takes no clip region of its own must paint nothing outside its body: drawn alone
+  // and drawn inside a region of exactly its body, it gives the same pixels.
+  test('paint exactly what they paint inside their body, and the clips that could spill keep a region', async () => {
+    const { context, page } = await startedAtRatio2();
+    const results = await page.evaluate(async () => {
+      const { editor, state } = await import('./app/arrange/model.js'); const { view } = await import('./app/timeline/view.js');
+      const { drawClip } = await import('./app/timeline/draw-clip.js');
+      const { clipEnvelope } = await import('./app/arrange/envelopes.js');
+      const { beatToX } = await import('./app/timeline/geometry.js');
+      const { clipEnd } = await import('./app/arrange/source-timing.js');
+      const peaks = Float32Array.from({ length: 200 * 60 }, (_, i) => 0.2 + 0.7 * ((i * 37) % 11) / 11);
+      editor.sources.set('s', { id: 's', name: 's.wav', peaks, bpm: 120 });
+      editor.sources.set('long', { id: 'long', name: 'a rather long file name.wav', peaks });
+      const plain = { id: 't', color: '#4fb3ff', height: 104 };
+      // At 24 px a beat and 120 BPM a second is 48 px.
+      const cases = [
+        ['a short clip', { startBeat: 2, length: 0.5 }, plain, 0, false],
+        ['a muted track', { startBeat: 2, length: 1 }, { ...plain, mute: true }, 0, false],
+        ['a clip from left of the view', { startBeat: 0, length: 1 }, plain, 10, false],
+        ['a clip past the right edge', { startBeat: 14, length: 3 }, plain, 0, false],
+        ['a gain other than unity', { startBeat: 2, length: 1, gain: 0.4 }, plain, 0, false],
+        ['a label longer than the clip', { startBeat: 2, length: 0.5, sourceId: 'long' }, plain, 0, true],
+        ['a fade', { startBeat: 2, length: 2, fadeIn: 0.5 }, plain, 0, true],
+        ['a gain point', { startBeat: 2, length: 2, gainPts: [{ r: 0, v: 0.5 }] }, plain, 0, true],
+        ['a selected clip', { startBeat: 2, length: 2, selected: true }, plain, 0, true],
+        ['an edge between pixels', { startBeat: 2.01, length: 1 }, plain, 0, true],
+      ];
+      view.pxPerBeat = 24;
+      return cases.map(([what, fields, track, scrollX, spills]) => {
+        view.scrollX = scrollX;
+        const clip = { id: 'k', trackId: 't', sourceId: 's', offset: 0, gain: 1, ...fields };
+        state.clips = [clip];
+        editor.selection.clear();
+        if (fields.selected) editor.selection.add('k');
+        const x0 = beatToX(clip.startBeat);
+        const x1 = beatToX(clipEnd(clip));
+        const draw = (inBody) => {
+          const ctx = new OffscreenCanvas(800, 220).getContext('2d');
+          ctx.scale(2, 2);
+          let saves = 0;
+          const save = ctx.save.bind(ctx);
+          if (inBody) {
+            ctx.beginPath();
+            ctx.rect(Math.max(x0, -2), 3, Math.min(x1, 402) - Math.max(x0, -2), 97);
+            ctx.clip();
+          }
+          ctx.save = () => { saves++; save(); };
+          drawClip(ctx, clip, track, x0, x1, 0, 400, clipEnvelope(clip), false);
+          return { data: ctx.getImageData(0, 0, 800, 220).data, saves };
+        };
+        const alone = draw(false);
+        const inBody = draw(true);
+        let differing = 0;
+        for (let i = 0; i < alone.data.length; i++) if (alone.data[i] !== inBody.data[i]) differing++;
+        return { what, spills, region: alone.saves > 0, differing };
+      });
+    });
+    for (const { what, spills, region, differing } of results) {
+      assert.equal(region, spills, `${what}: clip region`);
+      if (!region) assert.equal(differing, 0, `${what}: pixels outside the body`);
+    }
     await context.close();
   });
 });

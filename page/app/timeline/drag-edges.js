@@ -39,24 +39,33 @@ function removeRepeats(drag, keep) {
   state.clips = state.clips.filter((c) => !gone.has(c.id));
 }
 
+// The last repeat cut at the target beat, or left whole when it ends before.
+function cutAt(piece, unit, target) {
+  piece.length = unit;
+  if (clipEnd(piece) > target) piece.length = clipSrcAt(piece, target) - piece.offset;
+}
+
 // Copies of the clip back to back from its end up to the target beat, the last one cut there.
-function layRepeats(drag, target) {
-  const { clip } = drag;
-  let at = clipEnd(clip);
-  let count = 0;
-  while (at < target - MIN_BEATS && count < MAX_REPEATS) {
-    let piece = drag.repeats[count];
-    if (!piece) {
-      piece = copyClip(clip);
-      drag.repeats.push(piece);
-      state.clips.push(piece);
-    }
-    Object.assign(piece, { ...clip, id: piece.id, startBeat: at });
-    if (clipEnd(piece) > target) piece.length = clipSrcAt(piece, target) - piece.offset;
+// Every repeat but the last is whole and where it was, so a step only drops the repeats past
+// the target, re-cuts the last and appends what the target gained.
+function layRepeats(drag, target, unit) {
+  const { clip, repeats } = drag;
+  if (drag.repeatUnit !== unit) removeRepeats(drag, 0);
+  drag.repeatUnit = unit;
+  let keep = repeats.length;
+  while (keep > 0 && repeats[keep - 1].startBeat >= target - MIN_BEATS) keep--;
+  removeRepeats(drag, keep);
+  const last = repeats[keep - 1];
+  if (last) cutAt(last, unit, target);
+  let at = clipEnd(last ?? clip);
+  while (at < target - MIN_BEATS && repeats.length < MAX_REPEATS) {
+    const piece = copyClip(clip);
+    piece.startBeat = at;
+    cutAt(piece, unit, target);
+    repeats.push(piece);
+    state.clips.push(piece);
     at = clipEnd(piece);
-    count++;
   }
-  removeRepeats(drag, count);
 }
 
 function repeatUnit(drag, shift) {
@@ -73,7 +82,7 @@ export function stepTrimRight(drag, x, noSnap, shift) {
   const unit = repeatUnit(drag, shift);
   if (unit != null && target > clipBeatAt(was, clip.offset + unit)) {
     clip.length = unit;
-    layRepeats(drag, target);
+    layRepeats(drag, target, unit);
     return;
   }
   removeRepeats(drag, 0);

@@ -20,7 +20,38 @@ const LABEL_SEP = '  ·  ';
 const FADE_POINTS = 32;
 const MIN_BEAT_GAP_PX = 5;
 const LINE_FONT = '600 9px Segoe UI';
+const LABEL_FONT = '600 11px Segoe UI';
+const LABEL_INSET = 5;
+const LABEL_BASELINE = 12;
 const LINE_TEXT = 'rgba(255,255,255,0.7)';
+
+// The ink of each label drawn in LABEL_FONT, measured once.
+const labelInk = new Map();
+
+function labelInkOf(ctx, text) {
+  let ink = labelInk.get(text);
+  if (!ink) {
+    const m = ctx.measureText(text);
+    ink = { left: m.actualBoundingBoxLeft, right: m.actualBoundingBoxRight, ascent: m.actualBoundingBoxAscent, descent: m.actualBoundingBoxDescent };
+    if (labelInk.size > 1000) labelInk.clear();
+    labelInk.set(text, ink);
+  }
+  return ink;
+}
+
+const wholeOrOff = (x, W) => x <= 0 || x >= W || Number.isInteger(x);
+
+// Whether everything drawn inside the body stays inside it, so that the body needs no clip
+// region (a saved state per clip otherwise): edges on whole pixels, as the waveform's columns
+// are, and nothing that reaches past them: no fades, points, beat ticks, captions or loading
+// text, and a label whose ink fits with a pixel to spare.
+function staysInBody(ctx, { clip, src, env, selected, label, labelX, x0, x1, W, left, right, top, h }) {
+  if (!src?.peaks || selected || view.clipPanView || env.fi > 0 || env.fo > 0 || clip.gainPts?.length) return false;
+  if (!wholeOrOff(x0, W) || !wholeOrOff(x1, W) || !Number.isInteger(top) || !Number.isInteger(h)) return false;
+  const ink = labelInkOf(ctx, label);
+  const baseline = top + LABEL_BASELINE;
+  return labelX - ink.left >= left + 1 && labelX + ink.right <= right - 1 && baseline - ink.ascent >= top + 1 && baseline + ink.descent <= top + h - 1;
+}
 
 export function drawClip(ctx, clip, track, x0, x1, y, W, env = clipEnvelope(clip), solo = anySolo()) {
   const laneH = track.height || TRACK_H;
@@ -35,10 +66,16 @@ export function drawClip(ctx, clip, track, x0, x1, y, W, env = clipEnvelope(clip
   const left = Math.max(x0, -2);
   const right = Math.min(x1, W + 2);
 
-  ctx.save();
-  ctx.beginPath();
-  ctx.rect(left, top, right - left, h);
-  ctx.clip();
+  const label = clipLabel(clip, src);
+  const labelX = Math.max(x0, 0) + LABEL_INSET;
+  ctx.font = LABEL_FONT;
+  const region = !staysInBody(ctx, { clip, src, env, selected, label, labelX, x0, x1, W, left, right, top, h });
+  if (region) {
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(left, top, right - left, h);
+    ctx.clip();
+  }
   ctx.globalAlpha = dimmed ? 0.45 : 1;
   ctx.fillStyle = hexA(color, selected ? 0.36 : 0.22);
   ctx.fillRect(left, top, right - left, h);
@@ -60,10 +97,10 @@ export function drawClip(ctx, clip, track, x0, x1, y, W, env = clipEnvelope(clip
   ctx.globalAlpha = 1;
   drawFades(ctx, x0, x1, env, stripBottom, bottom);
   drawLine(ctx, clip, y, laneH, area, x0, x1, W, selected);
-  ctx.font = '600 11px Segoe UI';
+  ctx.font = LABEL_FONT;
   ctx.fillStyle = '#0d0f13';
-  ctx.fillText(clipLabel(clip, src), Math.max(x0, 0) + 5, top + 12);
-  ctx.restore();
+  ctx.fillText(label, labelX, top + LABEL_BASELINE);
+  if (region) ctx.restore();
 
   if (selected) {
     ctx.strokeStyle = '#ffffff';
@@ -189,15 +226,16 @@ function drawLine(ctx, clip, y, laneH, area, x0, x1, W, selected) {
   const xa = Math.max(x0, -2);
   const xb = Math.min(x1, W + 2);
   const textX = Math.max(x0, 0) + 4;
-  ctx.font = LINE_FONT;
   if (pan) {
     dashedAcross(ctx, xa, xb, panLineY(y, 0, laneH), [3, 4], 'rgba(255,255,255,0.25)');
+    ctx.font = LINE_FONT;
     ctx.fillStyle = LINE_TEXT;
     ctx.fillText('L', textX, area.top + 9);
     ctx.fillText('R', textX, area.top + area.h - 2);
   } else if (selected) {
     const unity = gainLineY(y, 1, laneH);
     dashedAcross(ctx, xa, xb, unity, [3, 4], 'rgba(255,255,255,0.3)');
+    ctx.font = LINE_FONT;
     ctx.fillStyle = LINE_TEXT;
     ctx.fillText('+12', textX, area.top + 9);
     ctx.fillText('0 dB', textX, unity - 3);

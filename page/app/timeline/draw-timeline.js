@@ -38,17 +38,16 @@ function drawGrid(ctx, W, H) {
   if (bottom <= 0) return;
   const { step, beats } = gridLines(W, 10);
   const bar = state.beatsPerBar;
-  const shades = [new Path2D(), new Path2D(), new Path2D(), new Path2D()];
-  for (const beat of beats) {
-    let shade = 3;
-    if (step >= bar && Math.round(beat / step) % 4 === 0) shade = 0;
-    else if (beat % bar === 0) shade = 1;
-    else if (beat % 1 === 0) shade = 2;
-    shades[shade].rect(Math.round(beatToX(beat)), 0, 1, bottom);
-  }
-  GRID_SHADES.forEach((color, i) => {
+  const shadeOf = (beat) => {
+    if (step >= bar && Math.round(beat / step) % 4 === 0) return 0;
+    if (beat % bar === 0) return 1;
+    return beat % 1 === 0 ? 2 : 3;
+  };
+  GRID_SHADES.forEach((color, shade) => {
+    ctx.beginPath();
+    for (const beat of beats) if (shadeOf(beat) === shade) ctx.rect(Math.round(beatToX(beat)), 0, 1, bottom);
     ctx.fillStyle = color;
-    ctx.fill(shades[i]);
+    ctx.fill();
   });
 }
 
@@ -77,10 +76,12 @@ function drawClips(ctx, rows, W) {
   for (const clip of state.clips) {
     const row = rows.get(clip.trackId);
     if (!row) continue;
-    const end = clipEnd(clip);
+    // A clip starting past the view costs no length: a long repeat run there is skipped cheaply.
     const x0 = beatToX(clip.startBeat);
+    if (!(x0 <= W)) continue;
+    const end = clipEnd(clip);
     const x1 = beatToX(end);
-    if (!(x1 >= 0 && x0 <= W)) continue;
+    if (!(x1 >= 0)) continue;
     shown.push({ clip, row, x0, x1 });
     from = Math.min(from, clip.startBeat);
     to = Math.max(to, end);
@@ -89,7 +90,10 @@ function drawClips(ctx, rows, W) {
   const tracksShown = new Set(shown.map((s) => s.clip.trackId));
   const near = state.clips.filter((c) => tracksShown.has(c.trackId) && c.startBeat < to && clipEnd(c) > from);
   const envelopes = trackEnvelopes(near);
+  // A clip drawn without a clip region of its own leaves its styles set.
+  ctx.save();
   for (const { clip, row, x0, x1 } of shown) drawClip(ctx, clip, row.track, x0, x1, row.y, W, envelopes.get(clip), solo);
+  ctx.restore();
 }
 
 function drawDropGhost(ctx) {
