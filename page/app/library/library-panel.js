@@ -1,6 +1,7 @@
 // The library panel's list: rows with tempo, key and length, the column heading's sort marks,
-// the search and the "Show matches" filter. Rows are rebuilt in one detached fragment; single
-// rows are refreshed in place while the analysis fills them in.
+// the search and the "Show matches" filter. Rows are rebuilt in one detached fragment (only
+// those near the view rendered); single rows are refreshed in place while the analysis fills
+// them in.
 import { editor, state } from '../arrange/model.js';
 import { fmtTime, stripExt } from '../arrange/format.js';
 import { $, setClass, setText, setTitle } from '../chrome/dom.js';
@@ -8,6 +9,7 @@ import { toast } from '../chrome/feedback.js';
 import { ui } from '../chrome/ui.js';
 import { keyInfo } from './keys.js';
 import { sortSources } from './lib-sort.js';
+import { placeLibRows } from './row-window.js';
 import { isMatch, matchReference, referenceKey } from './matches.js';
 
 const EMPTY_LIBRARY = 'Open a folder of music, or drag audio files here.';
@@ -147,13 +149,16 @@ export function renderLibrary() {
   ui.libRows.clear();
   if (!editor.libOrder.length) fragment.append(note(EMPTY_LIBRARY));
   else if (!list.length) fragment.append(note(NO_MATCHES));
-  for (const src of list) {
+  const rows = list.map((src) => {
     const row = buildLibRow(src);
     fillLibRow(row, src, used);
     ui.libRows.set(src.id, row);
-    fragment.append(row);
-  }
-  $('#libList').replaceChildren(fragment);
+    return row;
+  });
+  const listEl = $('#libList');
+  placeLibRows(listEl, rows);
+  fragment.append(...rows);
+  listEl.replaceChildren(fragment);
 }
 
 function matchesMessage(ref) {

@@ -9,6 +9,7 @@ import { projectCursorBeat } from '../arrange/cursor.js';
 import { showMenu } from '../chrome/menu.js';
 import { redraw, view } from '../timeline/view.js';
 import { blockStrayDrops, takePickedFiles, wireLaneDrops, wireListDrops } from './drops.js';
+import { wireRowWindow } from './row-window.js';
 import { loadFileList, markFolderLoaded, openFolder } from './file-list.js';
 import { nextSort } from './lib-sort.js';
 import { activateLibRow, previewPlaying, renderLibrary, toggleMatches } from './library-panel.js';
@@ -73,6 +74,7 @@ function rowMenu(src) {
 
 function wireRows() {
   const list = $('#libList');
+  wireRowWindow(list);
   list.addEventListener('dragstart', (event) => {
     const src = rowSource(event);
     if (!src) return;
