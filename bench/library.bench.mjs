@@ -39,10 +39,10 @@ try { report({ library: await timeLibrary(${JSON.stringify(OPTIONS)}) }); } catc
 }
 
 const ms = (v) => v.toFixed(2);
-console.log('| engine | search keystroke ms (floor) | ratio | sort click ms (floor) | ratio | natural sort ms | collator sort ms | ratio | updateLibRow µs, 100 rows at 100 / 10,000 files (2,000 rows) | renderHeaders 40 tracks ms: updated (built) |');
-console.log('|---|---|---|---|---|---|---|---|---|---|');
+console.log('| engine | search keystroke ms (floor) | ratio | keystroke + layout ms (every row laid out) | ratio | sort click ms (floor) | ratio | natural sort ms | collator sort ms | ratio | updateLibRow µs, 100 rows at 100 / 10,000 files (2,000 rows) | renderHeaders 40 tracks ms: updated (built) |');
+console.log('|---|---|---|---|---|---|---|---|---|---|---|---|');
 const engines = (process.env.ENGINES || 'Chromium,WebKitGTK').split(',');
 for (const [engine, measure] of [['Chromium', inChromium], ['WebKitGTK', inWebKit]].filter(([name]) => engines.includes(name))) {
   const r = await measure();
-  console.log(`| ${engine} | ${ms(r.keystrokes.ours)} (${ms(r.keystrokes.floor)}) | ${r.keystrokes.ratio.toFixed(2)} | ${ms(r.sortClicks.ours)} (${ms(r.sortClicks.floor)}) | ${r.sortClicks.ratio.toFixed(2)} | ${ms(r.naturalSort)} | ${ms(r.collatorSort)} | ${(r.naturalSort / r.collatorSort).toFixed(2)} | ${r.rowSmall.toFixed(1)} / ${r.rowLarge.toFixed(1)} (${r.rowSpread.toFixed(1)}) | ${ms(r.headers)} (${ms(r.headersBuilt)}) |`);
+  console.log(`| ${engine} | ${ms(r.keystrokes.ours)} (${ms(r.keystrokes.floor)}) | ${r.keystrokes.ratio.toFixed(2)} | ${ms(r.laidOut.ours)} (${ms(r.laidOut.floor)}) | ${r.laidOut.ratio.toFixed(2)} | ${ms(r.sortClicks.ours)} (${ms(r.sortClicks.floor)}) | ${r.sortClicks.ratio.toFixed(2)} | ${ms(r.naturalSort)} | ${ms(r.collatorSort)} | ${(r.naturalSort / r.collatorSort).toFixed(2)} | ${r.rowSmall.toFixed(1)} / ${r.rowLarge.toFixed(1)} (${r.rowSpread.toFixed(1)}) | ${ms(r.headers)} (${ms(r.headersBuilt)}) |`);
 }

@@ -1,5 +1,6 @@
 // Runs inside the editor page (Chromium or the program's web view), so it imports the page's
-// own modules. Times the library list against building the same rows once, the natural sort
+// own modules. Times the library list against building the same rows once (also with the
+// layout that follows, against every row laid out), the natural sort
 // against a plain collator sort, one row's refresh at two library sizes, and the track headers.
 export async function timeLibrary({ fileCount, smallCount, rounds }) {
   const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -46,19 +47,35 @@ export async function timeLibrary({ fileCount, smallCount, rounds }) {
     list.replaceChildren(fragment);
   };
 
-  // Each step's renderLibrary against the floor for the rows it shows, alternated, medians.
-  async function against(steps) {
+  // The style and layout the browser does before it can draw the list.
+  const layOut = () => {
+    void list.scrollHeight;
+    list.lastElementChild?.getBoundingClientRect();
+  };
+
+  // Both replace the list renderLibrary made, laid out: taking out every rendered row of the
+  // floor's list would cost more than taking out the few of renderLibrary's.
+  const replacing = async () => {
+    panel.renderLibrary();
+    layOut();
+    await pause();
+  };
+
+  // Each step's renderLibrary against the floor for the rows it shows, alternated, medians;
+  // with `withLayout`, each followed by the layout it causes (the floor renders every row).
+  async function against(steps, withLayout = false) {
     const results = [];
+    const timed = (fn) => time(() => { fn(); if (withLayout) layOut(); });
     for (const step of steps) {
       step();
       const shown = panel.shownSources();
       const ours = [];
       const floor = [];
       for (let r = 0; r < rounds; r++) {
-        ours.push(time(() => panel.renderLibrary()));
-        await pause();
-        floor.push(time(() => buildOnce(shown)));
-        await pause();
+        await replacing();
+        ours.push(timed(() => panel.renderLibrary()));
+        await replacing();
+        floor.push(timed(() => buildOnce(shown)));
       }
       results.push({ rows: shown.length, ours: median(ours), floor: median(floor) });
     }
@@ -68,7 +85,9 @@ export async function timeLibrary({ fileCount, smallCount, rounds }) {
 
   fillLibrary(fileCount);
   ui.libSort = { key: null, dir: 1 };
-  const keystrokes = await against(['a', 'al', 'alb', 'albu', 'album 1'].map((text) => () => { search.value = text; }));
+  const typing = ['a', 'al', 'alb', 'albu', 'album 1'].map((text) => () => { search.value = text; });
+  const keystrokes = await against(typing);
+  const laidOut = await against(typing, true);
   search.value = '';
   const sortClicks = await against([['bpm', 1], ['bpm', -1], ['key', 1], ['name', 1], ['dur', -1]].map(([key, dir]) => () => { ui.libSort = { key, dir }; }));
   ui.libSort = { key: null, dir: 1 };
@@ -119,7 +138,7 @@ export async function timeLibrary({ fileCount, smallCount, rounds }) {
     await pause();
   }
   return {
-    fileCount, smallCount, keystrokes, sortClicks,
+    fileCount, smallCount, keystrokes, laidOut, sortClicks,
     naturalSort: median(natural), collatorSort: median(collator),
     rowSmall, rowLarge, rowSpread, headers: median(headers), headersBuilt: median(headersBuilt),
   };
