@@ -28,7 +28,8 @@ async function inWebKit() {
   const run = launchProgram(home, [], pageModuleScript(`const timeLibrary = ${timeLibrary};
 try { report({ library: await timeLibrary(${JSON.stringify(OPTIONS)}) }); } catch (error) { report({ library: null, failure: String(error) }); }`));
   try {
-    // Each round lays out the 10,000-row list about 25 times, several seconds each in this engine.
+    // Each round lays out every one of the 10,000 rows five times (the floor of the keystrokes
+    // with their layout), several seconds each in this engine.
     const { library, failure } = await run.next('library', 300000 * OPTIONS.rounds);
     if (!library) throw new Error(failure);
     return library;
