@@ -6,6 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchProgram, testHome, pageModuleScript } from './support/program.js';
+import { waitFor } from './support/wait.js';
 import { answerFileDialog, visibleWindow, xdotool } from './support/windows.js';
 
 const AUTOSAVE_KEY = 'corvessa:autosave';
@@ -56,9 +57,9 @@ async function hideUntilCopied(run) {
 const filesUnder = (folder) => readdirSync(folder, { withFileTypes: true }).flatMap((entry) =>
   (entry.isDirectory() ? filesUnder(join(folder, entry.name)) : [join(folder, entry.name)]));
 
-// Whether the web view's storage files hold the copy's key (as UTF-8 or UTF-16), waited for:
-// the web view writes local storage to disk a moment after the page set it.
-async function copyOnDisk(home) {
+// Whether the web view's storage files hold the copy's key (as UTF-8 or UTF-16) now: the web
+// view writes local storage to disk a moment after the page set it.
+function copyOnDisk(home) {
   const needles = [Buffer.from(AUTOSAVE_KEY, 'utf8'), Buffer.from(AUTOSAVE_KEY, 'utf16le')];
   const holdsCopy = (file) => {
     try {
@@ -68,15 +69,10 @@ async function copyOnDisk(home) {
       return false; // a journal that went meanwhile
     }
   };
-  const deadline = Date.now() + 60000;
-  for (;;) {
-    try {
-      if (filesUnder(join(home, 'data', 'Sonavell', 'website-data')).some(holdsCopy)) return true;
-    } catch {
-      // the folder is not there yet
-    }
-    if (Date.now() > deadline) return false;
-    await new Promise((resolve) => setTimeout(resolve, 100));
+  try {
+    return filesUnder(join(home, 'data', 'Sonavell', 'website-data')).some(holdsCopy);
+  } catch {
+    return false; // the folder is not there yet
   }
 }
 
@@ -87,7 +83,7 @@ test('an edit copied before kill -9 is offered at the next start and Recover bri
   t.after(() => run.child.kill('SIGKILL'));
   assert.deepEqual(await run.next('edited'), { edited: null }, 'nothing is copied before the page is hidden');
   await hideUntilCopied(run);
-  assert.ok(await copyOnDisk(home), 'the copy reached the disk');
+  assert.ok(await waitFor(() => copyOnDisk(home)), 'the copy reached the disk');
   run.child.kill('SIGKILL');
   assert.equal((await run.exited).signal, 'SIGKILL');
 
