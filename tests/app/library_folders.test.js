@@ -71,12 +71,12 @@ document.querySelector('#btnOpenFolder').click();
 report({ listed: await listed() });`);
 
 const SECOND_RUN = pageModuleScript(`${HELPERS}
-await wait(() => !reopen.hidden, 10000);
+await wait(() => !reopen.hidden);
 report({ offered: { hidden: reopen.hidden, text: reopen.textContent, title: reopen.title } });
 reopen.click();
 // The list may show the analysis cache's tempo first; the timing file's follows once it is read.
 const song = () => rows().filter(([folder]) => folder === 'Song (4 stems)');
-await wait(() => song().length && song().every(([, , bpm]) => bpm === '97.5'), 20000);
+await wait(() => song().length && song().every(([, , bpm]) => bpm === '97.5'));
 report({ listed: await listed() });`);
 
 test('a folder chosen in the GTK dialog is listed, remembered, and its stems share one timing', { timeout: 300000 }, async (t) => {
