@@ -1,6 +1,7 @@
 // Effect chain cost: 60 s of the 500-clip, 40-track song rendered offline with every track's
-// effects on, against the same tracks bare, as a multiple of real time, in headless Chromium and
-// in the program's own web view (WebKitGTK, under Xvfb).
+// effects on, against the same tracks bare, in one offline context and split over several, as a
+// multiple of real time, in headless Chromium and in the program's own web view (WebKitGTK,
+// under Xvfb).
 //   ./scripts/build && ./scripts/with-display node bench/fx_render.bench.mjs [seconds, default 60] [Chromium|WebKitGTK]
 import { startPageSession } from '../tests/e2e/support/browser.js';
 import { launchProgram, pageModuleScript } from '../tests/app/support/program.js';
@@ -39,10 +40,11 @@ try { report({ fx: await timeFxRender(${JSON.stringify(OPTIONS)}) }); } catch (e
   }
 }
 
-console.log('| engine | tracks | seconds | bare render s | full effects render s | bare × real time | full × real time | full / bare | effect nodes alone s | alone × real time |');
-console.log('|---|---|---|---|---|---|---|---|---|---|');
+console.log('| engine | tracks | seconds | cores | contexts | bare, one context s | bare, split s | full, one context s | full, split s | full one × real time | full split × real time | split speed-up |');
+console.log('|---|---|---|---|---|---|---|---|---|---|---|---|');
 const only = process.argv[3];
 for (const [engine, measure] of [['Chromium', inChromium], ['WebKitGTK', inWebKit]].filter(([name]) => !only || name === only)) {
   const f = await measure();
-  console.log(`| ${engine} | ${f.tracks} | ${f.seconds} | ${f.bare.toFixed(2)} | ${f.full.toFixed(2)} | ${(f.seconds / f.bare).toFixed(1)} | ${(f.seconds / f.full).toFixed(1)} | ${(f.full / f.bare).toFixed(2)} | ${f.floor.toFixed(2)} | ${(f.seconds / f.floor).toFixed(1)} |`);
+  const x = (s) => (f.seconds / s).toFixed(1);
+  console.log(`| ${engine} | ${f.tracks} | ${f.seconds} | ${f.cores} | ${f.contexts} | ${f.bare.one.toFixed(2)} | ${f.bare.split.toFixed(2)} | ${f.full.one.toFixed(2)} | ${f.full.split.toFixed(2)} | ${x(f.full.one)} | ${x(f.full.split)} | ${(f.full.one / f.full.split).toFixed(2)} |`);
 }

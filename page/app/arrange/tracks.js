@@ -11,6 +11,7 @@ const colours = { next: 0 };
 
 export const trackById = (id) => state.tracks.find((t) => t.id === id) ?? null;
 export const focusedTrack = () => trackById(editor.focusTrackId);
+export const anySolo = () => state.tracks.some((t) => t.solo);
 
 export function addTrack(name, index = state.tracks.length) {
   const track = {

@@ -6,7 +6,8 @@ import { hooks } from '../hooks.js';
 import { filterFreqs, fxOf } from './fx-record.js';
 import { hasEnv } from './automation.js';
 import { playback } from './playback.js';
-import { anySolo, trackLevel, vocalSignature } from './track-graph.js';
+import { anySolo } from '../arrange/tracks.js';
+import { trackLevel, vocalSignature } from './track-graph.js';
 
 const LEVEL_TC = 0.01;
 const TONE_TC = 0.02;

@@ -3,6 +3,7 @@
 import { state } from '../arrange/model.js';
 import { spb } from '../arrange/tempo-map.js';
 import { clamp } from '../arrange/numbers.js';
+import { anySolo } from '../arrange/tracks.js';
 import { EQ_BASS_HZ, EQ_TREBLE_HZ, filterFreqs, fxOf } from './fx-record.js';
 import { hasEnv } from './automation.js';
 import { impulse } from './impulse.js';
@@ -14,8 +15,6 @@ const FILTER_Q = 0.9;
 const ECHO_MAX_DELAY_S = 10;
 const ECHO_TONE_HZ = 3800;
 const METER_FFT = 1024;
-
-export const anySolo = () => state.tracks.some((t) => t.solo);
 
 export function trackLevel(track, solo = anySolo()) {
   if (track.mute || (solo && !track.solo)) return 0;
@@ -120,11 +119,12 @@ function trackGraph(ctx, track, solo, live, dest) {
   return nodes;
 }
 
-// Meters exist only on the live context (an offline render has no one to show them to).
-export function buildTrackNodes(ctx, dest) {
+// Meters exist only on the live context (an offline render has no one to show them to). An
+// offline render may build some of the tracks only; mute and solo still count all of them.
+export function buildTrackNodes(ctx, dest, tracks = state.tracks) {
   const live = ctx === playback.actx;
   const solo = anySolo();
   const map = new Map();
-  for (const track of state.tracks) map.set(track.id, trackGraph(ctx, track, solo, live, dest));
+  for (const track of tracks) map.set(track.id, trackGraph(ctx, track, solo, live, dest));
   return map;
 }

@@ -5,27 +5,24 @@ import { editor, state } from '../arrange/model.js';
 import { beatToSec } from '../arrange/tempo-map.js';
 import { hooks } from '../hooks.js';
 import { audio } from '../audio/playback.js';
-import { scheduleOffline } from '../audio/offline-schedule.js';
-import { buildTrackNodes } from '../audio/track-graph.js';
 import { pause } from '../audio/transport.js';
 import { addMediaSource, unsavedMediaText } from '../library/media-source.js';
+import { renderTracks } from './offline-render.js';
 import { untilStretched } from './render-mix.js';
 
 const STATUS_KEY = 'bounce';
 
 // Exactly beats a to b; the clip list holds only the chosen clips while they are scheduled.
-async function renderClips(sampleRate, a, b, clips) {
+export async function renderClips(sampleRate, a, b, clips) {
   await untilStretched();
   const frames = Math.max(1, Math.ceil((beatToSec(b) - beatToSec(a)) * sampleRate));
-  const context = new OfflineAudioContext(2, frames, sampleRate);
   const all = state.clips;
   state.clips = clips;
   try {
-    scheduleOffline(context, buildTrackNodes(context, context.destination), a, b);
+    return renderTracks(sampleRate, frames, a, b, { master: false });
   } finally {
     state.clips = all;
   }
-  return context.startRendering();
 }
 
 function report(n, src, replace) {

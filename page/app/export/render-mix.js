@@ -3,10 +3,8 @@
 // stretched copies. No meters and no metronome: those exist only on the live context.
 import { beatToSec } from '../arrange/tempo-map.js';
 import { fxTail } from '../audio/fx-record.js';
-import { buildMaster } from '../audio/master-chain.js';
-import { scheduleOffline } from '../audio/offline-schedule.js';
-import { buildTrackNodes } from '../audio/track-graph.js';
 import { stretchQueue, stretchWork } from '../library/stretch-queue.js';
+import { renderTracks } from './offline-render.js';
 
 const STRETCH_CHECK_MS = 200;
 
@@ -23,9 +21,5 @@ const renderFrames = (sampleRate, a, b) =>
 
 export async function renderMix(sampleRate, a, b) {
   await untilStretched();
-  const context = new OfflineAudioContext(2, renderFrames(sampleRate, a, b), sampleRate);
-  const master = buildMaster(context, context.destination);
-  const nodes = buildTrackNodes(context, master.input);
-  scheduleOffline(context, nodes, a, b);
-  return context.startRendering();
+  return renderTracks(sampleRate, renderFrames(sampleRate, a, b), a, b, { master: true });
 }

@@ -14,6 +14,7 @@ import { hexA } from './canvas.js';
 import { forEachWaveColumn } from './wave-columns.js';
 import { mod } from '../arrange/numbers.js';
 import { keyInfo } from '../library/keys.js';
+import { anySolo } from '../arrange/tracks.js';
 
 const LABEL_SEP = '  ·  ';
 const FADE_POINTS = 32;
@@ -21,7 +22,7 @@ const MIN_BEAT_GAP_PX = 5;
 const LINE_FONT = '600 9px Segoe UI';
 const LINE_TEXT = 'rgba(255,255,255,0.7)';
 
-export function drawClip(ctx, clip, track, x0, x1, y, W, env = clipEnvelope(clip), anySolo = state.tracks.some((t) => t.solo)) {
+export function drawClip(ctx, clip, track, x0, x1, y, W, env = clipEnvelope(clip), solo = anySolo()) {
   const laneH = track.height || TRACK_H;
   const top = y + 3;
   const h = laneH - 7;
@@ -30,7 +31,7 @@ export function drawClip(ctx, clip, track, x0, x1, y, W, env = clipEnvelope(clip
   const color = track.color;
   const src = editor.sources.get(clip.sourceId);
   const selected = editor.selection.has(clip.id);
-  const dimmed = track.mute || (anySolo && !track.solo);
+  const dimmed = track.mute || (solo && !track.solo);
   const left = Math.max(x0, -2);
   const right = Math.min(x1, W + 2);
 

@@ -11,6 +11,7 @@ import { drawClip } from './draw-clip.js';
 import { trackEnvelopes } from '../arrange/track-envelopes.js';
 import { projectCursorBeat } from './cursor.js';
 import { timelineCanvas } from './viewport.js';
+import { anySolo } from '../arrange/tracks.js';
 
 const GRID_SHADES = ['rgba(255,255,255,0.16)', 'rgba(255,255,255,0.13)', 'rgba(255,255,255,0.06)', 'rgba(255,255,255,0.03)'];
 
@@ -69,7 +70,7 @@ function dashedLines(ctx, beats, W, H, color) {
 // Auto fades depend only on the clips that overlap a clip, so the envelopes are worked out for
 // the clips in view and those reaching into their span: a long track off screen costs nothing.
 function drawClips(ctx, rows, W) {
-  const anySolo = state.tracks.some((t) => t.solo);
+  const solo = anySolo();
   const shown = [];
   let from = Infinity;
   let to = -Infinity;
@@ -88,7 +89,7 @@ function drawClips(ctx, rows, W) {
   const tracksShown = new Set(shown.map((s) => s.clip.trackId));
   const near = state.clips.filter((c) => tracksShown.has(c.trackId) && c.startBeat < to && clipEnd(c) > from);
   const envelopes = trackEnvelopes(near);
-  for (const { clip, row, x0, x1 } of shown) drawClip(ctx, clip, row.track, x0, x1, row.y, W, envelopes.get(clip), anySolo);
+  for (const { clip, row, x0, x1 } of shown) drawClip(ctx, clip, row.track, x0, x1, row.y, W, envelopes.get(clip), solo);
 }
 
 function drawDropGhost(ctx) {

@@ -2,6 +2,7 @@
 import { state, TRACK_H } from '../arrange/model.js';
 import { view } from './view.js';
 import { clipEnd } from '../arrange/source-timing.js';
+import { anySolo } from '../arrange/tracks.js';
 
 export function beatToX(beat) {
   return beat * view.pxPerBeat - view.scrollX;
@@ -54,8 +55,8 @@ export function contentEnd() {
 // The song's end for playback and export: a muted or un-soloed track does not lengthen it.
 // The ids of the tracks heard: not muted, and soloed when any track is.
 export function audibleTrackIds() {
-  const anySolo = state.tracks.some((t) => t.solo);
-  return new Set(state.tracks.filter((t) => !t.mute && (!anySolo || t.solo)).map((t) => t.id));
+  const solo = anySolo();
+  return new Set(state.tracks.filter((t) => !t.mute && (!solo || t.solo)).map((t) => t.id));
 }
 
 export function projectEnd() {
