@@ -1,8 +1,8 @@
 // The library list keeps every row in the document, but renders only the rows near the part
 // in view; the others are left out of the layout (`lib-off`) and two blocks before and after
 // them stand in for them. Rows have one fixed height, so laying the list out after a redraw
-// or a scroll costs the same at any library size. The view's position and height are remembered from the
-// list's own scroll and resize events, so a redraw reads no layout.
+// or a scroll costs the same at any library size. The view's position and height are
+// remembered from the list's own scroll and resize events, so a redraw reads no layout.
 const LIB_ROW_HEIGHT = 31;
 const OFF = 'lib-off';
 const MARGIN_ROWS = 40;
@@ -22,7 +22,7 @@ function rowRange(count) {
   return [Math.max(0, top - MARGIN_ROWS), Math.min(count, top + viewRows + MARGIN_ROWS)];
 }
 
-function padFor(list) {
+function sizeStandIns(list) {
   list.style.setProperty('--rows-above', `${from * LIB_ROW_HEIGHT}px`);
   list.style.setProperty('--rows-below', `${(rows.length - to) * LIB_ROW_HEIGHT}px`);
 }
@@ -35,7 +35,7 @@ export function placeLibRows(list, shownRows) {
   rows.forEach((row, i) => {
     if (i < from || i >= to) row.classList.add(OFF);
   });
-  padFor(list);
+  sizeStandIns(list);
 }
 
 function followView(list) {
@@ -44,7 +44,7 @@ function followView(list) {
   for (let i = from; i < to; i++) if (i < first || i >= end) rows[i].classList.add(OFF);
   for (let i = first; i < end; i++) if (i < from || i >= to) rows[i].classList.remove(OFF);
   [from, to] = [first, end];
-  padFor(list);
+  sizeStandIns(list);
 }
 
 export function wireRowWindow(list) {
