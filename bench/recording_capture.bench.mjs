@@ -38,18 +38,32 @@ async function takeCost(page, fallback) {
     if (fallback) Object.defineProperty(playback.actx, 'audioWorklet', { value: undefined });
     // The canvas records its drawing and rasterises it on this thread too, when the frame is
     // shown: reading a pixel makes it rasterise at once, so the drawing is timed with its raster,
-    // less the cost of reading a pixel with nothing left to draw.
+    // less the cost of reading a pixel with nothing left to draw. A read after any drawing costs
+    // more than one after none, so the floor, the same measure of painting one pixel over with its
+    // own colour, shows how much of the figure is the benchmark's own.
     const draw = hooks.drawLiveTake;
     const rasterise = (ctx) => ctx.getImageData(0, 0, 1, 1);
-    let drawMs = 0;
-    hooks.drawLiveTake = (ctx, ...args) => {
+    const timed = (ctx, drawing) => {
       rasterise(ctx);
       const t = performance.now();
-      draw(ctx, ...args);
+      drawing();
       rasterise(ctx);
       const drawn = performance.now();
       rasterise(ctx);
-      drawMs += 2 * drawn - t - performance.now();
+      return 2 * drawn - t - performance.now();
+    };
+    let drawMs = 0;
+    let floorMs = 0;
+    hooks.drawLiveTake = (ctx, ...args) => {
+      drawMs += timed(ctx, () => draw(ctx, ...args));
+      // the timeline's corner is opaque, so this paints it over exactly
+      const [r, g, b] = rasterise(ctx).data;
+      floorMs += timed(ctx, () => {
+        ctx.save();
+        ctx.fillStyle = `rgb(${r}, ${g}, ${b})`;
+        ctx.fillRect(0, 0, 1, 1);
+        ctx.restore();
+      });
     };
     if (fallback) toggleRecording();
     for (let waited = 0; takes.rec?.t0 == null; waited += 20) {
@@ -59,6 +73,7 @@ async function takeCost(page, fallback) {
     const take = takes.rec;
     window.__handlerMs = 0;
     drawMs = 0;
+    floorMs = 0;
     const from = playback.actx.currentTime;
     while (playback.actx.currentTime < from + seconds) await new Promise((r) => setTimeout(r, 50));
     const captured = playback.actx.currentTime - from;
@@ -68,7 +83,7 @@ async function takeCost(page, fallback) {
     while (takes.rec || takes.savingTake) await new Promise((r) => setTimeout(r, 20));
     await new Promise((r) => setTimeout(r, 200));
     hooks.drawLiveTake = draw;
-    return { worklet: take.proc instanceof AudioWorkletNode, captured, handlerMs, drawMs };
+    return { worklet: take.proc instanceof AudioWorkletNode, captured, handlerMs, drawMs, floorMs };
   }, { seconds: TAKE_SECONDS, fallback });
 }
 
@@ -83,12 +98,12 @@ try {
     rows.push(await takeCost(page, false));
   }
   rows.push(await takeCost(page, true));
-  console.log('| capture | captured s | block handling ms per captured s | live take drawing ms per captured s | share of the main thread |');
-  console.log('|---|---|---|---|---|');
+  console.log('| capture | captured s | block handling ms per captured s | live take drawing ms per captured s | share of the main thread | one-pixel floor ms per captured s |');
+  console.log('|---|---|---|---|---|---|');
   for (const row of rows) {
     const handling = row.handlerMs / row.captured;
     const drawing = row.drawMs / row.captured;
-    console.log(`| ${row.worklet ? 'worklet' : 'script processor'} | ${row.captured.toFixed(1)} | ${handling.toFixed(3)} | ${drawing.toFixed(3)} | ${((handling + drawing) / 10).toFixed(3)} % |`);
+    console.log(`| ${row.worklet ? 'worklet' : 'script processor'} | ${row.captured.toFixed(1)} | ${handling.toFixed(3)} | ${drawing.toFixed(3)} | ${((handling + drawing) / 10).toFixed(3)} % | ${(row.floorMs / row.captured).toFixed(3)} |`);
   }
 } finally {
   await session.close();
