@@ -51,13 +51,13 @@ addEventListener('load', async () => {
 });
 `;
 
-test('byte answers arrive whole, in ArrayBuffers of the page, and failures as their message', { timeout: 120000 }, async (t) => {
+test('byte answers arrive whole, in ArrayBuffers of the page, and failures as their message', { timeout: 300000 }, async (t) => {
   const home = testHome(t, 'sonavell-bytes-');
   for (const { name, size } of CASES) writeFileSync(join(home, name), contents(size));
 
   const run = launchProgram(home, [], probe(home));
   t.after(() => run.child.kill('SIGKILL'));
-  const seen = await run.next('answers', 60000);
+  const seen = await run.next('answers');
   for (const { name, size } of CASES) {
     const expected = sha256(contents(size));
     assert.deepEqual(seen.answers[name], { kind: '[object ArrayBuffer]', size, digest: expected, again: expected }, name);

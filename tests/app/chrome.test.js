@@ -7,16 +7,9 @@ import { createServer } from 'node:http';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchProgram, pageModuleScript, testHome } from './support/program.js';
+import { waitFor } from './support/wait.js';
 import { pause, visibleWindow, xdotool } from './support/windows.js';
 
-const waitFor = async (check, ms = 10000) => {
-  const deadline = Date.now() + ms;
-  while (!check()) {
-    if (Date.now() > deadline) return false;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  return true;
-};
 
 // Reports the settings the page holds once its start-up read of the host file has answered.
 const SETTINGS_PROBE = pageModuleScript(`
@@ -33,7 +26,7 @@ if (!navigationSettings.bindings.play) {
 }
 `);
 
-test('the settings file lives in the XDG config home, survives a restart and wins over local storage; the text size returns at start', { timeout: 120000 }, async (t) => {
+test('the settings file lives in the XDG config home, survives a restart and wins over local storage; the text size returns at start', { timeout: 300000 }, async (t) => {
   const home = testHome(t, 'sonavell-chrome-');
   const file = join(home, 'config', 'Sonavell', 'navigation.json');
   let run = launchProgram(home, [], SETTINGS_PROBE);
@@ -71,7 +64,7 @@ addEventListener('load', () => {
 });
 `;
 
-test('Ctrl+R and F5 do not reload the page', { timeout: 120000 }, async (t) => {
+test('Ctrl+R and F5 do not reload the page', { timeout: 300000 }, async (t) => {
   const home = testHome(t, 'sonavell-chrome-');
   const run = launchProgram(home, [], RELOAD_PROBE);
   t.after(() => run.child.kill('SIGKILL'));
@@ -127,7 +120,7 @@ await openWebsite();
 report({ opened: true });
 `);
 
-test('the update check and the links reach the site that SONAVELL_SITE_URL names', { timeout: 120000 }, async (t) => {
+test('the update check and the links reach the site that SONAVELL_SITE_URL names', { timeout: 300000 }, async (t) => {
   const home = testHome(t, 'sonavell-chrome-');
   const site = await startSite('9.0.0');
   t.after(() => site.server.close());

@@ -46,7 +46,7 @@ try {
   report({ decoded: null, failure: String(error) + ' ' + error?.stack });
 }`);
 
-test('every listed format decodes in the desktop program', { timeout: 120000 }, async (t) => {
+test('every listed format decodes in the desktop program', { timeout: 300000 }, async (t) => {
   const home = testHome(t, 'sonavell-decoding-');
   const music = join(home, 'Music');
   mkdirSync(join(music, 'sub'), { recursive: true });
@@ -57,7 +57,7 @@ test('every listed format decodes in the desktop program', { timeout: 120000 }, 
 
   const run = launchProgram(home, [], probe(music));
   t.after(() => run.child.kill('SIGKILL'));
-  const { decoded, failure } = await run.next('decoded', 90000);
+  const { decoded, failure } = await run.next('decoded');
   assert.ok(decoded, failure);
   assert.deepEqual(Object.keys(decoded).sort(), ['broken.mp3', ...Object.keys(FORMATS).map((n) => 'sub/' + n)].sort());
   for (const name of Object.keys(FORMATS)) {

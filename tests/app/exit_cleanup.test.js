@@ -6,10 +6,10 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { PROGRAM, launchProgram, pageModuleScript, programEnv, testHome } from './support/program.js';
+import { waitFor } from './support/wait.js';
 
 const INSTALLER = join(PROGRAM, '..', 'resources', 'Install Stem Separation.command');
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const temporariesIn = (folder) => readdirSync(folder).filter((name) => name.startsWith('corvessa-'));
 
 // The run's own temporary folder, so that its tool inputs can be counted.
@@ -49,17 +49,17 @@ report({ separating: job.state });
 __SHELL__.window.getCurrent().destroy();
 `);
 
-test('a window destroyed during a separation leaves no tool input and no tool behind', { timeout: 90000 }, async (t) => {
+test('a window destroyed during a separation leaves no tool input and no tool behind', { timeout: 300000 }, async (t) => {
   const home = testHome(t, 'sonavell-exit-separation-');
   execFileSync('bash', [INSTALLER], { env: programEnv(home), stdio: 'ignore' });
   const { tmp, run } = launchWithTmp(home, SEPARATING);
   t.after(() => run.child.kill('SIGKILL'));
-  assert.equal((await run.next('separating', 60000)).separating, 'running');
+  assert.equal((await run.next('separating')).separating, 'running');
   await expectQuickExit(run);
   assert.deepEqual(temporariesIn(tmp), []);
   const tools = () => execFileSync('ps', ['-eo', 'args']).toString().split('\n')
     .filter((line) => line.includes(`${home}/data/Corvessa/venv`));
-  for (let i = 0; i < 50 && tools().length > 0; i++) await sleep(100);
+  await waitFor(() => tools().length === 0);
   assert.deepEqual(tools(), [], 'the separation tool died with the program');
 });
 
@@ -76,7 +76,7 @@ while (!(await invoke('file_info', { path: ${JSON.stringify(go)} }))) {
 __SHELL__.window.getCurrent().destroy();
 `);
 
-test('a window destroyed during a large save leaves no half-written file', { timeout: 90000 }, async (t) => {
+test('a window destroyed during a large save leaves no half-written file', { timeout: 300000 }, async (t) => {
   const home = testHome(t, 'sonavell-exit-save-');
   const folder = join(home, 'Exports');
   mkdirSync(folder);
@@ -84,7 +84,8 @@ test('a window destroyed during a large save leaves no half-written file', { tim
   const { run } = launchWithTmp(home, saving(join(folder, 'Mix.wav'), go));
   t.after(() => run.child.kill('SIGKILL'));
   await run.next('saving');
-  for (let i = 0; i < 2000 && temporariesIn(folder).length === 0; i++) await sleep(5);
+  // Looked for often: the file is there only while the bytes are written.
+  await waitFor(() => temporariesIn(folder).length > 0, 60000, 5);
   assert.equal(temporariesIn(folder).length, 1, 'the save is under way');
   writeFileSync(go, '');
   await expectQuickExit(run);

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { copyFileSync, linkSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { PROGRAM, launchProgram, testHome, pageModuleScript } from './support/program.js';
-import { pause, visibleWindow, xdotool } from './support/windows.js';
+import { answerFileDialog } from './support/windows.js';
 
 const BUILD = join(PROGRAM, '..');
 const MARK = 'replaced-encoder';
@@ -66,18 +66,7 @@ const exportWith = async (values) => {
   return { toast: document.querySelector('#toast').textContent, progress: document.querySelector('#exProgress').textContent };
 };`;
 
-function answerSaveDialog(path) {
-  const window = visibleWindow('Save');
-  assert.ok(window, 'the save dialog shows');
-  xdotool('windowfocus', '--sync', window);
-  pause(0.3);
-  xdotool('key', 'ctrl+a');
-  xdotool('type', '--delay', '5', path);
-  pause(0.3);
-  xdotool('key', 'Return');
-}
-
-test('exports go through the native save dialog; MP3s use the replaced encoder in the worker and on the page', { timeout: 150000 }, async (t) => {
+test('exports go through the native save dialog; MP3s use the replaced encoder in the worker and on the page', { timeout: 300000 }, async (t) => {
   const home = testHome(t, 'sonavell-export-');
   const program = programWithReplacedEncoder(home);
   const run = launchProgram(home, [], pageModuleScript(`${SETUP}
@@ -104,22 +93,23 @@ try {
   t.after(() => run.child.kill('SIGKILL'));
 
   await run.next('exporting');
-  answerSaveDialog(join(home, 'Mix.wav'));
-  const { wav } = await run.next('wav', 60000);
+  // Each save dialog is passed over by the next search, in case it is still on screen.
+  let dialog = answerFileDialog('Save', join(home, 'Mix.wav'), { field: 'name' });
+  const { wav } = await run.next('wav');
   assert.match(wav.toast, /^Exported Mix\.wav \(0\.\d MB\)$/);
   const stream = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_streams', '-of', 'json', join(home, 'Mix.wav')], { encoding: 'utf8' })).streams[0];
   assert.deepEqual([stream.codec_name, Number(stream.sample_rate), stream.channels, Number(stream.duration_ts)], ['pcm_s24le', 44100, 2, 88201]);
 
   assert.equal((await run.next('exporting')).lame, 'blob:', "the resource folder's script, as a blob address");
-  answerSaveDialog(join(home, 'Page.mp3'));
-  const page = await run.next('fallback', 60000);
+  dialog = answerFileDialog('Save', join(home, 'Page.mp3'), { field: 'name', except: dialog });
+  const page = await run.next('fallback');
   assert.match(page.fallback.toast, /^Exported Page\.mp3/);
   assert.equal(page.pageEncoder, 'function', 'without workers the page loaded the encoder itself');
   assert.equal(readFileSync(join(home, 'Page.mp3')).subarray(-MARK.length).toString(), MARK);
 
   await run.next('exporting');
-  answerSaveDialog(join(home, 'Mix.mp3'));
-  const worker = await run.next('mp3', 60000);
+  answerFileDialog('Save', join(home, 'Mix.mp3'), { field: 'name', except: dialog });
+  const worker = await run.next('mp3');
   assert.match(worker.mp3.toast, /^Exported Mix\.mp3/);
   assert.equal(worker.workers, 1, 'encoded in the worker');
   assert.equal(readFileSync(join(home, 'Mix.mp3')).subarray(-MARK.length).toString(), MARK);

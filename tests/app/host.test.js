@@ -7,7 +7,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createServer } from 'node:http';
 import { launchProgram, testHome, pageModuleScript } from './support/program.js';
-import { pause, visibleWindow, windowExists } from './support/windows.js';
+import { waitFor } from './support/wait.js';
+import { visibleWindow, windowExists } from './support/windows.js';
 
 // Runs in the page after load: reports what the page sees, and cancels the first close request.
 // `elsewhere` is a server that a <base> element and page code on Object.prototype would like
@@ -69,7 +70,7 @@ async function recordingServer(t) {
   return { address: `http://127.0.0.1:${server.address().port}/`, received };
 }
 
-test('the program serves the page, answers it, and ends with 0 when its window closes', { timeout: 120000 }, async (t) => {
+test('the program serves the page, answers it, and ends with 0 when its window closes', { timeout: 300000 }, async (t) => {
   const home = testHome(t, 'sonavell-app-');
   mkdirSync(join(home, 'Set.corvessa'));
   writeFileSync(join(home, 'notes.txt'), 'not a project');
@@ -152,7 +153,7 @@ function processesOf(run) {
   });
 }
 
-test('destroying the window ends the program with 0 while a dialog command still runs', { timeout: 60000 }, async (t) => {
+test('destroying the window ends the program with 0 while a dialog command still runs', { timeout: 300000 }, async (t) => {
   const home = mkdtempSync(join(tmpdir(), 'sonavell-destroy-'));
   const go = join(home, 'go');
   const run = launchProgram(home, [], destroyWhilePicking(go));
@@ -169,6 +170,6 @@ test('destroying the window ends the program with 0 while a dialog command still
   const hung = new Promise((resolve) => setTimeout(() => resolve('still running after 15 s'), 15000).unref());
   assert.deepEqual(await Promise.race([run.exited, hung]), { code: 0, signal: null });
   assert.equal(windowExists('Still choosing'), false, 'no dialog is left');
-  for (let i = 0; i < 50 && processesOf(run).length > 0; i++) pause(0.2);
+  await waitFor(() => processesOf(run).length === 0);
   assert.deepEqual(processesOf(run), [], 'no process of the run is left');
 });

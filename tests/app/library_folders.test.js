@@ -9,7 +9,12 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { clickWav } from '../fixtures/click-wav.js';
 import { launchProgram, pageModuleScript, testHome } from './support/program.js';
-import { pause, visibleWindow, xdotool } from './support/windows.js';
+import { waitFor } from './support/wait.js';
+import { focusWindow, pause, xdotool } from './support/windows.js';
+
+const FOLDER_DIALOG = 'Choose a music folder';
+const folderDialogShows = (window) =>
+  xdotool('search', '--onlyvisible', '--name', `^${FOLDER_DIALOG}$`).stdout.split('\n').includes(window);
 
 // A steady 220 Hz tone as 16-bit mono WAV, for stems whose own tempo must not matter.
 function tone(path, seconds) {
@@ -66,15 +71,15 @@ document.querySelector('#btnOpenFolder').click();
 report({ listed: await listed() });`);
 
 const SECOND_RUN = pageModuleScript(`${HELPERS}
-await wait(() => !reopen.hidden, 10000);
+await wait(() => !reopen.hidden);
 report({ offered: { hidden: reopen.hidden, text: reopen.textContent, title: reopen.title } });
 reopen.click();
 // The list may show the analysis cache's tempo first; the timing file's follows once it is read.
 const song = () => rows().filter(([folder]) => folder === 'Song (4 stems)');
-await wait(() => song().length && song().every(([, , bpm]) => bpm === '97.5'), 20000);
+await wait(() => song().length && song().every(([, , bpm]) => bpm === '97.5'));
 report({ listed: await listed() });`);
 
-test('a folder chosen in the GTK dialog is listed, remembered, and its stems share one timing', { timeout: 180000 }, async (t) => {
+test('a folder chosen in the GTK dialog is listed, remembered, and its stems share one timing', { timeout: 300000 }, async (t) => {
   const home = testHome(t, 'sonavell-library-');
   const mix = join(home, 'Music', 'Mix');
   writeTree(mix, {
@@ -87,10 +92,7 @@ test('a folder chosen in the GTK dialog is listed, remembered, and its stems sha
   const first = launchProgram(home, [], FIRST_RUN);
   t.after(() => first.child.kill('SIGKILL'));
   assert.equal((await first.next('ready')).ready, true, 'no folder is offered before one was opened');
-  const dialog = visibleWindow('Choose a music folder');
-  assert.ok(dialog, 'the folder dialog shows');
-  xdotool('windowfocus', '--sync', dialog);
-  pause(0.3);
+  const dialog = focusWindow(FOLDER_DIALOG);
   xdotool('key', 'alt+Home');
   pause(0.5);
   xdotool('key', 'ctrl+l');
@@ -98,9 +100,13 @@ test('a folder chosen in the GTK dialog is listed, remembered, and its stems sha
   xdotool('type', '--delay', '5', `${mix}/`);
   pause(0.3);
   xdotool('key', 'Return');
-  pause(0.8);
-  xdotool('key', 'Return');
-  const { listed } = await first.next('listed', 90000);
+  // The dialog goes into the folder, and Return then chooses it; a Return before it got there
+  // goes into it again, so Return is pressed until the dialog goes.
+  for (let i = 0; i < 30 && folderDialogShows(dialog); i++) {
+    pause(2);
+    if (folderDialogShows(dialog)) xdotool('key', 'Return');
+  }
+  const { listed } = await first.next('listed');
   assert.equal(listed.label, '📂 Mix — 8 audio files');
   assert.deepEqual(listed.rows.map(([folder, name]) => (folder ? `${folder}/${name}` : name)), [
     'RO (4 stems)/drums', 'RO (4 stems)/other', 'Song (4 stems)/bass', 'Song (4 stems)/drums', 'Song (4 stems)/vocals',
@@ -114,7 +120,7 @@ test('a folder chosen in the GTK dialog is listed, remembered, and its stems sha
   assert.equal(new Set(roStems).size, 1, `one timing in the read-only folder: ${roStems}`);
 
   const timingFile = join(mix, 'Song (4 stems)', 'corvessa.json');
-  for (let i = 0; i < 50 && !existsSync(timingFile); i++) pause(0.1);
+  await waitFor(() => existsSync(timingFile));
   const written = JSON.parse(readFileSync(timingFile, 'utf8'));
   assert.equal(written.song, 'drums.wav');
   assert.deepEqual(Object.keys(written), ['song', 'bpm', 'detectedBpm', 'firstBeat', 'detectedFirstBeat', 'beatMap', 'beatmatch']);
@@ -130,7 +136,7 @@ test('a folder chosen in the GTK dialog is listed, remembered, and its stems sha
   t.after(() => second.child.kill('SIGKILL'));
   const { offered } = await second.next('offered');
   assert.deepEqual(offered, { hidden: false, text: '↻ Mix', title: 'Reopen the folder "Mix"' });
-  const again = (await second.next('listed', 90000)).listed;
+  const again = (await second.next('listed')).listed;
   assert.deepEqual(bpmOf(again.rows, 'Song (4 stems)'), ['97.5', '97.5', '97.5']);
   second.close();
   await second.exited;

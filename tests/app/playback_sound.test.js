@@ -47,8 +47,12 @@ try {
   const b64 = (samples) => { let s = ''; const bytes = new Uint8Array(samples.buffer); for (let i = 0; i < bytes.length; i += 8192) s += String.fromCharCode(...bytes.subarray(i, i + 8192)); return btoa(s); };
   const rect = (id) => { const r = document.getElementById(id).getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; };
   report({ ready: { rate, play: rect('btnPlay'), stop: rect('btnStop'), left: b64(rendered.getChannelData(0)), right: b64(rendered.getChannelData(1)) } });
-  while (!m.editor.playing) await new Promise((r) => setTimeout(r, 20));
+  while (!m.editor.playing || m.playback.playPending) await new Promise((r) => setTimeout(r, 20));
+  // 1.5 s, and as much of the context's own clock past the clip's start: a loaded machine may
+  // render slower than the wall clock runs.
+  const start = m.playback.segs[0]?.t0 ?? ctx.currentTime;
   await new Promise((r) => setTimeout(r, 1500));
+  while (ctx.currentTime < start + 1.5) await new Promise((r) => setTimeout(r, 20));
   // the readout follows the frames, which a loaded machine may hold back for a while
   const lufs = () => document.getElementById('masterLufs').textContent;
   for (let waited = 0; lufs() === '— LUFS' && waited < 5000; waited += 50) await new Promise((r) => setTimeout(r, 50));
@@ -71,25 +75,25 @@ function clickAt(window, [x, y]) {
   xdotool('click', '1');
 }
 
-test('Play is heard through the sound server exactly as rendered, and Stop silences it', { timeout: 120000 }, async (t) => {
+test('Play is heard through the sound server exactly as rendered, and Stop silences it', { timeout: 300000 }, async (t) => {
   const home = testHome(t, 'sonavell-sound-');
   const sound = await startSoundServer(t, home, RATE);
   const stopRecording = sound.record(join(home, 'monitor.raw'));
   const run = launchProgram(home, [], probe(), sound.clientEnv);
   t.after(() => run.child.kill('SIGKILL'));
-  const { ready, failure } = await run.next('ready', 60000);
+  const { ready, failure } = await run.next('ready');
   assert.ok(ready, failure);
   assert.equal(ready.rate, RATE, 'the web view plays at the sink\'s rate');
   const window = visibleWindow('Sonavell');
   assert.ok(window, 'the main window shows');
 
   clickAt(window, ready.play);
-  const { playing } = await run.next('playing', 15000);
+  const { playing } = await run.next('playing');
   assert.equal(playing.state, 'running');
   assert.equal(playing.button, '❚❚');
   assert.match(playing.lufs, /^−\d+\.\d LUFS$/, 'the readout shows a value while playing');
   clickAt(window, ready.stop);
-  const { stopped } = await run.next('stopped', 15000);
+  const { stopped } = await run.next('stopped');
   assert.equal(stopped.lufs, '— LUFS');
   pause(1);
   const recording = deinterleave(await stopRecording());

@@ -4,24 +4,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, renameSync, watch } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, renameSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import zlib from 'node:zlib';
 import { launchProgram, testHome, pageModuleScript } from './support/program.js';
-import { pause, visibleWindow, xdotool } from './support/windows.js';
-
-// The save dialog's name field takes a whole path; the open dialog needs its location field.
-function typeIntoDialog(title, path) {
-  const window = visibleWindow(title);
-  assert.ok(window, `a dialog titled "${title}" shows`);
-  xdotool('windowfocus', '--sync', window);
-  pause(0.3);
-  xdotool('key', title === 'Open' ? 'ctrl+l' : 'ctrl+a');
-  pause(0.3);
-  xdotool('type', '--delay', '5', path);
-  pause(0.3);
-  xdotool('key', 'Return');
-}
+import { answerFileDialog } from './support/windows.js';
 
 // The document inside a saved project file.
 function documentOf(path) {
@@ -63,7 +50,7 @@ setDirty(true);`;
 const makeTone = (path, seconds = 1) => execFileSync('ffmpeg',
   ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', `sine=f=440:d=${seconds}:r=44100`, '-ac', '2', path]);
 
-test('a project saved and reopened through the native dialogs, and opened from the arguments', { timeout: 150000 }, async (t) => {
+test('a project saved and reopened through the native dialogs, and opened from the arguments', { timeout: 300000 }, async (t) => {
   const home = testHome(t, 'sonavell-projects-');
   const song = join(home, 'tone.wav');
   makeTone(song);
@@ -91,7 +78,8 @@ try {
 }`));
   t.after(() => run.child.kill('SIGKILL'));
   await run.next('saving');
-  typeIntoDialog('Save', project);
+  // The save dialog's name field takes a whole path.
+  answerFileDialog('Save', project, { field: 'name' });
   const saved = await run.next('saved');
   assert.deepEqual(saved, { saved: true, title: 'Live Set \u2014 Sonavell' });
   const document = documentOf(project);
@@ -99,7 +87,7 @@ try {
   assert.equal(document.sources[0].absPath, song);
   assert.deepEqual(document.project.clips.map((c) => c.id), ['c2']);
   assert.equal((await run.next('question')).question, 'Save changes to \u201cLive Set\u201d?');
-  typeIntoDialog('Open', project);
+  answerFileDialog('Open', project);
   const { reopened } = await run.next('reopened');
   assert.equal(reopened.bpm, 128);
   assert.deepEqual(reopened.clips, ['c2']);
@@ -112,13 +100,13 @@ try {
 while (!document.querySelector('#toast').textContent.startsWith('Opened')) await new Promise((r) => setTimeout(r, 50));
 report({ started: arrangement(), recent: localStorage.getItem('corvessa:recent') });`));
   t.after(() => again.child.kill('SIGKILL'));
-  const { started, recent } = await again.next('started', 60000);
+  const { started, recent } = await again.next('started');
   assert.equal(started.bpm, 128);
   assert.equal(started.title, 'Live Set \u2014 Sonavell');
   assert.equal(JSON.parse(recent)[0].path, project);
 });
 
-test('a save killed part-way leaves the previous project whole', { timeout: 150000 }, async (t) => {
+test('a save killed part-way leaves the previous project whole', { timeout: 300000 }, async (t) => {
   const home = testHome(t, 'sonavell-killed-save-');
   const project = join(home, 'Mix.corvessa');
   // Random letters hardly compress, so the second save writes megabytes.
@@ -142,25 +130,19 @@ try {
   t.after(() => run.child.kill('SIGKILL'));
   assert.deepEqual(await run.next('first'), { first: true });
   assert.equal(documentOf(project).project.bpm, 111);
-  // Killed the moment the host creates its temporary file for the new contents.
-  const writing = new Promise((resolve) => {
-    const watcher = watch(home, (event, name) => {
-      if (!name?.startsWith('corvessa-')) return;
-      run.child.kill('SIGKILL');
-      watcher.close();
-      resolve();
-    });
-  });
-  await run.next('second', 60000);
-  await writing;
-  await run.exited;
+  // From now on the program may write no file over 1 MiB: the kernel ends it (SIGXFSZ, left to
+  // its default action) in the middle of writing the megabytes, as a kill at that moment would,
+  // however slow the machine is. Its web helpers, already running, keep their own limits.
+  execFileSync('prlimit', ['--pid', String(run.child.pid), `--fsize=${1 << 20}`, '--core=0']);
+  await run.next('second');
+  assert.equal((await run.exited).signal, 'SIGXFSZ', 'the program ended while writing');
   assert.ok(readdirSync(home).some((name) => name.startsWith('corvessa-')), 'killed while the new file was being written');
   const document = documentOf(project);
   assert.equal(document.project.bpm, 111, 'the previous project is whole');
   assert.deepEqual(document.project.markers, []);
 });
 
-test('a first save with a project folder writes the project and copies of its songs, which a reopen uses once the originals are moved', { timeout: 150000 }, async (t) => {
+test('a first save with a project folder writes the project and copies of its songs, which a reopen uses once the originals are moved', { timeout: 300000 }, async (t) => {
   const home = testHome(t, 'sonavell-song-copies-');
   mkdirSync(join(home, 'Music'));
   mkdirSync(join(home, 'Sets'));
@@ -180,7 +162,7 @@ try {
 }`));
   t.after(() => run.child.kill('SIGKILL'));
   await run.next('saving');
-  typeIntoDialog('Save', join(home, 'Sets', 'My Mix.corvessa'));
+  answerFileDialog('Save', join(home, 'Sets', 'My Mix.corvessa'), { field: 'name' });
   assert.equal((await run.next('question')).question, 'Save the songs with the project?');
   const folder = join(home, 'Sets', 'My Mix');
   assert.deepEqual(await run.next('saved'), { saved: true, toast: `Saved "My Mix.corvessa" with 3 songs in its folder (${folder})` });
@@ -200,7 +182,7 @@ try {
 while (!document.querySelector('#toast').textContent.startsWith('Opened')) await new Promise((r) => setTimeout(r, 50));
 report({ reopened: arrangement(), toast: document.querySelector('#toast').textContent });`));
   t.after(() => again.child.kill('SIGKILL'));
-  const { reopened, toast } = await again.next('reopened', 60000);
+  const { reopened, toast } = await again.next('reopened');
   assert.equal(toast, 'Opened "My Mix"');
   assert.deepEqual(reopened.sources.map((s) => s.path), songs.map((song) => join(folder, basename(song))));
   reopened.sources.forEach((s, i) => assert.ok(Math.abs(s.duration - (1 + i / 2)) < 0.01, `copy ${i + 1} decoded`));

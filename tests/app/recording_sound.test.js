@@ -90,14 +90,14 @@ async function recordTakes(t, microphone, { firstSeconds, seconds = firstSeconds
   if (feed) sound.feedMicrophone(feed);
   const run = launchProgram(home, [], probe(firstSeconds, seconds, takes, extraLatency), sound.clientEnv);
   t.after(() => run.child.kill('SIGKILL'));
-  const { ready, failure } = await run.next('ready', 60000);
+  const { ready, failure } = await run.next('ready');
   assert.ok(ready, failure);
   const window = visibleWindow('Sonavell');
   assert.ok(window, 'the main window shows');
   xdotool('mousemove', '--window', window, String(Math.round(ready.rec[0])), String(Math.round(ready.rec[1])));
   pause(0.1);
   xdotool('click', '1');
-  const answer = await run.next('takes', 120000);
+  const answer = await run.next('takes');
   assert.ok(answer.takes, answer.failure);
   for (const take of answer.takes) {
     assert.ok(take.toast.includes(' — saved in your Music folder'), take.toast);
@@ -106,7 +106,7 @@ async function recordTakes(t, microphone, { firstSeconds, seconds = firstSeconds
   return answer.takes;
 }
 
-test('a take from a microphone playing a tone is saved holding that tone', { timeout: 180000 }, async (t) => {
+test('a take from a microphone playing a tone is saved holding that tone', { timeout: 300000 }, async (t) => {
   const [take] = await recordTakes(t, 'pipe', { firstSeconds: 2, feed: (s) => TONE_LEVEL * Math.sin(2 * Math.PI * TONE_HZ * s) });
   const wav = readWav(take.path);
   assert.deepEqual([wav.bits, wav.channels, wav.rate], [24, 2, RATE]);
@@ -150,7 +150,7 @@ const floats = (b64) => {
 // The frames captured before what was heard when playback began: the latency moves the cut.
 const skipOf = (take, latency) => Math.max(0, Math.round((take.t0 - (take.startAt - latency)) * take.rate));
 
-test('the metronome recorded through a loop-back: each take cut by exactly its reported latency, the clicks moved by it', { timeout: 180000 }, async (t) => {
+test('the metronome recorded through a loop-back: each take cut by exactly its reported latency, the clicks moved by it', { timeout: 300000 }, async (t) => {
   // The first take opens the input, which starts delivering sound only after a while.
   const [plain, later] = await recordTakes(t, 'loopback', { firstSeconds: 4.5, seconds: 2.5, takes: 2, extraLatency: EXTRA_LATENCY_S });
   assert.ok(Math.abs(later.latency - plain.latency - EXTRA_LATENCY_S) < 1e-9, 'the extra latency reached the take');

@@ -3,9 +3,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchProgram, testHome, pageModuleScript } from './support/program.js';
-import { pause, visibleWindow, xdotool } from './support/windows.js';
+import { waitFor } from './support/wait.js';
+import { answerFileDialog, visibleWindow, xdotool } from './support/windows.js';
+
+const AUTOSAVE_KEY = 'corvessa:autosave';
 
 // Page modules the probes share, and an edit through the edit protocol once start-up recovery
 // is settled: a clip of `song` on a new track at 128 BPM.
@@ -17,7 +21,7 @@ const { pushUndo } = await import('/app/arrange/undo.js');
 const { makeSource } = await import('/app/library/sources.js');
 const { autosaving } = await import('/app/project/autosave.js');
 const until = async (ok) => { while (!ok()) await new Promise((r) => setTimeout(r, 50)); };
-const stored = () => localStorage.getItem('corvessa:autosave');
+const stored = () => localStorage.getItem('${AUTOSAVE_KEY}');
 try {
   await until(() => autosaving.autosaveReady);
   const info = await desktop.fileInfo(${JSON.stringify(song)});
@@ -50,14 +54,36 @@ async function hideUntilCopied(run) {
   return window;
 }
 
-test('an edit copied before kill -9 is offered at the next start and Recover brings it back', { timeout: 150000 }, async (t) => {
+const filesUnder = (folder) => readdirSync(folder, { withFileTypes: true }).flatMap((entry) =>
+  (entry.isDirectory() ? filesUnder(join(folder, entry.name)) : [join(folder, entry.name)]));
+
+// Whether the web view's storage files hold the copy's key (as UTF-8 or UTF-16) now: the web
+// view writes local storage to disk a moment after the page set it.
+function copyOnDisk(home) {
+  const needles = [Buffer.from(AUTOSAVE_KEY, 'utf8'), Buffer.from(AUTOSAVE_KEY, 'utf16le')];
+  const holdsCopy = (file) => {
+    try {
+      const bytes = readFileSync(file);
+      return needles.some((needle) => bytes.includes(needle));
+    } catch {
+      return false; // a journal that went meanwhile
+    }
+  };
+  try {
+    return filesUnder(join(home, 'data', 'Sonavell', 'website-data')).some(holdsCopy);
+  } catch {
+    return false; // the folder is not there yet
+  }
+}
+
+test('an edit copied before kill -9 is offered at the next start and Recover brings it back', { timeout: 300000 }, async (t) => {
   const home = testHome(t, 'sonavell-recovery-');
   const song = toneFile(home);
   const run = launchProgram(home, [], pageModuleScript(edit(song)));
   t.after(() => run.child.kill('SIGKILL'));
-  assert.deepEqual(await run.next('edited', 60000), { edited: null }, 'nothing is copied before the page is hidden');
+  assert.deepEqual(await run.next('edited'), { edited: null }, 'nothing is copied before the page is hidden');
   await hideUntilCopied(run);
-  pause(0.3);
+  assert.ok(await waitFor(() => copyOnDisk(home)), 'the copy reached the disk');
   run.child.kill('SIGKILL');
   assert.equal((await run.exited).signal, 'SIGKILL');
 
@@ -72,28 +98,35 @@ const src = editor.sources.get(state.clips[0]?.sourceId);
 report({ recovered: { bpm: state.bpm, clips: state.clips.map((c) => [c.id, c.startBeat]), song: src?.file?.path ?? null,
   missing: Boolean(src?.missing), title: document.title, message: document.querySelector('#toast').textContent } });`));
   t.after(() => again.child.kill('SIGKILL'));
-  const { offered } = await again.next('offered', 60000);
+  const { offered } = await again.next('offered');
   assert.match(offered, /^Sonavell didn't close properly last time\. There are unsaved changes to \u201cUntitled\u201d \(1 clip\) from .+ \d{1,2}:\d\d/);
-  assert.deepEqual((await again.next('recovered', 60000)).recovered, {
+  assert.deepEqual((await again.next('recovered')).recovered, {
     bpm: 128, clips: [['c2', 3]], song, missing: false, title: '\u2022 Untitled \u2014 Sonavell',
     message: 'Recovered \u201cUntitled\u201d \u2014 press Ctrl+S to save it',
   });
 });
 
-test('closing the window with changes asks first: Cancel and a cancelled Save keep it, Don\u2019t Save ends with no copy left', { timeout: 150000 }, async (t) => {
+test('closing the window with changes asks first: Cancel and a cancelled Save keep it, Don\u2019t Save ends with no copy left', { timeout: 300000 }, async (t) => {
   const home = testHome(t, 'sonavell-close-guard-');
   const song = toneFile(home);
   // Answers the save question of each close request in turn, reporting what is there when asked.
+  // A close request while the save dialog is open joins that question, so the dialog's answer is
+  // reported too: the test asks again only once the page has it.
   const run = launchProgram(home, [], pageModuleScript(`${edit(song)}
+const pickSavePath = desktop.pickSavePath;
+desktop.pickSavePath = async (...args) => {
+  const path = await pickSavePath(...args);
+  report({ picked: path });
+  return path;
+};
 for (const [i, button] of ['#saveCancel', '#saveYes', '#saveDiscard'].entries()) {
   await until(() => !document.querySelector('#saveDlg').hidden);
   report({ question: i, text: document.querySelector('#saveText').textContent, unsaved: editor.unsaved, clips: state.clips.length, copy: stored() !== null });
   document.querySelector(button).click();
 }`));
   t.after(() => run.child.kill('SIGKILL'));
-  await run.next('edited', 60000);
+  await run.next('edited');
   xdotool('windowmap', await hideUntilCopied(run));
-  pause(0.5);
   const stillRunning = async () => (await Promise.race([run.exited, new Promise((r) => setTimeout(() => r('running'), 1500))])) === 'running';
 
   assert.equal(run.close(), 0);
@@ -103,18 +136,15 @@ for (const [i, button] of ['#saveCancel', '#saveYes', '#saveDiscard'].entries())
 
   assert.equal(run.close(), 0);
   assert.equal((await run.next('question')).question, 1);
-  const save = visibleWindow('Save');
-  assert.ok(save, 'Save shows the save dialog');
-  xdotool('windowfocus', '--sync', save);
-  pause(0.3);
-  xdotool('key', 'Escape');
+  answerFileDialog('Save', null);
+  assert.equal((await run.next('picked')).picked, null, 'Save showed the save dialog, cancelled');
   assert.ok(await stillRunning(), 'a cancelled save dialog keeps the window');
 
   assert.equal(run.close(), 0);
   assert.deepEqual(await run.next('question'), { question: 2, text: first.text, unsaved: true, clips: 1, copy: true }, 'the changes are still there');
   assert.deepEqual(await run.exited, { code: 0, signal: null });
 
-  const again = launchProgram(home, [], pageModuleScript(`report({ copy: localStorage.getItem('corvessa:autosave') });`));
+  const again = launchProgram(home, [], pageModuleScript(`report({ copy: localStorage.getItem('${AUTOSAVE_KEY}') });`));
   t.after(() => again.child.kill('SIGKILL'));
-  assert.deepEqual(await again.next('copy', 60000), { copy: null });
+  assert.deepEqual(await again.next('copy'), { copy: null });
 });

@@ -60,7 +60,7 @@ try {
   report({ step: { error: String(error) } });
 }`);
 
-test('install in a terminal, check again, separate, reuse, remove: the stems stay', { timeout: 150000 }, async (t) => {
+test('install in a terminal, check again, separate, reuse, remove: the stems stay', { timeout: 300000 }, async (t) => {
   const home = testHome(t, 'stems-dialog-');
   const run = launchProgram(home, [], DIALOG);
   t.after(async () => {
@@ -69,7 +69,7 @@ test('install in a terminal, check again, separate, reuse, remove: the stems sta
     await run.exited;
   });
   // The page reports its steps in order; a failure ends them.
-  const step = (key) => run.step(key, 120000);
+  const step = (key) => run.step(key);
 
   assert.match(await step('offer'), /^Stem separation is an add-on that isn't installed yet\./);
   assert.match(await step('ready'), /^Runs on the CPU/);

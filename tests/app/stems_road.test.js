@@ -42,7 +42,7 @@ try {
   report({ road: { error: String(error) } });
 }`);
 
-test('install, check, separate and fetch a stem through the bridge', { timeout: 90000 }, async (t) => {
+test('install, check, separate and fetch a stem through the bridge', { timeout: 300000 }, async (t) => {
   const home = mkdtempSync(join(tmpdir(), 'stems-road-'));
   let run;
   t.after(async () => {
@@ -57,7 +57,7 @@ test('install, check, separate and fetch a stem through the bridge', { timeout: 
 
   run = launchProgram(home, [], ROAD);
   const road = await Promise.race([
-    run.next('road', 60000).then((message) => message.road),
+    run.next('road').then((message) => message.road),
     run.exited.then((status) => ({ error: `the program ended (${JSON.stringify(status)})` })),
   ]);
 

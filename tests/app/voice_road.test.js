@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchProgram, pageModuleScript, testHome } from './support/program.js';
-import { closeInstallerWindows, pause, visibleWindow, xdotool } from './support/windows.js';
+import { answerFileDialog, closeInstallerWindows } from './support/windows.js';
 
 const WALK = pageModuleScript(`
 const { state, editor } = await import('./app/arrange/model.js');
@@ -91,23 +91,6 @@ try {
   report({ step: { error: String(error) } });
 }`);
 
-// Types a path into the open dialog titled "Open", or cancels it when `path` is null.
-function answerOpenDialog(path) {
-  const window = visibleWindow('Open');
-  assert.ok(window, 'the open dialog shows');
-  xdotool('windowfocus', '--sync', window);
-  pause(0.3);
-  if (path === null) {
-    xdotool('key', 'Escape');
-    return;
-  }
-  xdotool('key', 'ctrl+l');
-  pause(0.3);
-  xdotool('type', '--delay', '5', path);
-  pause(0.3);
-  xdotool('key', 'Return');
-}
-
 test('install, add a voice model, change the voice, tune, clean up, harmonise, re-sing a note', { timeout: 300000 }, async (t) => {
   const home = testHome(t, 'voice-road-');
   const model = join(home, 'Alto.pth');
@@ -126,9 +109,9 @@ test('install, add a voice model, change the voice, tune, clean up, harmonise, r
   closeInstallerWindows();
 
   await step('picking');
-  answerOpenDialog(model);
-  pause(1.5); // the first dialog goes before the second one, for the index, shows
-  answerOpenDialog(null); // no index file
+  const modelDialog = answerFileDialog('Open', model);
+  // The second dialog, for the index, has the same title as the first, which may still show.
+  answerFileDialog('Open', null, { except: modelDialog }); // no index file
   assert.equal(await step('added'), 'Added the voice "Alto" (kept in your Music folder)');
   assert.deepEqual(readdirSync(join(home, 'Music', 'Corvessa Voices', 'Alto')), ['Alto.pth']);
 

@@ -23,6 +23,15 @@ const desktopShell = ({ version, checks }) => `(() => {
 })()`;
 
 const toastText = (page) => page.locator('#toast').textContent();
+
+// The editor loaded under a clock paused before the page starts, so that time moves only when
+// the test says: the start-up check is due 4 s after the page started however slowly it loads.
+async function loadUnderPausedClock(page) {
+  await page.clock.install();
+  await page.clock.pauseAt(new Date(Date.now() + 60_000));
+  await page.goto(session.url + 'index.html');
+  await page.waitForFunction(() => document.querySelector('#menubar button'));
+}
 const helpItem = async (page, label) => {
   await page.evaluate(async () => (await import('./app/chrome/menu.js')).hideMenu());
   await page.locator('#menubar button', { hasText: /^Help$/ }).click();
@@ -38,9 +47,7 @@ describe('the update check', () => {
       asked.push(route.request().url());
       return route.fulfill({ ...answer, contentType: 'application/json', headers: { 'access-control-allow-origin': '*' } });
     });
-    await page.clock.install();
-    await page.goto(session.url + 'index.html');
-    await page.waitForFunction(() => document.querySelector('#menubar button'));
+    await loadUnderPausedClock(page);
     await page.clock.runFor(3500);
     assert.equal(asked.length, 0, 'not before 4 s');
     await page.clock.runFor(1000);
@@ -67,9 +74,7 @@ describe('the update check', () => {
   test('quiet failures stay silent; switched off, nothing is asked', async () => {
     const { page, context } = await openEditor(session, { initScript: desktopShell({ version: '1.2.3', checks: true }) });
     await context.route(`${SITE}/site-info.json`, (route) => route.abort());
-    await page.clock.install();
-    await page.goto(session.url + 'index.html');
-    await page.waitForFunction(() => document.querySelector('#menubar button'));
+    await loadUnderPausedClock(page);
     await page.clock.runFor(5000);
     await page.waitForTimeout(200);
     assert.equal(await toastText(page), '');

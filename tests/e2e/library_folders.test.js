@@ -63,7 +63,7 @@ describe('music folders in a plain browser', () => {
     assert.equal(await page.locator('#libList img').count(), 0, 'a name is never markup');
     await page.waitForSelector('#btnReopenFolder', { state: 'hidden' }); // the remembered folder is the one shown
     // the analysis fills in every row
-    await page.waitForFunction(() => [...document.querySelectorAll('#libList .lib-bpm')].every((el) => el.textContent !== '…'), null, { timeout: 20000 });
+    await page.waitForFunction(() => [...document.querySelectorAll('#libList .lib-bpm')].every((el) => el.textContent !== '…'), null, { timeout: 60000 });
     assert.deepEqual((await libraryRows(page)).map((r) => r.dur), ['0:01', '0:03', '0:01', '0:01']);
 
     await page.reload();
@@ -88,12 +88,16 @@ describe('music folders in a plain browser', () => {
     const clickOpen = async (answer) => {
       await page.evaluate((a) => (window.pickerAnswer = a), answer);
       await page.click('#btnOpenFolder');
-      await page.waitForTimeout(100);
-      return page.evaluate(() => window.folderInputClicks);
     };
-    assert.equal(await clickOpen('cancel'), 0);
-    assert.equal(await clickOpen('blocked'), 1);
+    const inputClicks = () => page.evaluate(() => window.folderInputClicks);
+    await clickOpen('cancel');
+    await page.waitForTimeout(100);
+    assert.equal(await inputClicks(), 0);
+    await clickOpen('blocked');
+    await page.waitForFunction(() => window.folderInputClicks > 0);
+    assert.equal(await inputClicks(), 1);
     await clickOpen('unlistable');
+    await page.waitForFunction(() => document.querySelector('#toast').textContent.startsWith('Could not open'));
     assert.equal(await toastText(page), 'Could not open the folder: the folder is gone');
     assert.equal(await folderLabel(page), 'No folder open');
     assert.equal(await page.$eval('#libList', (el) => el.textContent), 'Open a folder of music, or drag audio files here.');

@@ -45,7 +45,7 @@ describe('live changes', () => {
       m.fxChanged();
       const from = m.editor.playhead;
       const pending = [m.editor.playing, m.playback.playPending, m.playback.playRequest > request];
-      await new Promise((r) => setTimeout(r, 150));
+      await until(() => !m.playback.playPending);
       const now = m.playback.trackNodes;
       return { pending, fresh: now !== old, echo: !!now.get('t2').echo, resumedAt: m.playback.segs[0].b0, from };
     });
@@ -62,7 +62,9 @@ describe('live changes', () => {
     const result = await page.evaluate(async () => {
       const chainsBefore = __spies.splitters;
       for (let i = 1; i <= 10; i++) m.seek(i);
+      // Time for a second graph to be built, were it built; then the one graph, however late.
       await new Promise((r) => setTimeout(r, 200));
+      await until(() => __spies.splitters > chainsBefore && !m.playback.playPending);
       return { chains: __spies.splitters - chainsBefore, from: m.playback.segs[0].b0, playing: m.editor.playing };
     });
     assert.deepEqual(result, { chains: 1, from: 10, playing: true });
@@ -90,7 +92,7 @@ describe('master strip and loop button', () => {
       document.querySelector('#btnLimiter').click();
       const limiter = [m.state.master.limiter, document.querySelector('#btnLimiter').classList.contains('on'),
         document.querySelector('#toast').textContent, m.playback.playRequest > request];
-      await new Promise((r) => setTimeout(r, 150));
+      await until(() => !m.playback.playPending);
       return { glide, bottom, reset, limiter, rebuilt: m.playback.masterChain !== chain && m.playback.masterChain.limiter === false };
     });
     assert.deepEqual(seen.glide, [[0, 0.02]]);
@@ -118,10 +120,11 @@ describe('master strip and loop button', () => {
   test('Stop after an edit restarted playback returns to where Play was pressed', async () => {
     const { page, context } = await playing(song({ playhead: 2 }));
     const playhead = await page.evaluate(async () => {
-      await new Promise((r) => setTimeout(r, 300));
+      await until(() => m.currentBeat() > 2);
+      const request = m.playback.playRequest;
       m.state.clips[1].gain = 0.5;
       m.afterEdit();
-      await new Promise((r) => setTimeout(r, 300));
+      await until(() => m.playback.playRequest > request && !m.playback.playPending);
       const restartedFrom = m.playback.segs[0].b0;
       m.stopAndReturn();
       return [restartedFrom > 2, m.editor.playhead];

@@ -220,7 +220,9 @@ test('leaving the page with unsaved changes raises the browser\u2019s warning, a
     // The browser warns only about a page the user has touched.
     await page.click('#timeline', { position: { x: 5, y: 5 } });
     await page.close({ runBeforeUnload: true });
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    // The warning comes a moment after, many moments on a loaded machine; none is waited for 0.3 s.
+    const deadline = Date.now() + (warns ? 30000 : 300);
+    while (dialogs.length === 0 && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 50));
     assert.deepEqual(dialogs, warns ? ['beforeunload'] : [], `unsaved: ${unsaved}`);
     await context.close();
   }

@@ -118,6 +118,32 @@ describe('track headers', () => {
     await context.close();
   });
 
+  test('headers of tracks that are gone serve new tracks: they show the new records and act on them', async () => {
+    const { page, context } = await openMixer();
+    await header(page, 0).locator('.th-mute').click();
+    await page.evaluate(async () => {
+      const { addTrack } = await import('/app/arrange/tracks.js');
+      const { hooks } = await import('/app/hooks.js');
+      const { state, ed } = window.model;
+      window.oldHeaders = [...document.querySelectorAll('#headersInner .thead')];
+      ed.trackSel.clear();
+      state.tracks.length = 0;
+      for (const name of ['Bass', 'Drums']) addTrack(name);
+      state.tracks[1].pan = -0.5;
+      hooks.renderHeaders();
+    });
+    const shown = await page.$$eval('#headersInner .thead', (heads) => heads.map((h) => [
+      h.querySelector('.th-num').textContent, h.querySelector('.th-name').value, h.querySelector('.th-mute').classList.contains('on'),
+      h.querySelector('.th-vol .th-value').textContent, h.querySelector('.th-pan .th-value').textContent, h.classList.contains('sel')]));
+    assert.deepEqual(shown, [['1', 'Bass', false, '0.0 dB', 'Center', false], ['2', 'Drums', false, '0.0 dB', '50% L', false]]);
+    assert.equal(await page.evaluate(() => [...document.querySelectorAll('#headersInner .thead')].every((h) => window.oldHeaders.includes(h))), true,
+      'the old headers were reused');
+    await header(page, 1).locator('.th-solo').click();
+    assert.deepEqual(await page.evaluate(() => window.model.state.tracks.map((t) => [t.name, !!t.mute, !!t.solo])), [['Bass', false, false], ['Drums', false, true]],
+      'the buttons act on the new records');
+    await context.close();
+  });
+
   test('renaming: Enter keeps a new name, Escape restores, an empty name keeps the old one; names are text', async () => {
     const { page, context } = await openMixer();
     const name = () => header(page, 0).locator('.th-name');

@@ -1,6 +1,6 @@
 // The track headers beside the lanes: colour, number, name, mute, solo, effects, automation,
 // duplicate and delete, the output meter and the volume and pan sliders. A header is built once
-// per track id and brought up to date in place whenever tracks or their settings change.
+// and brought up to date in place whenever tracks or their settings change.
 import { editor, state } from '../arrange/model.js';
 import { actOn, deleteTrack, duplicateTrack, selectTrack } from '../arrange/tracks.js';
 import { applyTrackGains } from '../audio/live-mix.js';
@@ -179,8 +179,12 @@ export function renderHeaders() {
   meterCanvases.clear();
   meterCanvases.set(MASTER_ID, $('#masterMeter'));
   const kept = new Map();
+  // Headers of tracks that are gone serve new tracks, in their order: building one costs far more
+  // than filling it, and new tracks in place of old ones leave the panel's children as they are.
+  const ids = new Set(state.tracks.map((track) => track.id));
+  const spare = [...shownHeaders].filter(([id]) => !ids.has(id)).map(([, entry]) => entry).values();
   const rows = state.tracks.map((track, index) => {
-    const entry = (!kept.has(track.id) && shownHeaders.get(track.id)) || buildHeader(track);
+    const entry = (!kept.has(track.id) && shownHeaders.get(track.id)) || spare.next().value || buildHeader(track);
     entry.update(track, index);
     kept.set(track.id, entry);
     meterCanvases.set(track.id, entry.meter);

@@ -1,6 +1,6 @@
 // Starting the real program with a test script injected into its page: every message the script
 // posts to "testReport" arrives as one JSON line, and `next(key)` waits for the first report
-// holding that key.
+// holding that key, until no report can come any more (the program and its helpers are gone).
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -12,6 +12,8 @@ import { createInterface } from 'node:readline';
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
 export const PROGRAM = join(ROOT, 'build', 'sonavell');
 const CLOSE = join(ROOT, 'tests', 'app', 'close_window.py');
+// How long a report may take: under heavy load the program alone can take a minute to start.
+const REPORT_WAIT_MS = 120000;
 
 // The environment the program runs in: `home` becomes HOME and holds the XDG folders.
 export function programEnv(home) {
@@ -45,7 +47,12 @@ export function launchProgram(home, args, probe, extraEnv = {}, program = PROGRA
   const child = spawn(program, args, { cwd: home, env, stdio: ['ignore', 'pipe', 'inherit'] });
   const reports = [];
   const waiters = [];
-  createInterface({ input: child.stdout }).on('line', (line) => {
+  let silent = false;
+  const wake = () => {
+    for (const w of waiters.splice(0)) w();
+  };
+  const lines = createInterface({ input: child.stdout });
+  lines.on('line', (line) => {
     let message;
     try {
       message = JSON.parse(line);
@@ -53,10 +60,14 @@ export function launchProgram(home, args, probe, extraEnv = {}, program = PROGRA
       return;
     }
     reports.push(message);
-    for (const w of waiters.splice(0)) w();
+    wake();
+  });
+  lines.on('close', () => {
+    silent = true;
+    wake();
   });
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
-  const next = async (key, ms = 30000) => {
+  const next = async (key, ms = REPORT_WAIT_MS) => {
     const deadline = Date.now() + ms;
     for (;;) {
       const found = reports.find((r) => key in r);
@@ -64,6 +75,7 @@ export function launchProgram(home, args, probe, extraEnv = {}, program = PROGRA
         reports.splice(reports.indexOf(found), 1);
         return found;
       }
+      if (silent) throw new Error(`no ${key} report: the program has ended`);
       if (Date.now() > deadline) throw new Error(`no ${key} report`);
       await new Promise((resolve) => {
         waiters.push(resolve);

@@ -1,21 +1,54 @@
 // The virtual display's windows as a user sees them, through xdotool.
+import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 
 export const pause = (seconds) => execFileSync('sleep', [String(seconds)]);
 export const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' });
 
-// The visible window with this title, waited for up to 10 s; null when none shows.
-export function visibleWindow(title) {
-  for (let i = 0; i < 50; i++) {
+// A window can take many seconds to show on a loaded machine.
+const SHOW_WAIT_MS = 60000;
+
+// The visible window with this title, waited for; null when none shows. `except` is a window
+// already answered, which may still be on screen a moment after its answer arrived.
+export function visibleWindow(title, except = null) {
+  const deadline = Date.now() + SHOW_WAIT_MS;
+  for (;;) {
     const found = xdotool('search', '--onlyvisible', '--name', `^${title}$`);
-    if (found.status === 0) return found.stdout.trim().split('\n')[0];
+    const window = found.status === 0 ? found.stdout.trim().split('\n').find((w) => w !== except) : undefined;
+    if (window) return window;
+    if (Date.now() > deadline) return null;
     pause(0.2);
   }
-  return null;
 }
 
 // Whether any window, shown or not, has this title now.
 export const windowExists = (title) => xdotool('search', '--name', `^${title}$`).status === 0;
+
+// The visible window with this title, focused for the keys that follow.
+export function focusWindow(title, except = null) {
+  const window = visibleWindow(title, except);
+  assert.ok(window, `a window titled "${title}" shows`);
+  xdotool('windowfocus', '--sync', window);
+  pause(0.3);
+  return window;
+}
+
+// Answers the GTK file dialog titled `title` as a user would: `path` typed into its location
+// field (`field` 'location', opened with Ctrl+L) or over its name field ('name'), then Return;
+// Escape when `path` is null. Returns the dialog's window, for `except` of the next one.
+export function answerFileDialog(title, path, { field = 'location', except = null } = {}) {
+  const window = focusWindow(title, except);
+  if (path === null) {
+    xdotool('key', 'Escape');
+    return window;
+  }
+  xdotool('key', field === 'location' ? 'ctrl+l' : 'ctrl+a');
+  pause(0.3);
+  xdotool('type', '--delay', '5', path);
+  pause(0.3);
+  xdotool('key', 'Return');
+  return window;
+}
 
 // An add-on installer's xterm waits for Enter once done; a test closes it like a user would.
 export function closeInstallerWindows() {

@@ -10,8 +10,12 @@ export async function openLiveEditor(session, { clock = false } = {}) {
   if (clock) await editor.page.clock.install();
   await editor.page.goto(session.url + 'index.html');
   await untilStarted(editor.page);
-  // The page's modules, reachable from plain functions as `window.m`.
+  // The page's modules, reachable from plain functions as `window.m`, and `until(ok)`, which
+  // polls `ok` for at most 30 s (a loaded machine takes its time).
   await editor.page.evaluate(async () => {
+    window.until = async (ok, ms = 30000) => {
+      for (const end = Date.now() + ms; !ok() && Date.now() < end;) await new Promise((r) => setTimeout(r, 10));
+    };
     const load = async (path) => import(path);
     window.m = {
       ...(await load('/app/arrange/model.js')), ...(await load('/app/audio/playback.js')), ...(await load('/app/audio/transport.js')),
