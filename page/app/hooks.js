@@ -13,6 +13,7 @@ export const hooks = Object.seal({
   renderFx: noop, // refreshes the effects panel when it is open
   updateScrollExtent: noop,
   renderProps: noop,
+  shownClipsKey: () => '', // what the properties panel shows of the selected clips
   refreshLibRows: noop,
   redraw: noop,
   restartPlayback: noop,

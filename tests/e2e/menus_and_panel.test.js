@@ -1,7 +1,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openEditor, startPageSession } from './support/browser.js';
-import { loadArrangement } from './support/arrangement.js';
+import { loadArrangement, untilDrawn } from './support/arrangement.js';
 
 let session;
 before(async () => { session = await startPageSession(); });
@@ -152,6 +152,55 @@ describe('the properties panel', () => {
     assert.match(text, /Enter a tempo to enable beat-matching\./);
     await page.getByRole('button', { name: '×2' }).click();
     assert.equal(await page.evaluate(async () => (await import('./app/arrange/model.js')).editor.sources.get('n').bpm), null, '×2 does nothing without a tempo');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a move drag refreshes the panel only when what it shows changes: the rate across a tempo change, one clip\'s start', async () => {
+    const { page, context, errors } = await editorWith({ ...FIXTURE, tempos: [{ id: 'tm1', beat: 32, bpm: 140 }] });
+    await untilDrawn(page);
+    const box = await page.locator('#timeline').boundingBox();
+    // A point `beats` into the clip as it lies now.
+    const at = (beats, clipId) => page.evaluate(async ([b, id]) => {
+      const { beatToX, rowY, trackIndex } = await import('./app/timeline/geometry.js');
+      const { state } = await import('./app/arrange/model.js');
+      const clip = state.clips.find((c) => c.id === id);
+      return [beatToX(clip.startBeat + b), rowY(trackIndex(clip.trackId)) + 30];
+    }, [beats, clipId]);
+    const markRows = () => page.evaluate(() => { window.shownRow = document.querySelector('#props').firstElementChild; });
+    const sameRows = () => page.evaluate(() => document.querySelector('#props').firstElementChild === window.shownRow);
+    const rate = () => page.locator('#pRate').textContent();
+    const [x, y] = await at(2, 'c1');
+    const press = async () => {
+      await page.mouse.move(box.x + x, box.y + y);
+      await page.mouse.down();
+    };
+
+    // c1 and c2 move together; c1, first in the list, gives the rate.
+    await select(page, ['c1', 'c2']);
+    await press();
+    await page.mouse.move(box.x + x + 20, box.y + y, { steps: 2 });
+    await markRows();
+    await page.mouse.move(box.x + x + 60, box.y + y, { steps: 3 });
+    assert.equal(await sameRows(), true, 'moves at one tempo keep the rows');
+    assert.match(await rate(), /to match 124 BPM/);
+    const [past] = await at(30, 'c1'); // c1 then starts past the tempo change
+    await page.mouse.move(box.x + past, box.y + y, { steps: 3 });
+    assert.equal(await sameRows(), false);
+    assert.match(await rate(), /to match 140 BPM/);
+    await page.mouse.up();
+
+    await select(page, ['c2']);
+    const [x2, y2] = await at(2, 'c2');
+    await page.mouse.move(box.x + x2, box.y + y2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + x2 + 20, box.y + y2, { steps: 2 });
+    const starts = async () => (await panel(page)).match(/Starts at [^ ]+/)[0];
+    const first = await starts();
+    const [later] = await at(8, 'c2');
+    await page.mouse.move(box.x + later, box.y + y2, { steps: 3 });
+    assert.notEqual(await starts(), first, "one clip's start follows the drag");
+    await page.mouse.up();
     assert.deepEqual(errors, []);
     await context.close();
   });

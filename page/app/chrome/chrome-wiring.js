@@ -6,7 +6,7 @@ import { installKeyRouting } from './key-dispatch.js';
 import { restoreLayout } from './layout.js';
 import { buildMenuBar, markMenubar } from './menubar.js';
 import { loadNavigationSettings, readNavigationSettings, storeNavigationFollow } from './navigation-store.js';
-import { renderProps } from './props.js';
+import { renderProps, shownClipsKey } from './props.js';
 import { restoreTextSize } from './text-size.js';
 import { updateEditTools, wireToolbar } from './toolbar-wiring.js';
 import { scheduleUpdateCheck } from './updates.js';
@@ -22,6 +22,7 @@ export function wireChrome(desktop) {
     installKeyRouting,
     restoreLayout,
     renderProps,
+    shownClipsKey,
     updateEditTools,
     menuShortcut,
     markMenubar,

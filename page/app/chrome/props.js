@@ -4,6 +4,7 @@
 import { hooks } from '../hooks.js';
 import { setClipPitch, toggleReverse } from '../arrange/clip-edits.js';
 import { clipEnvelope } from '../arrange/envelopes.js';
+import { selectedClips } from '../arrange/groups.js';
 import { fmtBars, fmtTime, stripExt } from '../arrange/format.js';
 import { editor, state } from '../arrange/model.js';
 import { setBeatmatch, setSourceBpm } from '../arrange/placing.js';
@@ -94,7 +95,7 @@ function tapRow(src) {
   return row([tap, button('Auto-detect', 'Go back to the automatically detected tempo and beat', () => redetect(src))]);
 }
 
-function clipRows(src, clip, clips) {
+function clipRows(clip, clips, place) {
   const nudge = (ms) => () => nudgeClips(ms);
   const rows = [
     row([
@@ -113,21 +114,39 @@ function clipRows(src, clip, clips) {
   const slider = el('input', { id: 'pGain', type: 'range', min: '-61', max: '12', step: '0.1', title: 'Up to +12 dB · double-click for 0 dB' });
   const readout = el('span', { id: 'pGainV', className: 'num', textContent: fmtDb(clip.gain ?? 1) });
   wireClipGain(slider, readout, clip);
+  rows.push(row(['Clip gain', slider, readout]), hint(place.span), hint(place.fades));
+  return rows;
+}
+
+// The texts that follow where the clips lie on the timeline (their start and track: tempo and
+// neighbours there); nothing else the panel shows depends on it.
+function placeTexts(src, clips) {
+  const clip = clips[0] ?? null;
+  const rate = rateText(src, clip ? clip.startBeat : editor.playhead);
+  if (clips.length !== 1) return { rate };
   const env = clipEnvelope(clip);
   const end = clip.startBeat + clipLenBeats(clip);
   const fadeIn = secondsBetween(clip.startBeat, clip.startBeat + env.fi).toFixed(2);
   const fadeOut = secondsBetween(end - env.fo, end).toFixed(2);
-  rows.push(
-    row(['Clip gain', slider, readout]),
-    hint(`Starts at ${fmtBars(clip.startBeat)} · length ${fmtTime(secondsBetween(clip.startBeat, end))}`),
-    hint(`Fade in ${fadeIn} s · fade out ${fadeOut} s — drag the top corners`),
-  );
-  return rows;
+  return {
+    rate,
+    span: `Starts at ${fmtBars(clip.startBeat)} · length ${fmtTime(secondsBetween(clip.startBeat, end))}`,
+    fades: `Fade in ${fadeIn} s · fade out ${fadeOut} s — drag the top corners`,
+  };
+}
+
+// What the panel shows of the selected clips, as one text: their fields, and their places only
+// through the texts that depend on them, so a drag moving them at one tempo changes nothing.
+export function shownClipsKey() {
+  const clips = selectedClips();
+  const fields = JSON.stringify(clips.map(({ startBeat, trackId, ...shown }) => shown));
+  const src = clips.length ? editor.sources.get(clips[0].sourceId) : null;
+  return src ? fields + JSON.stringify(placeTexts(src, clips)) : fields;
 }
 
 function sourceRows(src, clips) {
   const clip = clips[0] ?? null;
-  const beat = clip ? clip.startBeat : editor.playhead;
+  const place = placeTexts(src, clips);
   const match = el('input', { id: 'pMatch', type: 'checkbox', checked: !!src.beatmatch });
   match.addEventListener('change', () => setBeatmatch(src, match.checked));
   const rows = [
@@ -138,12 +157,12 @@ function sourceRows(src, clips) {
     detectionHint(src),
     keyHint(src, clip),
     row([el('label', {}, [match, ' Beat-match to project tempo'])]),
-    el('div', { id: 'pRate', className: 'props-hint', textContent: rateText(src, beat) }),
+    el('div', { id: 'pRate', className: 'props-hint', textContent: place.rate }),
     el('div', { className: 'props-sub', textContent: 'Find the beat by hand' }),
     beatmapRow(src),
     tapRow(src),
   ];
-  if (clip) rows.push(...clipRows(src, clip, clips));
+  if (clip) rows.push(...clipRows(clip, clips, place));
   return rows.filter(Boolean);
 }
 
@@ -158,7 +177,7 @@ export function renderProps() {
   hooks.updateEditTools();
   const panel = $('#props');
   if (!panel) return;
-  const clips = state.clips.filter((c) => editor.selection.has(c.id));
+  const clips = selectedClips();
   const src = clips.length ? editor.sources.get(clips[0].sourceId) : hooks.activeLibSource();
   panel.replaceChildren(...(src ? sourceRows(src, clips) : emptyRows()));
 }

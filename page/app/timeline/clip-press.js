@@ -45,15 +45,10 @@ const STEP = {
   panpt: (d, x, y, e, noSnap) => stepPoint(d, x, y, e, noSnap),
 };
 
-// The properties panel shows the selected clips and their source, which no drag changes, so a
-// step that leaves the selected clips as they were leaves the panel as it is.
-const shownClips = () => JSON.stringify(state.clips.filter((c) => editor.selection.has(c.id)));
-
 function onDragMove(e) {
   const drag = view.drag;
   if (!drag) return;
   const { x, y } = localPos(e);
-  const shown = drag.moved ? shownClips() : null;
   if (!drag.moved) {
     const threshold = drag.type === 'marquee' ? MARQUEE_THRESHOLD_PX : DRAG_THRESHOLD_PX;
     if (Math.abs(x - drag.startX) < threshold && Math.abs(y - drag.startY) < threshold) return;
@@ -65,7 +60,13 @@ function onDragMove(e) {
   }
   // A copy started with Alt keeps snapping although Alt stays held.
   STEP[drag.type](drag, x, y, e, e.altKey && !drag.altCopy);
-  if (shown === null || shownClips() !== shown) hooks.renderProps();
+  // The properties panel shows the selected clips and their source, which no drag changes: a
+  // step that leaves what it shows of the clips as it was leaves the panel as it is.
+  const shown = hooks.shownClipsKey();
+  if (shown !== drag.shownKey) {
+    drag.shownKey = shown;
+    hooks.renderProps();
+  }
   redraw();
 }
 
