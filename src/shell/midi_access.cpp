@@ -189,13 +189,9 @@ struct MidiBridge : std::enable_shared_from_this<MidiBridge> {
         failure = error.what();
       }
     }
-    if (failure) {
-      const json news = {{"type", "error"}, {"message", *failure}};
-      tell(json::array({news}));
-    } else {
-      const json news = {{"type", "open"}, {"inputs", input_list(layer->inputs())}};
-      tell(json::array({news}));
-    }
+    const json news = failure ? json{{"type", "error"}, {"message", *failure}}
+                              : json{{"type", "open"}, {"inputs", input_list(layer->inputs())}};
+    tell(json::array({news}));
   }
 };
 

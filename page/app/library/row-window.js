@@ -48,6 +48,7 @@ function followView(list) {
 }
 
 export function wireRowWindow(list) {
+  list.style.setProperty('--lib-row-h', `${LIB_ROW_HEIGHT}px`);
   list.addEventListener('scroll', () => {
     scrollTop = list.scrollTop;
     followView(list);
