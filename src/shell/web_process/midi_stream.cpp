@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "midi/news_record.h"
+#include "midi/short_slice.h"
 #include "shell/midi_stream_names.h"
 #include "shell/web_process/extension.h"
 
@@ -149,6 +150,8 @@ void request_stream(JSCValue* handler, gpointer page_id) {
   const guint64 id = GPOINTER_TO_SIZE(page_id);
   WebKitWebPage* page = webkit_web_extension_get_page(web_process::extension(), id);
   if (!page || !jsc_value_is_function(handler)) return;
+  // This thread runs the page; with MIDI in use, the news should not wait behind busy threads.
+  midi::ask_short_slice();
   streams[id] = std::make_unique<Stream>(handler, id, ++last_serial);
   webkit_web_page_send_message_to_view(page,
                                        webkit_user_message_new(shell::MIDI_STREAM_REQUEST, nullptr),
