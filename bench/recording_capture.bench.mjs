@@ -1,16 +1,33 @@
 // Main-thread time per captured second of a voice-over take, in headless Chromium with its fake
-// microphone playing a tone: the page's handling of the capture worklet's blocks (appending them,
-// the live waveform and the Rec button's level) and the live take's drawing on the timeline with
-// its rasterising, against the main-thread recorder (the script-processor fallback) in the same
-// run.
+// microphone playing a tone, over an arrangement of one backing clip with an empty voice-over
+// track.
+// The main measure: the CPU time of the page's renderer main thread (its schedstat) over a take of
+// TAKE_SECONDS against the same seconds of the same arrangement only playing, alternated in the
+// same run, through the capture worklet and through the main-thread recorder (the script-processor
+// fallback).
+// Beside it, timed inside the page: the handling of the capture's blocks, and the live take's
+// drawing with its raster forced by pixel reads, which waits for the GPU process as well.
 //   ./scripts/build && node bench/recording_capture.bench.mjs
+import { loadavg } from 'node:os';
 import { openEditor, startPageSession } from '../tests/e2e/support/browser.js';
 import { untilStarted } from '../tests/e2e/support/arrangement.js';
+import { clipOn, liveArrangement } from '../tests/e2e/support/live.js';
 import { fakeCapture } from '../tests/e2e/support/fake-capture.js';
+import { busiestWhile, mainThreadNs, rendererPids } from './support/thread-cpu.js';
 
 const TAKE_SECONDS = 10;
+const CPU_ROUNDS = { worklet: 4, 'script processor': 2 };
+// the measured seconds start this far into the take or playback
+const SETTLE_SECONDS = 1;
+const ARRANGEMENT = {
+  tracks: [{ id: 'mix', name: 'Mix' }, { id: 'voice', name: 'Voice-over', voice: true, color: '#ff5f8a' }],
+  sources: [{ id: 's1', seconds: 60, level: 0.2, hz: 220 }],
+  clips: [clipOn('c1', 'mix', 0, 60)],
+};
 const capture = fakeCapture('tone');
 const session = await startPageSession({ browserArgs: capture.args });
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const loads = () => loadavg().map((x) => x.toFixed(1)).join(' ');
 
 // Times every call of the capture's message handler and of the fallback's audio handler.
 function timeHandlers() {
@@ -29,18 +46,61 @@ function timeHandlers() {
   }
 }
 
+// The editor with the arrangement, its waveform drawn from peaks, the voice-over track focused
+// so that every take goes on it, and the first take started by a click.
+async function openTakePage(initScript) {
+  const { context, page } = await openEditor(session, { initScript });
+  await page.goto(session.url + 'index.html');
+  await untilStarted(page);
+  await liveArrangement(page, ARRANGEMENT);
+  await page.evaluate(async () => {
+    const { editor } = await import('/app/arrange/model.js');
+    const { afterEdit } = await import('/app/arrange/edit.js');
+    const { computePeaks } = await import('/app/library/peaks.js');
+    const { hooks } = await import('/app/hooks.js');
+    const source = editor.sources.get('s1');
+    source.peaks = computePeaks(source.buffer);
+    editor.focusTrackId = 'voice';
+    hooks.renderHeaders();
+    afterEdit();
+  });
+  await page.click('#btnRec');
+  return { context, page };
+}
+
+// Stops the take or playback; a take is awaited until placed and then undone, so every take and
+// every playing span starts from the same arrangement.
+function stopTake(page, recording) {
+  return page.evaluate(async (recording) => {
+    const { takes } = await import('/app/audio/take-state.js');
+    const { editor, state } = await import('/app/arrange/model.js');
+    const { stopAndReturn } = await import('/app/audio/transport.js');
+    const { toggleRecording } = await import('/app/audio/recording.js');
+    const { undo } = await import('/app/arrange/undo.js');
+    if (!editor.playing || (recording && !takes.rec)) throw new Error('the take or playback ended early');
+    if (!recording) return stopAndReturn();
+    toggleRecording();
+    for (let waited = 0; takes.savingTake || !state.clips.some((c) => c.trackId === 'voice'); waited += 20) {
+      if (waited > 20000) throw new Error('the take was not placed: ' + document.querySelector('#toast').textContent);
+      await new Promise((r) => setTimeout(r, 20));
+    }
+    undo();
+    editor.selection.clear();
+  }, recording);
+}
+
 async function takeCost(page, fallback) {
-  return page.evaluate(async ({ seconds, fallback }) => {
+  const cost = await page.evaluate(async ({ seconds, fallback }) => {
     const { takes } = await import('/app/audio/take-state.js');
     const { playback } = await import('/app/audio/playback.js');
     const { hooks } = await import('/app/hooks.js');
     const { toggleRecording } = await import('/app/audio/recording.js');
     if (fallback) Object.defineProperty(playback.actx, 'audioWorklet', { value: undefined });
-    // The canvas records its drawing and rasterises it on this thread too, when the frame is
-    // shown: reading a pixel makes it rasterise at once, so the drawing is timed with its raster,
-    // less the cost of reading a pixel with nothing left to draw. A read after any drawing costs
-    // more than one after none, so the floor, the same measure of painting one pixel over with its
-    // own colour, shows how much of the figure is the benchmark's own.
+    // Reading a pixel makes the canvas rasterise what it has recorded at once, so the drawing is
+    // timed with its raster, less the cost of reading a pixel with nothing left to draw. A read
+    // after any drawing costs more than one after none, so the floor, the same measure of
+    // painting one pixel over with its own colour, shows how much of the figure is the
+    // benchmark's own.
     const draw = hooks.drawLiveTake;
     const rasterise = (ctx) => ctx.getImageData(0, 0, 1, 1);
     const timed = (ctx, drawing) => {
@@ -65,7 +125,7 @@ async function takeCost(page, fallback) {
         ctx.restore();
       });
     };
-    if (fallback) toggleRecording();
+    if (!takes.rec) toggleRecording();
     for (let waited = 0; takes.rec?.t0 == null; waited += 20) {
       if (waited > 20000) throw new Error('the take did not start: ' + document.querySelector('#toast').textContent);
       await new Promise((r) => setTimeout(r, 20));
@@ -78,29 +138,119 @@ async function takeCost(page, fallback) {
     while (playback.actx.currentTime < from + seconds) await new Promise((r) => setTimeout(r, 50));
     const captured = playback.actx.currentTime - from;
     const handlerMs = window.__handlerMs;
-    toggleRecording();
-    // the next take starts once this one is placed, as placing it would end the next
-    while (takes.rec || takes.savingTake) await new Promise((r) => setTimeout(r, 20));
-    await new Promise((r) => setTimeout(r, 200));
     hooks.drawLiveTake = draw;
     return { worklet: take.proc instanceof AudioWorkletNode, captured, handlerMs, drawMs, floorMs };
   }, { seconds: TAKE_SECONDS, fallback });
+  await stopTake(page, true);
+  return cost;
+}
+
+// Starts a take or playback and resolves once the audio clock is SETTLE_SECONDS past its start.
+function startTake(page, recording) {
+  return page.evaluate(async ({ recording, settle }) => {
+    const { takes } = await import('/app/audio/take-state.js');
+    const { playback } = await import('/app/audio/playback.js');
+    const { editor } = await import('/app/arrange/model.js');
+    const { startPlay } = await import('/app/audio/transport.js');
+    const { toggleRecording } = await import('/app/audio/recording.js');
+    if (recording) toggleRecording();
+    else startPlay();
+    const began = () => (recording ? takes.rec?.t0 : editor.playing && playback.segs[0]?.t0);
+    for (let waited = 0; !(began() != null && playback.actx.currentTime > began() + settle); waited += 20) {
+      if (waited > 20000) throw new Error('no take or playback: ' + document.querySelector('#toast').textContent);
+      await new Promise((r) => setTimeout(r, 20));
+    }
+    if (recording && !(takes.rec.proc instanceof AudioWorkletNode) !== !playback.actx.audioWorklet) {
+      throw new Error('the take does not go through the capture road asked for');
+    }
+  }, { recording, settle: SETTLE_SECONDS });
+}
+
+// Milliseconds the renderer's main thread runs per second over TAKE_SECONDS of a take or playback.
+async function mainThreadMsPerSecond(page, pid, recording) {
+  await startTake(page, recording);
+  const cpu = mainThreadNs(pid);
+  const wall = process.hrtime.bigint();
+  await sleep(TAKE_SECONDS * 1000);
+  const ms = (mainThreadNs(pid) - cpu) / 1e6 / (Number(process.hrtime.bigint() - wall) / 1e9);
+  await stopTake(page, recording);
+  await sleep(300);
+  return ms;
+}
+
+function handlingAndRaster() {
+  return (async () => {
+    const { context, page } = await openTakePage(timeHandlers);
+    const rows = [];
+    for (let run = 0; run < 3; run++) rows.push(await takeCost(page, false));
+    rows.push(await takeCost(page, true));
+    await context.close();
+    return rows;
+  })();
+}
+
+// The renderer's main thread recording against playing, alternately (each round in the other
+// order), first through the worklet, then through the fallback.
+async function mainThreadCost() {
+  const { context, page } = await openTakePage();
+  await startTake(page, true);
+  await stopTake(page, true);
+  const renderers = rendererPids();
+  const found = await busiestWhile(renderers, async () => {
+    await startTake(page, false);
+    await sleep(2000);
+    await stopTake(page, false);
+  });
+  console.log(`renderers ${renderers.join(', ')}: main threads ran ${found.grew.map((ns) => (ns / 1e6).toFixed(0)).join(', ')} ms ` +
+    `over 3 s of playing; measuring ${found.pid}`);
+  const rounds = [];
+  for (const [capture, count] of Object.entries(CPU_ROUNDS)) {
+    if (capture === 'script processor') {
+      await page.evaluate(async () => {
+        const { playback } = await import('/app/audio/playback.js');
+        Object.defineProperty(playback.actx, 'audioWorklet', { value: undefined });
+      });
+    }
+    for (let round = 0; round < count; round++) {
+      const order = round % 2 ? [true, false] : [false, true];
+      const ms = {};
+      for (const recording of order) ms[recording ? 'recording' : 'playing'] = await mainThreadMsPerSecond(page, found.pid, recording);
+      rounds.push({ capture, round: round + 1, ...ms, load: loads() });
+    }
+  }
+  await context.close();
+  return rounds;
+}
+
+function spread(values) {
+  const mean = values.reduce((s, v) => s + v, 0) / values.length;
+  const sd = Math.sqrt(values.reduce((s, v) => s + (v - mean) ** 2, 0) / Math.max(1, values.length - 1));
+  return { mean, sd, min: Math.min(...values), max: Math.max(...values) };
 }
 
 try {
-  const { page } = await openEditor(session, { initScript: timeHandlers });
-  await page.goto(session.url + 'index.html');
-  await untilStarted(page);
-  await page.click('#btnRec');
-  const rows = [];
-  for (let run = 0; run < 3; run++) {
-    if (run) await page.evaluate(async () => (await import('/app/audio/recording.js')).toggleRecording());
-    rows.push(await takeCost(page, false));
+  console.log(`load average at the start: ${loads()}`);
+  const inPage = await handlingAndRaster();
+  const cpu = await mainThreadCost();
+  console.log(`load average at the end: ${loads()}\n`);
+
+  console.log('Renderer main thread, CPU ms per second (schedstat), recording against only playing:\n');
+  console.log('| capture | round | playing | recording | recording − playing | share of the main thread | load average |');
+  console.log('|---|---|---|---|---|---|---|');
+  for (const r of cpu) {
+    const cost = r.recording - r.playing;
+    console.log(`| ${r.capture} | ${r.round} | ${r.playing.toFixed(1)} | ${r.recording.toFixed(1)} | ${cost.toFixed(1)} | ${(cost / 10).toFixed(2)} % | ${r.load} |`);
   }
-  rows.push(await takeCost(page, true));
-  console.log('| capture | captured s | block handling ms per captured s | live take drawing ms per captured s | share of the main thread | one-pixel floor ms per captured s |');
+  for (const capture of Object.keys(CPU_ROUNDS)) {
+    const s = spread(cpu.filter((r) => r.capture === capture).map((r) => r.recording - r.playing));
+    console.log(`\n${capture}: the capture's share ${(s.mean / 10).toFixed(2)} % (${s.mean.toFixed(1)} ms per captured second; ` +
+      `differences ${s.min.toFixed(1)} to ${s.max.toFixed(1)}, standard deviation ${s.sd.toFixed(1)})`);
+  }
+
+  console.log('\nTimed inside the page, ms per captured second (the drawing with its raster forced by pixel reads):\n');
+  console.log('| capture | captured s | block handling | live take drawing, forced raster | share of the main thread | one-pixel floor |');
   console.log('|---|---|---|---|---|---|');
-  for (const row of rows) {
+  for (const row of inPage) {
     const handling = row.handlerMs / row.captured;
     const drawing = row.drawMs / row.captured;
     console.log(`| ${row.worklet ? 'worklet' : 'script processor'} | ${row.captured.toFixed(1)} | ${handling.toFixed(3)} | ${drawing.toFixed(3)} | ${((handling + drawing) / 10).toFixed(3)} % | ${(row.floorMs / row.captured).toFixed(3)} |`);
