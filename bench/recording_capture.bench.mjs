@@ -47,7 +47,7 @@ function timeHandlers() {
 }
 
 // The editor with the arrangement, its waveform drawn from peaks, the voice-over track focused
-// so that every take goes on it, and the first take started by a click.
+// so that every take goes on it, and a first take started by a click.
 async function openTakePage(initScript) {
   const { context, page } = await openEditor(session, { initScript });
   await page.goto(session.url + 'index.html');
@@ -65,6 +65,13 @@ async function openTakePage(initScript) {
     afterEdit();
   });
   await page.click('#btnRec');
+  await page.evaluate(async () => {
+    const { takes } = await import('/app/audio/take-state.js');
+    for (let waited = 0; !takes.rec; waited += 20) {
+      if (waited > 20000) throw new Error('the first take did not start: ' + document.querySelector('#toast').textContent);
+      await new Promise((r) => setTimeout(r, 20));
+    }
+  });
   return { context, page };
 }
 
@@ -153,8 +160,9 @@ function startTake(page, recording) {
     const { editor } = await import('/app/arrange/model.js');
     const { startPlay } = await import('/app/audio/transport.js');
     const { toggleRecording } = await import('/app/audio/recording.js');
-    if (recording) toggleRecording();
-    else startPlay();
+    // the first take, started by a click, may still be setting up
+    if (!recording) startPlay();
+    else if (!takes.rec) toggleRecording();
     const began = () => (recording ? takes.rec?.t0 : editor.playing && playback.segs[0]?.t0);
     for (let waited = 0; !(began() != null && playback.actx.currentTime > began() + settle); waited += 20) {
       if (waited > 20000) throw new Error('no take or playback: ' + document.querySelector('#toast').textContent);
@@ -202,7 +210,7 @@ async function mainThreadCost() {
     await stopTake(page, false);
   });
   console.log(`renderers ${renderers.join(', ')}: main threads ran ${found.grew.map((ns) => (ns / 1e6).toFixed(0)).join(', ')} ms ` +
-    `over 3 s of playing; measuring ${found.pid}`);
+    `over about 3 s of playing; measuring ${found.pid}`);
   const rounds = [];
   for (const [capture, count] of Object.entries(CPU_ROUNDS)) {
     if (capture === 'script processor') {
