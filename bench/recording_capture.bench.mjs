@@ -186,15 +186,14 @@ async function mainThreadMsPerSecond(page, pid, recording) {
   return ms;
 }
 
-function handlingAndRaster() {
-  return (async () => {
-    const { context, page } = await openTakePage(timeHandlers);
-    const rows = [];
-    for (let run = 0; run < 3; run++) rows.push(await takeCost(page, false));
-    rows.push(await takeCost(page, true));
-    await context.close();
-    return rows;
-  })();
+// The in-page measures: three takes through the worklet, then one through the fallback.
+async function handlingAndRaster() {
+  const { context, page } = await openTakePage(timeHandlers);
+  const rows = [];
+  for (let run = 0; run < 3; run++) rows.push(await takeCost(page, false));
+  rows.push(await takeCost(page, true));
+  await context.close();
+  return rows;
 }
 
 // The renderer's main thread recording against playing, alternately (each round in the other
