@@ -1,6 +1,7 @@
 // The track headers beside the lanes: colour, number, name, mute, solo, effects, automation,
 // duplicate and delete, the output meter and the volume and pan sliders. A header is built once
-// and brought up to date in place whenever tracks or their settings change.
+// and brought up to date in place whenever tracks or their settings change; headers out of view
+// are built just after the next frame, so a project of many tracks shows sooner.
 import { editor, state } from '../arrange/model.js';
 import { actOn, deleteTrack, duplicateTrack, selectTrack } from '../arrange/tracks.js';
 import { applyTrackGains } from '../audio/live-mix.js';
@@ -8,6 +9,7 @@ import { fmtDb, fmtPan } from '../audio/levels.js';
 import { fxActive } from '../audio/fx-record.js';
 import { MASTER_ID, meterCanvases } from '../audio/meters.js';
 import { markMetersLive } from '../timeline/frame.js';
+import { trackH } from '../timeline/geometry.js';
 import { sizeHeaders } from '../timeline/header-sizes.js';
 import { startTrackMove } from '../timeline/track-move.js';
 import { resetTrackHeight, startTrackResize } from '../timeline/track-resize.js';
@@ -137,7 +139,7 @@ function buildHeader(first) {
   meterRow.append(el('span', 'th-label', 'Out'), meter);
 
   const volume = slider(VOL_MIN_DB, VOL_MAX_DB, 0.1, 'Track volume — double-click for 0 dB');
-  wireVolume(trackOf, volume);
+  wireVolume(trackOf, volume, headerOf);
   const pan = slider(-1, 1, 0.01, 'Pan — double-click to center');
   wirePan(trackOf, pan);
   const volumeRow = sliderRow('th-vol', 'Vol:', volume);
@@ -173,18 +175,44 @@ function buildHeader(first) {
 }
 
 let shownHeaders = new Map();
+// Placeholders stand in the panel for headers not built yet.
+let waiting = false;
 
-export function renderHeaders() {
+// Which rows lie within the window's height of the vertical scroll: the rows in view and some.
+function rowsInView() {
+  const top = view.scrollY;
+  const bottom = top + window.innerHeight;
+  let y = 0;
+  return state.tracks.map((track, index) => {
+    const rowTop = y;
+    y += trackH(index);
+    return rowTop < bottom && y > top;
+  });
+}
+
+// A block that holds a header's place: the headers' sizing gives it the row's height.
+const placeholder = () => el('div', 'th-later');
+
+// Headers of tracks that are gone serve new tracks, in their order: building one costs far more
+// than filling it, and new tracks in place of old ones leave the panel's children as they are.
+// Without `everyRow`, headers still to be built are built only for the rows in view; the others
+// wait behind placeholders until the next frame has been drawn or they are needed.
+function render(everyRow) {
   const inner = $('#headersInner');
   meterCanvases.clear();
   meterCanvases.set(MASTER_ID, $('#masterMeter'));
   const kept = new Map();
-  // Headers of tracks that are gone serve new tracks, in their order: building one costs far more
-  // than filling it, and new tracks in place of old ones leave the panel's children as they are.
   const ids = new Set(state.tracks.map((track) => track.id));
   const spare = [...shownHeaders].filter(([id]) => !ids.has(id)).map(([, entry]) => entry).values();
+  const inView = everyRow ? null : rowsInView();
+  let later = false;
   const rows = state.tracks.map((track, index) => {
-    const entry = (!kept.has(track.id) && shownHeaders.get(track.id)) || spare.next().value || buildHeader(track);
+    let entry = (!kept.has(track.id) && shownHeaders.get(track.id)) || spare.next().value;
+    if (!entry && inView && !inView[index]) {
+      later = true;
+      return placeholder();
+    }
+    entry ??= buildHeader(track);
     entry.update(track, index);
     kept.set(track.id, entry);
     meterCanvases.set(track.id, entry.meter);
@@ -197,4 +225,28 @@ export function renderHeaders() {
   sizeHeaders();
   showEmptyHint(state.clips.length === 0);
   markMetersLive();
+  if (later && !waiting) requestAnimationFrame(() => setTimeout(completeHeaders, 0));
+  waiting = later;
+}
+
+export function renderHeaders() {
+  render(false);
+}
+
+// Builds the headers placeholders still hold.
+export function completeHeaders() {
+  if (waiting) render(true);
+}
+
+// After a scroll: the headers of rows come into view are built before they are drawn.
+export function headersScrolled() {
+  if (!waiting) return;
+  const children = $('#headersInner').children;
+  if (rowsInView().some((shown, index) => shown && !children[index]?.classList.contains('thead'))) completeHeaders();
+}
+
+// A track's header, built if it was still to be.
+export function headerOf(track) {
+  completeHeaders();
+  return shownHeaders.get(track.id)?.header ?? null;
 }
