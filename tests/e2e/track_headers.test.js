@@ -164,16 +164,16 @@ describe('track headers', () => {
         hooks.renderHeaders();
       };
     });
-    const [waiting, scrolled] = await page.evaluate(async () => {
+    const [waiting, scrolled, panelBottom] = await page.evaluate(async () => {
       const { view } = await import('/app/timeline/view.js');
       const { updateScrollExtent } = await import('/app/timeline/scroll-extent.js');
       window.fortyNewTracks();
       const before = window.headerRows();
       view.scrollY = 2500;
       updateScrollExtent();
-      return [before, window.headerRows()];
+      return [before, window.headerRows(), document.querySelector('#headers').getBoundingClientRect().bottom];
     });
-    const inView = waiting.filter((row) => row.top < 900);
+    const inView = waiting.filter((row) => row.top < panelBottom);
     assert.ok(inView.every((row) => row.built) && waiting.some((row) => !row.built), JSON.stringify(waiting.map((row) => row.built)));
     assert.deepEqual(waiting.map((row) => row.height), scrolled.map((row) => row.height), 'the blocks hold the rows\' heights');
     assert.equal(waiting[20].height, 208);
@@ -189,6 +189,17 @@ describe('track headers', () => {
       return document.activeElement.value;
     });
     assert.equal(renaming, 'Lane 40', 'F2 reaches a header that was still to be built');
+
+    const grown = await page.evaluate(async () => {
+      window.fortyNewTracks();
+      document.querySelector('#bottom').style.height = '60px';
+      // Observers are called in the order they were made, so this one comes after the panel's.
+      await new Promise((resolve) => new ResizeObserver((_, observer) => { observer.disconnect(); resolve(); }).observe(document.querySelector('#headers')));
+      const bottom = document.querySelector('#headers').getBoundingClientRect().bottom;
+      return window.headerRows().map((row) => ({ built: row.built, shown: row.top < bottom }));
+    });
+    assert.ok(grown.every((row) => row.built || !row.shown) && grown.filter((row) => row.shown).length > inView.length,
+      `the rows a taller panel shows are built before it is drawn: ${JSON.stringify(grown)}`);
 
     await page.evaluate(() => window.fortyNewTracks());
     await page.waitForFunction(() => window.headerRows().every((row) => row.built));

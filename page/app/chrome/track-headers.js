@@ -173,10 +173,24 @@ let shownHeaders = new Map();
 // Placeholders stand in the panel for headers not built yet.
 let waiting = false;
 
-// Which rows lie within the window's height of the vertical scroll: the rows in view and some.
+// The headers panel's height, followed without asking for a layout (the window's height until it
+// is known); a panel grown over placeholders has them built before it is drawn.
+let panelHeight = null;
+let panelWatched = false;
+
+function watchPanel() {
+  if (panelWatched) return;
+  panelWatched = true;
+  new ResizeObserver(([entry]) => {
+    panelHeight = entry.contentRect.height;
+    headersScrolled();
+  }).observe($('#headers'));
+}
+
+// Which rows the headers panel shows at the vertical scroll.
 function rowsInView() {
   const top = view.scrollY;
-  const bottom = top + window.innerHeight;
+  const bottom = top + (panelHeight ?? window.innerHeight);
   let y = 0;
   return state.tracks.map((track, index) => {
     const rowTop = y;
@@ -185,12 +199,12 @@ function rowsInView() {
   });
 }
 
-
 // Headers of tracks that are gone serve new tracks, in their order: building one costs far more
 // than filling it, and new tracks in place of old ones leave the panel's children as they are.
 // Without `everyRow`, headers still to be built are built only for the rows in view; the others
 // wait behind placeholders until the next frame has been drawn or they are needed.
 function render(everyRow) {
+  watchPanel();
   const inner = $('#headersInner');
   meterCanvases.clear();
   meterCanvases.set(MASTER_ID, $('#masterMeter'));
@@ -231,7 +245,7 @@ export function completeHeaders() {
   if (waiting) render(true);
 }
 
-// After a scroll: the headers of rows come into view are built before they are drawn.
+// After a scroll: the headers of rows that come into view are built before they are drawn.
 export function headersScrolled() {
   if (!waiting) return;
   const children = $('#headersInner').children;
