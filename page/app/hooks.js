@@ -11,6 +11,7 @@ export const hooks = Object.seal({
   requestAllStretches: noop,
   renderHeaders: noop,
   headersScrolled: noop, // builds the track headers a scroll brings into view that wait to be built
+  headerOf: () => null, // a track's header element, built if it was still to be
   renderFx: noop, // refreshes the effects panel when it is open
   updateScrollExtent: noop,
   renderProps: noop,

@@ -4,12 +4,11 @@ import { editor, state } from '../arrange/model.js';
 import { actOn, addTrackCommand, deleteTrack, duplicateTrack } from '../arrange/tracks.js';
 import { resetTrackHeight } from '../timeline/track-resize.js';
 import { showMenu } from './menu.js';
-import { headerOf } from './track-headers.js';
 
 const FX_BUTTON_TITLE = 'Filter, bass, treble, echo & reverb';
 
 export function openTrackFx(track) {
-  const header = headerOf(track);
+  const header = hooks.headerOf(track);
   const button = header?.querySelector(`button[title="${FX_BUTTON_TITLE}"]`) ?? header;
   hooks.openFx?.(track, button);
 }
