@@ -12,7 +12,10 @@ import { balanceGroups, contextLimit, sendingContextLimit, trackCosts } from './
 
 const CHANNELS = 2;
 
-export const defaultContexts = (frames) => contextLimit(frames, globalThis.navigator?.hardwareConcurrency);
+// The desktop program tells the machine's processors; a browser's own count may be capped.
+export const processorCount = () => globalThis.__SHELL__?.processors ?? globalThis.navigator?.hardwareConcurrency;
+
+export const defaultContexts = (frames) => contextLimit(frames, processorCount());
 
 function renderGroup(sampleRate, frames, a, b, tracks, withMaster) {
   const ctx = new OfflineAudioContext(CHANNELS, frames, sampleRate);
