@@ -5,7 +5,7 @@
 // Runs as source text beside `buildBenchSession` in Chromium and in the program's web view.
 export async function timeFxRender({ seconds, rate }) {
   const { state } = await import('/app/arrange/model.js');
-  const { renderTracks, defaultContexts, processorCount } = await import('/app/export/offline-render.js');
+  const { renderTracks, defaultContexts } = await import('/app/export/offline-render.js');
   const { convolverChecked, convolverIsInvariant } = await import('/app/export/convolver-check.js');
   const { secToBeat } = await import('/app/arrange/tempo-map.js');
   const FULL = {
@@ -25,5 +25,5 @@ export async function timeFxRender({ seconds, rate }) {
   const bare = { one: await render(1), split: await render(contexts) };
   for (const track of state.tracks) track.fx = { ...track.fx, ...structuredClone(FULL) };
   const full = { one: await render(1), split: await render(contexts) };
-  return { tracks, seconds, contexts, cores: processorCount(), shared: convolverIsInvariant(), bare, full };
+  return { tracks, seconds, contexts, cores: navigator.hardwareConcurrency, shared: convolverIsInvariant(), bare, full };
 }

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <string>
 
 #include "main/bridge.h"
 #include "main/site.h"
@@ -25,8 +24,6 @@ constexpr const char* PAGE_API_SCRIPT = R"JS((() => {
   const LENGTH_HEADER = @LENGTH_HEADER@;
   const TICKET_TYPE = @TICKET_TYPE@, TAKE = @TAKE@;
   const SITE = Object.freeze(@SITE@);
-  // The web view tells pages at most 8 cores; offline renders may use every processor.
-  const PROCESSORS = @PROCESSORS@;
   // The program's web-process extension hands byte answers over; only this script keeps it.
   const take = window[TAKE];
   delete window[TAKE];
@@ -97,7 +94,6 @@ constexpr const char* PAGE_API_SCRIPT = R"JS((() => {
       webview: Object.freeze({ getCurrent: () => currentWebview }),
       app: Object.freeze({ getVersion: async () => VERSION }),
       site: SITE,
-      processors: PROCESSORS,
     }),
     enumerable: false,
     writable: false,
@@ -194,7 +190,6 @@ void install_page_api(WebKitUserContentManager* content, const std::string& key,
   fill_in(source, "@TICKET_TYPE@", js_string(HANDOFF_TICKET_TYPE));
   fill_in(source, "@TAKE@", js_string(HANDOFF_FUNCTION));
   fill_in(source, "@SITE@", site_record());
-  fill_in(source, "@PROCESSORS@", std::to_string(g_get_num_processors()));
   add_script(content, source, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
 }
 

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, writeFileSync, mkdirSync, existsSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { availableParallelism, tmpdir } from 'node:os';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createServer } from 'node:http';
 import { launchProgram, testHome, pageModuleScript } from './support/program.js';
@@ -35,7 +35,6 @@ const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.
     wrongKey: await post({ 'Sonavell-Key': 'guess' }),
     unknown: await call('Startup_file'),
     version: await __SHELL__.app.getVersion(),
-    processors: __SHELL__.processors,
     stored: localStorage.getItem('corvessa:probe'),
     missingFile: (await fetch('no-such-file.js')).status,
     types: await Promise.all(['index.html', 'dsp.wasm', 'desktop.js', 'style.css']
@@ -90,7 +89,6 @@ test('the program serves the page, answers it, and ends with 0 when its window c
   assert.equal(page.wrongKey, 403);
   assert.deepEqual(page.unknown, { failed: 'Command Startup_file not found' });
   assert.equal(page.version, '1.1.5');
-  assert.equal(page.processors, availableParallelism(), 'every processor, not the web view\'s capped count');
   assert.equal(page.stored, null);
   assert.equal(page.missingFile, 404);
   assert.deepEqual(page.types, ['text/html; charset=utf-8', 'application/wasm',

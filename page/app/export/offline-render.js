@@ -12,10 +12,7 @@ import { balanceGroups, contextLimit, sendingContextLimit, trackCosts } from './
 
 const CHANNELS = 2;
 
-// The desktop program tells the machine's processors; a browser's own count may be capped.
-export const processorCount = () => globalThis.__SHELL__?.processors ?? globalThis.navigator?.hardwareConcurrency;
-
-export const defaultContexts = (frames) => contextLimit(frames, processorCount());
+export const defaultContexts = (frames) => contextLimit(frames, globalThis.navigator?.hardwareConcurrency);
 
 function renderGroup(sampleRate, frames, a, b, tracks, withMaster) {
   const ctx = new OfflineAudioContext(CHANNELS, frames, sampleRate);
