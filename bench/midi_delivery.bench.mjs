@@ -8,13 +8,16 @@
 //   report's way back (page, host main loop, pipe) and bounds delivery from above.
 // It also gives the CPU time of the host's and the web process's main threads per message.
 // Run under a display: ./scripts/with-display node bench/midi_delivery.bench.mjs
+// (MIDI_BENCH_MESSAGES=n changes the count, MIDI_BENCH_PROGRAM=path runs another executable.)
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, openSync, readFileSync, rmSync, writeSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launchProgram } from '../tests/app/support/program.js';
+import { launchProgram, PROGRAM } from '../tests/app/support/program.js';
 
 const MESSAGES = Number(process.env.MIDI_BENCH_MESSAGES ?? 2000);
+// Another copy of the executable (with its web-extensions folder beside it), to compare builds.
+const program = process.env.MIDI_BENCH_PROGRAM || PROGRAM;
 const PROBE = `
 const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.stringify(m));
 addEventListener('load', async () => {
@@ -49,7 +52,7 @@ const home = mkdtempSync(join(tmpdir(), 'sonavell-midi-bench-'));
 try {
   const fifo = join(home, 'midi-in');
   execFileSync('mkfifo', [fifo]);
-  const app = launchProgram(home, [], PROBE, { SONAVELL_TEST_MIDI_INPUT: fifo });
+  const app = launchProgram(home, [], PROBE, { SONAVELL_TEST_MIDI_INPUT: fifo }, program);
   await app.next('ready');
   const processes = { host: app.child.pid, web: webProcessOf(app.child.pid) };
   const ticksBefore = { host: mainThreadTicks(processes.host), web: mainThreadTicks(processes.web) };

@@ -1,16 +1,14 @@
 // Runs inside the editor page (Chromium or the program's web view), so it imports the page's
 // own modules. Times the library list against building the same rows once (also with the
 // layout that follows, against every row laid out), the natural sort
-// against a plain collator sort, one row's refresh at two library sizes, and the track headers.
+// against a plain collator sort, and one row's refresh at two library sizes.
 export async function timeLibrary({ fileCount, smallCount, rounds }) {
   const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
   while (!document.querySelector('#libList')?.childElementCount) await new Promise((resolve) => setTimeout(resolve, 50));
-  const { editor, state } = await import('/app/arrange/model.js');
+  const { editor } = await import('/app/arrange/model.js');
   const { ui } = await import('/app/chrome/ui.js');
   const panel = await import('/app/library/library-panel.js');
   const { sortByPath } = await import('/app/library/natural-order.js');
-  const { addTrack } = await import('/app/arrange/tracks.js');
-  const { renderHeaders } = await import('/app/chrome/track-headers.js');
   const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
   const time = (fn) => {
     const start = performance.now();
@@ -123,23 +121,9 @@ export async function timeLibrary({ fileCount, smallCount, rounds }) {
   }
   const [rowSmall, rowLarge, rowSpread] = [refreshes.small, refreshes.large, refreshes.spread].map(median);
 
-  // Headers of 40 tracks new to the panel, then of the same 40 again (updated in place).
-  const fortyTracks = () => {
-    state.tracks.length = 0;
-    for (let i = 0; i < 40; i++) addTrack(`Track ${i + 1}`);
-  };
-  const headersBuilt = [];
-  const headers = [];
-  for (let r = 0; r < rounds; r++) {
-    fortyTracks();
-    headersBuilt.push(time(renderHeaders));
-    await pause();
-    headers.push(time(renderHeaders));
-    await pause();
-  }
   return {
     fileCount, smallCount, keystrokes, laidOut, sortClicks,
     naturalSort: median(natural), collatorSort: median(collator),
-    rowSmall, rowLarge, rowSpread, headers: median(headers), headersBuilt: median(headersBuilt),
+    rowSmall, rowLarge, rowSpread,
   };
 }

@@ -10,6 +10,8 @@ export const hooks = Object.seal({
   renderMasterControls: noop,
   requestAllStretches: noop,
   renderHeaders: noop,
+  headersScrolled: noop, // builds the track headers a scroll brings into view that wait to be built
+  headerOf: () => null, // a track's header element, built if it was still to be
   renderFx: noop, // refreshes the effects panel when it is open
   updateScrollExtent: noop,
   renderProps: noop,

@@ -33,7 +33,7 @@ import { redraw } from './timeline/view.js';
 import { updateScrollExtent } from './timeline/scroll-extent.js';
 import { wireTimelineNavigation } from './timeline/timeline-wiring.js';
 import { wireLibrary } from './library/library-wiring.js';
-import { renderHeaders } from './chrome/track-headers.js';
+import { headerOf, headersScrolled, renderHeaders } from './chrome/track-headers.js';
 import { openFx, renderFx, wireFxPanel } from './chrome/fx-panel.js';
 import { activateLibRow, refreshLibRows, renderLibrary, updateLibRow } from './library/library-panel.js';
 import { importTracksAt } from './library/drops.js';
@@ -152,7 +152,7 @@ $('#exList').addEventListener('click', () => exportTrackList('txt'));
 $('#exCue').addEventListener('click', () => exportTrackList('cue'));
 
 // The mixer: track headers and the effects panel.
-fillHooks({ renderHeaders, renderFx, openFx });
+fillHooks({ renderHeaders, headersScrolled, headerOf, renderFx, openFx });
 wireFxPanel();
 
 // The library: folders, the list with its rows and preview, drops, and the stems' shared timing.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <system_error>
 
+#include "midi/short_slice.h"
+
 namespace midi {
 
 ReaderThread::ReaderThread(std::vector<pollfd> watched, std::function<void()> ready)
@@ -14,6 +16,7 @@ ReaderThread::ReaderThread(std::vector<pollfd> watched, std::function<void()> re
   if (stop_fd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
   watched.push_back({stop_fd_, POLLIN, 0});
   thread_ = std::thread([this, watched = std::move(watched), ready = std::move(ready)]() mutable {
+    ask_short_slice();
     for (;;) {
       for (auto& entry : watched) entry.revents = 0;
       if (::poll(watched.data(), watched.size(), -1) < 0) {

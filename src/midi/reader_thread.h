@@ -1,4 +1,5 @@
-// A thread that waits on descriptors and calls back when one is readable, until it is stopped.
+// A thread that waits on descriptors and calls back when one is readable, until it is stopped;
+// it runs with a short time slice, so a controller's message is read as soon as it comes.
 #pragma once
 
 #include <poll.h>

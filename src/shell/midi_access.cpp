@@ -1,27 +1,30 @@
 #include "shell/midi_access.h"
 
+#include <gio/gunixfdlist.h>
+
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 #include "midi/input_layer.h"
+#include "midi/news_socket.h"
 #include "shell/gobject.h"
-#include "shell/main_thread.h"
+#include "shell/midi_stream_names.h"
 
 namespace shell {
 namespace {
-
-constexpr const char* MIDI_EVENT = "sonavell-midi";
 
 // The page's side: MIDIAccess, MIDIInput and their events in the shapes Web MIDI gives them.
 // Inputs only; nothing is ever sent to a device, and system-exclusive access is refused.
 constexpr const char* MIDI_SCRIPT = R"JS((() => {
   if (navigator.requestMIDIAccess) return;
-  const EVENT = @EVENT@;
-  const channel = window.webkit.messageHandlers.midi;
+  // The program's web-process extension connects the host's news to a handler; only this
+  // script keeps it.
+  const STREAM = @STREAM@;
+  const stream = window[STREAM];
+  delete window[STREAM];
   const inputs = new Map();
   let access = null;
   let waiting = null;
@@ -91,8 +94,17 @@ constexpr const char* MIDI_SCRIPT = R"JS((() => {
       }
     }
   };
-  // The host hands over everything that arrived since its last call, in order.
-  window.addEventListener(EVENT, (event) => event.detail.forEach(take));
+  // The host's news in order, all that arrived since the last call; a failing handler keeps no
+  // other from its news.
+  const takeAll = (batch) => {
+    for (const news of batch) {
+      try {
+        take(news);
+      } catch (error) {
+        reportError(error);
+      }
+    }
+  };
 
   Object.defineProperty(Navigator.prototype, 'requestMIDIAccess', {
     value: function requestMIDIAccess(options) {
@@ -100,13 +112,13 @@ constexpr const char* MIDI_SCRIPT = R"JS((() => {
         return Promise.reject(new DOMException('System-exclusive messages are not supported', 'NotSupportedError'));
       }
       if (access) return Promise.resolve(access);
-      if (!waiting) {
-        let settle;
-        const promise = new Promise((resolve, reject) => (settle = { resolve, reject }));
-        waiting = { ...settle, promise };
-        channel.postMessage('open');
-      }
-      return waiting.promise;
+      if (waiting) return waiting.promise;
+      let settle;
+      const promise = new Promise((resolve, reject) => (settle = { resolve, reject }));
+      waiting = { ...settle, promise };
+      if (typeof stream === 'function') stream(takeAll);
+      else take({ type: 'error', message: 'MIDI cannot reach this page' });
+      return promise;
     },
     configurable: false,
     writable: false,
@@ -122,95 +134,93 @@ json input_list(const std::vector<midi::Input>& inputs) {
   return list;
 }
 
-// Lives as long as the content manager; reader threads reach it only through a weak handle.
-struct MidiBridge : std::enable_shared_from_this<MidiBridge> {
-  explicit MidiBridge(WebKitWebView* v) : view(v) {}
-  Weak<WebKitWebView> view;
-  std::unique_ptr<midi::InputLayer> layer;
+WebKitUserMessage* failed(const std::string& message) {
+  return webkit_user_message_new("failed", g_variant_new_string(message.c_str()));
+}
+
+// Lives as long as the web view. The reader threads write the news straight into the page's
+// socket; the layer's threads end before the socket goes (members go in reverse order).
+struct MidiBridge {
+  midi::NewsSocket news;
   std::optional<std::string> failure;
+  std::unique_ptr<midi::InputLayer> layer;
 
-  std::mutex lock;
-  json queued = json::array();  // news from reader threads not yet handed to the page
-
-  // `batch` is a list of news, written into the script as a literal: JSON in ASCII alone is a
-  // valid script expression whatever the device names hold. One short script per call costs the
-  // web process less than a function call with arguments (no async wrapper, no argument
-  // conversion).
-  void tell(const json& batch) {
-    const auto target = view.get();
-    if (!target) return;
-    const std::string script =
-        "window.dispatchEvent(new CustomEvent(" + json(MIDI_EVENT).dump() +
-        ", { detail: " + batch.dump(-1, ' ', true, json::error_handler_t::replace) + " }));";
-    webkit_web_view_evaluate_javascript(target.get(), script.c_str(),
-                                        static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+  void tell(const json& item) {
+    news.send(item.dump(-1, ' ', false, json::error_handler_t::replace));
   }
 
-  // From a reader thread: the news waits in the queue, and the first news of a batch asks the
-  // main thread to hand the whole queue to the page in one call.
-  void tell_later(json news) {
-    bool first = false;
-    {
-      const std::lock_guard hold(lock);
-      first = queued.empty();
-      queued.push_back(std::move(news));
+  void open_layer() {
+    if (layer || failure) return;
+    const char* test_input = std::getenv("SONAVELL_TEST_MIDI_INPUT");
+    std::optional<std::filesystem::path> fifo;
+    if (test_input != nullptr && *test_input != '\0') fifo = test_input;
+    midi::Listener listener{[this](std::vector<midi::Input> inputs) {
+                              tell({{"type", "inputs"}, {"inputs", input_list(inputs)}});
+                            },
+                            [this](const std::string& id, const midi::Message& bytes) {
+                              tell({{"type", "message"}, {"id", id}, {"data", bytes}});
+                            }};
+    try {
+      layer = std::make_unique<midi::InputLayer>(std::move(listener), fifo);
+    } catch (const std::exception& error) {
+      failure = error.what();
     }
-    if (!first) return;
-    post_urgent([weak = weak_from_this()] {
-      if (const auto self = weak.lock()) self->tell(self->take_queued());
-    });
   }
 
-  json take_queued() {
-    json batch = json::array();
-    const std::lock_guard hold(lock);
-    std::swap(batch, queued);
-    return batch;
-  }
-
-  void open() {
-    if (!layer && !failure) {
-      const char* test_input = std::getenv("SONAVELL_TEST_MIDI_INPUT");
-      std::optional<std::filesystem::path> fifo;
-      if (test_input != nullptr && *test_input != '\0') fifo = test_input;
-      midi::Listener listener{
-          [weak = weak_from_this()](std::vector<midi::Input> inputs) {
-            if (const auto self = weak.lock())
-              self->tell_later({{"type", "inputs"}, {"inputs", input_list(inputs)}});
-          },
-          [weak = weak_from_this()](const std::string& id, const midi::Message& bytes) {
-            if (const auto self = weak.lock())
-              self->tell_later({{"type", "message"}, {"id", id}, {"data", bytes}});
-          }};
-      try {
-        layer = std::make_unique<midi::InputLayer>(std::move(listener), fifo);
-      } catch (const std::exception& error) {
-        failure = error.what();
-      }
-    }
-    const json news = failure ? json{{"type", "error"}, {"message", *failure}}
-                              : json{{"type", "open"}, {"inputs", input_list(layer->inputs())}};
-    tell(json::array({news}));
+  // The reply to the page's request for its news: one end of a fresh socket, whose first record
+  // says whether MIDI is open. The socket of an earlier request is closed.
+  WebKitUserMessage* connect() {
+    open_layer();
+    auto [host_end, page_end] = midi::NewsSocket::pair();
+    Owned<GUnixFDList> fds(g_unix_fd_list_new());
+    ErrorSlot error;
+    if (g_unix_fd_list_append(fds.get(), page_end.get(), error.out()) < 0)
+      return failed(error.message());
+    news.attach(std::move(host_end));
+    // Listed after the socket is attached, so no change of inputs falls between the two.
+    tell(failure ? json{{"type", "error"}, {"message", *failure}}
+                 : json{{"type", "open"}, {"inputs", input_list(layer->inputs())}});
+    return webkit_user_message_new_with_fd_list(MIDI_STREAM_REQUEST, nullptr, fds.get());
   }
 };
 
-void on_midi_request(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
-  guarded("a MIDI request", [&] { (*static_cast<std::shared_ptr<MidiBridge>*>(data))->open(); });
+using SharedBridge = std::shared_ptr<MidiBridge>;
+
+gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  if (g_strcmp0(webkit_user_message_get_name(message), MIDI_STREAM_REQUEST) != 0) return FALSE;
+  guarded("a MIDI request", [&] {
+    WebKitUserMessage* reply;
+    try {
+      reply = (*static_cast<SharedBridge*>(data))->connect();
+    } catch (const std::exception& error) {
+      reply = failed(error.what());
+    }
+    webkit_user_message_send_reply(message, reply);
+  });
+  return TRUE;
+}
+
+// A new page asks for a stream of its own; the old page's news stops here.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_STARTED) (*static_cast<SharedBridge*>(data))->news.close();
+}
+
+void connect_bridge(WebKitWebView* view, const char* signal, GCallback callback,
+                    const SharedBridge& bridge) {
+  g_signal_connect_data(
+      view, signal, callback, new SharedBridge(bridge),
+      [](gpointer data, GClosure*) { delete static_cast<SharedBridge*>(data); }, GConnectFlags{});
 }
 
 }  // namespace
 
 void install_midi_access(WebKitUserContentManager* content, WebKitWebView* view) {
-  g_signal_connect_data(
-      content, "script-message-received::midi", G_CALLBACK(on_midi_request),
-      new std::shared_ptr<MidiBridge>(std::make_shared<MidiBridge>(view)),
-      [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<MidiBridge>*>(data); },
-      GConnectFlags{});
-  webkit_user_content_manager_register_script_message_handler(content, "midi");
+  const auto bridge = std::make_shared<MidiBridge>();
+  connect_bridge(view, "user-message-received", G_CALLBACK(on_user_message), bridge);
+  connect_bridge(view, "load-changed", G_CALLBACK(on_load_changed), bridge);
   std::string source = MIDI_SCRIPT;
-  const std::string marker = "@EVENT@";
-  source.replace(source.find(marker), marker.size(), json(MIDI_EVENT).dump());
+  const std::string marker = "@STREAM@";
+  source.replace(source.find(marker), marker.size(), json(MIDI_STREAM_FUNCTION).dump());
   WebKitUserScript* script =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

@@ -2,10 +2,8 @@
 // fader of a page whose map was stored before it loaded.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { launchProgram, testHome } from './support/program.js';
+import { launchWithMidiInput } from './support/midi_input.js';
 
 const PROBE = `
 const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.stringify(m));
@@ -30,11 +28,7 @@ addEventListener('load', async () => {
 });`;
 
 test('MIDI bytes through the FIFO move the master fader', async (t) => {
-  const home = testHome(t, 'sonavell-midimap-');
-  const fifo = join(home, 'midi-in');
-  execFileSync('mkfifo', [fifo]);
-  const app = launchProgram(home, [], PROBE, { SONAVELL_TEST_MIDI_INPUT: fifo });
-  t.after(() => app.child.kill());
+  const { app, fifo } = launchWithMidiInput(t, 'sonavell-midimap-', PROBE);
   assert.equal((await app.next('ready')).ready, '0.0 dB');
   writeFileSync(fifo, Buffer.from([0xb0, 7, 127]));
   assert.deepEqual(await app.next('master'), { master: '+6.0 dB', slider: '6' });

@@ -10,8 +10,8 @@ import { fakeCapture } from './support/fake-capture.js';
 const STEMS = '/home/u/Music/Corvessa Stems/Recordings/';
 
 // The editor with stored recording options; saved takes are kept as { name, bytes }.
-async function recorder(session, recopts = {}) {
-  const { page, errors } = await openEditor(session);
+async function recorder(session, recopts = {}, { deviceScaleFactor } = {}) {
+  const { page, errors } = await openEditor(session, { deviceScaleFactor });
   await page.context().addInitScript((opts) => localStorage.setItem('corvessa:recopts', JSON.stringify(opts)), recopts);
   const saved = [];
   await page.route('**/api/media?*', async (route) => {
@@ -122,41 +122,43 @@ describe('recording from a microphone playing a tone', () => {
     assert.deepEqual(errors, []);
   });
 
-  test('the live waveform grown a few bins a frame equals the one drawn afresh after a zoom', { timeout: 60000 }, async () => {
-    const { page, errors } = await recorder(session);
-    await liveArrangement(page, { tracks: [{ id: 't1' }], sources: [], clips: [] });
-    const lane = await page.evaluate(async () => {
-      const { rowY, trackH } = await import('/app/timeline/geometry.js');
-      const { timelineCanvas } = await import('/app/timeline/viewport.js');
-      const { drawView } = await import('/app/timeline/frame.js');
-      const { view } = await import('/app/timeline/view.js');
-      const canvas = timelineCanvas();
-      const scale = canvas.width / canvas.clientWidth;
-      const pixels = () => Array.from(canvas.getContext('2d').getImageData(0, Math.ceil(rowY(0) * scale), canvas.width, Math.floor(trackH(0) * scale)).data);
-      // a take of 6 s being saved, its bins arriving 7 at a time, so columns are often drawn half filled
-      const peaks = [];
-      r.takes.savingTake = { track: r.state.tracks[0], b0: 0, t0: 0, startAt: 0, latency: 0, peaks, saving: { startBeat: 0, seconds: 6 } };
-      while (peaks.length < 6 * r.PEAK_RATE) {
-        for (let i = 0; i < 7; i++) peaks.push(0.1 + (0.8 * ((peaks.length * 37) % 11)) / 10);
+  for (const ratio of [1, 1.25, 2]) {
+    test(`at pixel ratio ${ratio}, the live waveform grown a few bins a frame equals the one drawn afresh after a zoom`, { timeout: 60000 }, async () => {
+      const { page, errors } = await recorder(session, {}, { deviceScaleFactor: ratio });
+      await liveArrangement(page, { tracks: [{ id: 't1' }], sources: [], clips: [] });
+      const lane = await page.evaluate(async () => {
+        const { rowY, trackH } = await import('/app/timeline/geometry.js');
+        const { timelineCanvas } = await import('/app/timeline/viewport.js');
+        const { drawView } = await import('/app/timeline/frame.js');
+        const { view } = await import('/app/timeline/view.js');
+        const canvas = timelineCanvas();
+        const scale = canvas.width / canvas.clientWidth;
+        const pixels = () => Array.from(canvas.getContext('2d').getImageData(0, Math.ceil(rowY(0) * scale), canvas.width, Math.floor(trackH(0) * scale)).data);
+        // a take of 6 s being saved, its bins arriving 7 at a time, so columns are often drawn half filled
+        const peaks = [];
+        r.takes.savingTake = { track: r.state.tracks[0], b0: 0, t0: 0, startAt: 0, latency: 0, peaks, saving: { startBeat: 0, seconds: 6 } };
+        while (peaks.length < 6 * r.PEAK_RATE) {
+          for (let i = 0; i < 7; i++) peaks.push(0.1 + (0.8 * ((peaks.length * 37) % 11)) / 10);
+          drawView();
+        }
+        const grown = pixels();
+        view.pxPerBeat *= 2;
         drawView();
-      }
-      const grown = pixels();
-      view.pxPerBeat *= 2;
-      drawView();
-      view.pxPerBeat /= 2;
-      drawView();
-      const fresh = pixels();
-      r.takes.savingTake = null;
-      drawView();
-      const none = pixels();
-      const bar = (px) => px.filter((v, i) => i % 4 === 0 && v === 0xff && px[i + 1] === 0x8a && px[i + 2] === 0x9a).length;
-      return { bars: bar(grown), same: grown.every((v, i) => v === fresh[i]), gone: bar(none) };
+        view.pxPerBeat /= 2;
+        drawView();
+        const fresh = pixels();
+        r.takes.savingTake = null;
+        drawView();
+        const none = pixels();
+        const bar = (px) => px.filter((v, i) => i % 4 === 0 && v === 0xff && px[i + 1] === 0x8a && px[i + 2] === 0x9a).length;
+        return { bars: bar(grown), same: grown.every((v, i) => v === fresh[i]), gone: bar(none) };
+      });
+      assert.ok(lane.bars > 1000, `the bars are drawn: ${lane.bars} px`);
+      assert.ok(lane.same, 'the same pixels');
+      assert.equal(lane.gone, 0, 'nothing left once the take is placed');
+      assert.deepEqual(errors, []);
     });
-    assert.ok(lane.bars > 1000, `the bars are drawn: ${lane.bars} px`);
-    assert.ok(lane.same, 'the same pixels');
-    assert.equal(lane.gone, 0, 'nothing left once the take is placed');
-    assert.deepEqual(errors, []);
-  });
+  }
 
   // The header strip of a take recorded from beat 2, with beat 12 heard, after each step of
   // { seconds captured, zoom }: one capture of its pixels per step.

@@ -144,6 +144,71 @@ describe('track headers', () => {
     await context.close();
   });
 
+  test('headers out of view wait behind blocks of their height, then are built after a frame, on a scroll or when needed', async () => {
+    const { page, context } = await openMixer();
+    // 40 tracks new to an emptied panel, the 21st twice as tall; `built` lists which rows have a header.
+    await page.evaluate(async () => {
+      const { addTrack } = await import('/app/arrange/tracks.js');
+      const { hooks } = await import('/app/hooks.js');
+      window.headerRows = () => [...document.querySelector('#headersInner').children].map((child) => ({
+        built: child.classList.contains('thead'), height: child.getBoundingClientRect().height, top: child.getBoundingClientRect().top,
+        number: child.querySelector('.th-num')?.textContent ?? null,
+      }));
+      window.fortyNewTracks = () => {
+        const { state, ed } = window.model;
+        ed.trackSel.clear();
+        state.tracks.length = 0;
+        hooks.renderHeaders();
+        for (let i = 0; i < 40; i++) addTrack(`Lane ${i + 1}`);
+        state.tracks[20].height = 208;
+        hooks.renderHeaders();
+      };
+    });
+    const [waiting, scrolled, panelBottom] = await page.evaluate(async () => {
+      const { view } = await import('/app/timeline/view.js');
+      const { updateScrollExtent } = await import('/app/timeline/scroll-extent.js');
+      window.fortyNewTracks();
+      const before = window.headerRows();
+      view.scrollY = 2500;
+      updateScrollExtent();
+      return [before, window.headerRows(), document.querySelector('#headers').getBoundingClientRect().bottom];
+    });
+    const inView = waiting.filter((row) => row.top < panelBottom);
+    assert.ok(inView.every((row) => row.built) && waiting.some((row) => !row.built), JSON.stringify(waiting.map((row) => row.built)));
+    assert.deepEqual(waiting.map((row) => row.height), scrolled.map((row) => row.height), 'the blocks hold the rows\' heights');
+    assert.equal(waiting[20].height, 208);
+    assert.deepEqual(scrolled.map((row) => row.number), Array.from({ length: 40 }, (_, i) => String(i + 1)), 'a scroll builds them');
+
+    const renaming = await page.evaluate(async () => {
+      const { view } = await import('/app/timeline/view.js');
+      const { renameFocusedTrack } = await import('/app/chrome/rename-track.js');
+      view.scrollY = 0;
+      window.fortyNewTracks();
+      window.model.ed.focusTrackId = window.model.state.tracks[39].id;
+      renameFocusedTrack();
+      return document.activeElement.value;
+    });
+    assert.equal(renaming, 'Lane 40', 'F2 reaches a header that was still to be built');
+
+    const grown = await page.evaluate(async () => {
+      window.fortyNewTracks();
+      document.querySelector('#bottom').style.height = '60px';
+      // Observers are called in the order they were made, so this one comes after the panel's.
+      await new Promise((resolve) => new ResizeObserver((_, observer) => { observer.disconnect(); resolve(); }).observe(document.querySelector('#headers')));
+      const bottom = document.querySelector('#headers').getBoundingClientRect().bottom;
+      return window.headerRows().map((row) => ({ built: row.built, shown: row.top < bottom }));
+    });
+    assert.ok(grown.every((row) => row.built || !row.shown) && grown.filter((row) => row.shown).length > inView.length,
+      `the rows a taller panel shows are built before it is drawn: ${JSON.stringify(grown)}`);
+
+    await page.evaluate(() => window.fortyNewTracks());
+    await page.waitForFunction(() => window.headerRows().every((row) => row.built));
+    await header(page, 39).locator('.th-mute').evaluate((button) => button.click());
+    assert.deepEqual(await page.evaluate(() => window.model.state.tracks.flatMap((t, i) => (t.mute ? [i] : []))), [39],
+      'a header built after the frame acts on its track');
+    await context.close();
+  });
+
   test('renaming: Enter keeps a new name, Escape restores, an empty name keeps the old one; names are text', async () => {
     const { page, context } = await openMixer();
     const name = () => header(page, 0).locator('.th-name');

@@ -1,6 +1,5 @@
 // A track header's editable controls: the name field, and the volume and pan sliders (volume
 // moves every acted-on track by the same dB, so linked tracks keep their differences).
-import { state } from '../arrange/model.js';
 import { actOn } from '../arrange/tracks.js';
 import { pushUndo } from '../arrange/undo.js';
 import { applyTrackGains } from '../audio/live-mix.js';
@@ -30,20 +29,15 @@ export const panFromSlider = (v) => (Math.abs(v) <= PAN_DETENT ? 0 : v);
 
 const focusTimeline = () => timelineCanvas().focus({ preventScroll: true });
 
-function headerOf(track) {
-  return document.querySelector('#headersInner')?.children[state.tracks.indexOf(track)] ?? null;
-}
-
-function showVolume(track) {
-  const header = headerOf(track);
+function showVolume(header, track) {
   if (!header) return;
   header.querySelector('.th-vol input').value = String(sliderDb(track));
   header.querySelector('.th-vol .th-value').textContent = fmtDb(track.volume);
 }
 
 // The wiring takes the header's current track record, which changes when an undo replaces
-// the records while the header stays.
-export function wireVolume(trackOf, slider) {
+// the records while the header stays; `headerOf` finds the header of another linked track.
+export function wireVolume(trackOf, slider, headerOf) {
   let recorded = null;
   const levels = () => new Map(actOn(trackOf()).map((t) => [t, gainToDb(t.volume)]));
   slider.addEventListener('mousedown', () => {
@@ -55,7 +49,7 @@ export function wireVolume(trackOf, slider) {
     if (!recorded) recorded = levels();
     for (const [t, db] of linkedLevels(recorded, track, Number(slider.value))) {
       t.volume = dbToGain(db);
-      if (t !== track) showVolume(t);
+      if (t !== track) showVolume(headerOf(t), t);
     }
     slider.nextElementSibling.textContent = fmtDb(track.volume);
     applyTrackGains();
@@ -64,7 +58,7 @@ export function wireVolume(trackOf, slider) {
   slider.addEventListener('dblclick', () => {
     pushUndo();
     trackOf().volume = 1;
-    showVolume(trackOf());
+    showVolume(headerOf(trackOf()), trackOf());
     applyTrackGains();
   });
 }

@@ -1,6 +1,7 @@
 // The track headers beside the lanes: colour, number, name, mute, solo, effects, automation,
 // duplicate and delete, the output meter and the volume and pan sliders. A header is built once
-// and brought up to date in place whenever tracks or their settings change.
+// and brought up to date in place whenever tracks or their settings change; headers out of view
+// are built just after the next frame, so a project of many tracks shows sooner.
 import { editor, state } from '../arrange/model.js';
 import { actOn, deleteTrack, duplicateTrack, selectTrack } from '../arrange/tracks.js';
 import { applyTrackGains } from '../audio/live-mix.js';
@@ -8,6 +9,7 @@ import { fmtDb, fmtPan } from '../audio/levels.js';
 import { fxActive } from '../audio/fx-record.js';
 import { MASTER_ID, meterCanvases } from '../audio/meters.js';
 import { markMetersLive } from '../timeline/frame.js';
+import { trackH } from '../timeline/geometry.js';
 import { sizeHeaders } from '../timeline/header-sizes.js';
 import { startTrackMove } from '../timeline/track-move.js';
 import { resetTrackHeight, startTrackResize } from '../timeline/track-resize.js';
@@ -23,21 +25,39 @@ import { VOL_MAX_DB, VOL_MIN_DB, sliderDb, wireName, wirePan, wireVolume } from 
 import { afterEdit } from '../arrange/edit.js';
 import { showEmptyHint } from './frame.js';
 
-const NAME_TIP = 'Click to focus this track; double-click or F2 to rename';
+// One header's fixed markup: its labels and tooltips are the same for every track, and all that
+// comes from the track is set afterwards as text and values.
+const HEADER_MARKUP = '<div class="thead"><div class="th-swatch"></div>'
+  + '<div class="th-top"><span class="th-num"></span>'
+  + '<input class="th-name" type="text" title="Click to focus this track; double-click or F2 to rename"></div>'
+  + '<div class="th-buttons"><button class="th-mute" title="Mute">M</button><button class="th-solo" title="Solo">S</button>'
+  + '<button class="th-fx" title="Filter, bass, treble, echo &amp; reverb">FX</button>'
+  + '<button class="th-env" title="Automation: draw volume, pan, filter… changes over time">∿</button>'
+  + '<button class="th-dup" title="Duplicate track">⧉</button><button class="th-del" title="Delete track">✕</button></div>'
+  + '<div class="th-meter-row"><span class="th-label">Out</span><canvas class="th-meter"></canvas></div>'
+  + `<div class="th-vol"><span class="th-label">Vol:</span><input type="range" min="${VOL_MIN_DB}" max="${VOL_MAX_DB}" step="0.1"`
+  + ' title="Track volume — double-click for 0 dB"><span class="th-value"></span></div>'
+  + '<div class="th-pan"><span class="th-label">Pan:</span><input type="range" min="-1" max="1" step="0.01"'
+  + ' title="Pan — double-click to center"><span class="th-value"></span></div>'
+  + '<div class="th-resize" title="Drag to resize the track · double-click to reset"></div></div>';
 
-function el(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text != null) node.textContent = text;
-  return node;
+let headerTemplate = null;
+
+// A new header's elements, copied from the markup parsed once.
+function headerTree() {
+  if (!headerTemplate) {
+    headerTemplate = document.createElement('template');
+    headerTemplate.innerHTML = HEADER_MARKUP;
+  }
+  return document.importNode(headerTemplate.content.firstElementChild, true);
 }
 
-function button(text, title, className, onClick) {
-  const b = el('button', className, text);
-  b.title = title;
-  b.addEventListener('click', onClick);
-  return b;
-}
+// A block that holds a header's place: the headers' sizing gives it the row's height.
+const placeholder = () => {
+  const block = document.createElement('div');
+  block.className = 'th-later';
+  return block;
+};
 
 // Mute and solo take no undo step.
 function toggleFlag(track, flag) {
@@ -48,41 +68,32 @@ function toggleFlag(track, flag) {
   redraw();
 }
 
-function slider(min, max, step, title) {
-  const input = el('input');
-  Object.assign(input, { type: 'range', min: String(min), max: String(max), step: String(step), title });
-  return input;
-}
-
-function sliderRow(className, label, input) {
-  const row = el('div', className);
-  row.append(el('span', 'th-label', label), input, el('span', 'th-value'));
-  return row;
-}
-
 // The buttons read their track at the click, so they serve whatever record the header shows.
-function buttonsRow(trackOf) {
-  const row = el('div', 'th-buttons');
-  const mute = button('M', 'Mute', 'th-mute', () => toggleFlag(trackOf(), 'mute'));
-  const solo = button('S', 'Solo', 'th-solo', () => toggleFlag(trackOf(), 'solo'));
-  const fx = button('FX', 'Filter, bass, treble, echo & reverb', 'th-fx', () => {
+function wireButtons(header, trackOf) {
+  const button = (className, onClick) => {
+    const b = header.querySelector(className);
+    b.addEventListener('click', onClick);
+    return b;
+  };
+  const mute = button('.th-mute', () => toggleFlag(trackOf(), 'mute'));
+  const solo = button('.th-solo', () => toggleFlag(trackOf(), 'solo'));
+  const fx = button('.th-fx', () => {
     if (ui.fxTrackId === trackOf().id) closeFx();
     else openFx(trackOf(), fx);
   });
-  const env = button('∿', 'Automation: draw volume, pan, filter… changes over time', 'th-env', () => {
+  const env = button('.th-env', () => {
     const box = env.getBoundingClientRect();
     showMenu(box.left, box.bottom + 2, envMenuItems(trackOf()));
   });
-  row.append(mute, solo, fx, env,
-    button('⧉', 'Duplicate track', 'th-dup', () => duplicateTrack(trackOf())),
-    button('✕', 'Delete track', 'th-del', () => deleteTrack(trackOf())));
+  button('.th-dup', () => duplicateTrack(trackOf()));
+  button('.th-del', () => deleteTrack(trackOf()));
   const update = (track) => {
     setClass(mute, 'on', !!track.mute);
     setClass(solo, 'on', !!track.solo);
     setClass(fx, 'on', fxActive(track));
     setClass(env, 'on', !!track.envShow);
   };
-  return { row, update };
+  return update;
 }
 
 // A press on the header itself selects the track and starts moving it; a press on one of its
@@ -119,39 +130,25 @@ function setValue(input, value) {
 function buildHeader(first) {
   let current = first;
   const trackOf = () => current;
-  const header = el('div', 'thead');
-
-  const top = el('div', 'th-top');
-  const num = el('span', 'th-num');
-  const name = el('input', 'th-name');
-  Object.assign(name, { type: 'text', title: NAME_TIP });
+  const header = headerTree();
+  const num = header.querySelector('.th-num');
+  const name = header.querySelector('.th-name');
+  const meter = header.querySelector('.th-meter');
+  const volume = header.querySelector('.th-vol input');
+  const pan = header.querySelector('.th-pan input');
+  const grip = header.querySelector('.th-resize');
   wireName(trackOf, name, () => {
     renderHeaders();
     afterEdit();
   });
-  top.append(num, name);
-
-  const buttons = buttonsRow(trackOf);
-  const meter = el('canvas', 'th-meter');
-  const meterRow = el('div', 'th-meter-row');
-  meterRow.append(el('span', 'th-label', 'Out'), meter);
-
-  const volume = slider(VOL_MIN_DB, VOL_MAX_DB, 0.1, 'Track volume — double-click for 0 dB');
-  wireVolume(trackOf, volume);
-  const pan = slider(-1, 1, 0.01, 'Pan — double-click to center');
+  const updateButtons = wireButtons(header, trackOf);
+  wireVolume(trackOf, volume, headerOf);
   wirePan(trackOf, pan);
-  const volumeRow = sliderRow('th-vol', 'Vol:', volume);
-  const panRow = sliderRow('th-pan', 'Pan:', pan);
-
-  const grip = el('div', 'th-resize');
-  grip.title = 'Drag to resize the track · double-click to reset';
   grip.addEventListener('mousedown', (event) => {
     event.preventDefault();
     startTrackResize(state.tracks.indexOf(current), event.clientY);
   });
   grip.addEventListener('dblclick', () => resetTrackHeight(state.tracks.indexOf(current)));
-
-  header.append(el('div', 'th-swatch'), top, buttons.row, meterRow, volumeRow, panRow, grip);
   wirePress(header, trackOf);
 
   // Whatever a rebuilt header would show: an unfinished rename ends without renaming.
@@ -163,7 +160,7 @@ function buildHeader(first) {
     setText(num, String(index + 1));
     if (!name.readOnly) name.readOnly = true;
     setValue(name, track.name);
-    buttons.update(track);
+    updateButtons(track);
     setValue(volume, String(sliderDb(track)));
     setText(volume.nextElementSibling, fmtDb(track.volume));
     setValue(pan, String(track.pan ?? 0));
@@ -173,18 +170,56 @@ function buildHeader(first) {
 }
 
 let shownHeaders = new Map();
+// Placeholders stand in the panel for headers not built yet.
+let waiting = false;
 
-export function renderHeaders() {
+// The headers panel's height, followed without asking for a layout (the window's height until it
+// is known); a panel grown over placeholders has them built before it is drawn.
+let panelHeight = null;
+let panelWatched = false;
+
+function watchPanel() {
+  if (panelWatched) return;
+  panelWatched = true;
+  new ResizeObserver(([entry]) => {
+    panelHeight = entry.contentRect.height;
+    headersScrolled();
+  }).observe($('#headers'));
+}
+
+// Which rows the headers panel shows at the vertical scroll.
+function rowsInView() {
+  const top = view.scrollY;
+  const bottom = top + (panelHeight ?? window.innerHeight);
+  let y = 0;
+  return state.tracks.map((track, index) => {
+    const rowTop = y;
+    y += trackH(index);
+    return rowTop < bottom && y > top;
+  });
+}
+
+// Headers of tracks that are gone serve new tracks, in their order: building one costs far more
+// than filling it, and new tracks in place of old ones leave the panel's children as they are.
+// Without `everyRow`, headers still to be built are built only for the rows in view; the others
+// wait behind placeholders until the next frame has been drawn or they are needed.
+function render(everyRow) {
+  watchPanel();
   const inner = $('#headersInner');
   meterCanvases.clear();
   meterCanvases.set(MASTER_ID, $('#masterMeter'));
   const kept = new Map();
-  // Headers of tracks that are gone serve new tracks, in their order: building one costs far more
-  // than filling it, and new tracks in place of old ones leave the panel's children as they are.
   const ids = new Set(state.tracks.map((track) => track.id));
   const spare = [...shownHeaders].filter(([id]) => !ids.has(id)).map(([, entry]) => entry).values();
+  const inView = everyRow ? null : rowsInView();
+  let later = false;
   const rows = state.tracks.map((track, index) => {
-    const entry = (!kept.has(track.id) && shownHeaders.get(track.id)) || spare.next().value || buildHeader(track);
+    let entry = (!kept.has(track.id) && shownHeaders.get(track.id)) || spare.next().value;
+    if (!entry && inView && !inView[index]) {
+      later = true;
+      return placeholder();
+    }
+    entry ??= buildHeader(track);
     entry.update(track, index);
     kept.set(track.id, entry);
     meterCanvases.set(track.id, entry.meter);
@@ -197,4 +232,28 @@ export function renderHeaders() {
   sizeHeaders();
   showEmptyHint(state.clips.length === 0);
   markMetersLive();
+  if (later && !waiting) requestAnimationFrame(() => setTimeout(completeHeaders, 0));
+  waiting = later;
+}
+
+export function renderHeaders() {
+  render(false);
+}
+
+// Builds the headers placeholders still hold.
+export function completeHeaders() {
+  if (waiting) render(true);
+}
+
+// After a scroll: the headers of rows that come into view are built before they are drawn.
+export function headersScrolled() {
+  if (!waiting) return;
+  const children = $('#headersInner').children;
+  if (rowsInView().some((shown, index) => shown && !children[index]?.classList.contains('thead'))) completeHeaders();
+}
+
+// A track's header, built if it was still to be.
+export function headerOf(track) {
+  completeHeaders();
+  return shownHeaders.get(track.id)?.header ?? null;
 }

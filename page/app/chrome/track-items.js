@@ -3,13 +3,12 @@ import { hooks } from '../hooks.js';
 import { editor, state } from '../arrange/model.js';
 import { actOn, addTrackCommand, deleteTrack, duplicateTrack } from '../arrange/tracks.js';
 import { resetTrackHeight } from '../timeline/track-resize.js';
-import { $ } from './dom.js';
 import { showMenu } from './menu.js';
 
 const FX_BUTTON_TITLE = 'Filter, bass, treble, echo & reverb';
 
 export function openTrackFx(track) {
-  const header = $('#headersInner')?.children[state.tracks.indexOf(track)] ?? null;
+  const header = hooks.headerOf(track);
   const button = header?.querySelector(`button[title="${FX_BUTTON_TITLE}"]`) ?? header;
   hooks.openFx?.(track, button);
 }

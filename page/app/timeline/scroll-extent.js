@@ -1,5 +1,6 @@
 // The native scrollbars that mirror the scroll position, and the clamping of the position to
 // what can be scrolled.
+import { hooks } from '../hooks.js';
 import { view, redraw } from './view.js';
 import { contentHeight, maxScrollX, timelineWidth } from './content-extent.js';
 import { $ } from '../chrome/dom.js';
@@ -8,7 +9,9 @@ import { visibleHeight, visibleWidth } from './viewport.js';
 
 function shiftHeaders() {
   const inner = $('#headersInner');
-  if (inner) inner.style.transform = `translateY(${-view.scrollY}px)`;
+  if (!inner) return;
+  hooks.headersScrolled();
+  inner.style.transform = `translateY(${-view.scrollY}px)`;
 }
 
 // Setting the position fires a scroll event later; `syncing` marks that event as ours. It is

@@ -1,16 +1,16 @@
-// Loaded into the web process: gives the page API `__sonavellTakeBytes(ticket, resolve, reject)`,
+// Gives the page API `__sonavellTakeBytes(ticket, resolve, reject)`,
 // which takes the byte answer the host holds under `ticket` as one end of a socket and resolves
 // with an ArrayBuffer read from it. The custom-scheme response would carry the same bytes in
 // small pieces, one message each; the socket carries them in large reads.
+#include <gio/gunixfdlist.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
-
-#include <gio/gunixfdlist.h>
 
 #include <cerrno>
 #include <memory>
 
 #include "shell/answer_handoff_names.h"
+#include "shell/web_process/extension.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ void reject_with(const Pending& pending, const char* message) {
 // engine allocates the buffer itself (it refuses outside memory in the web process).
 JSCValue* buffer_of(JSCContext* context, int fd, gsize size) {
   JSCValue* constructor = jsc_context_get_value(context, "ArrayBuffer");
-  JSCValue* buffer =
-      jsc_value_constructor_call(constructor, G_TYPE_DOUBLE, static_cast<double>(size), G_TYPE_NONE);
+  JSCValue* buffer = jsc_value_constructor_call(constructor, G_TYPE_DOUBLE,
+                                                static_cast<double>(size), G_TYPE_NONE);
   g_object_unref(constructor);
   if (!buffer || !jsc_value_is_array_buffer(buffer)) {
     jsc_context_clear_exception(context);
@@ -83,7 +83,8 @@ void answered(GObject* source, GAsyncResult* result, gpointer data) {
   }
   const gsize size = g_variant_get_uint64(parameters);
   GUnixFDList* fds = webkit_user_message_get_fd_list(reply);
-  const int fd = fds && g_unix_fd_list_get_length(fds) == 1 ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
+  const int fd =
+      fds && g_unix_fd_list_get_length(fds) == 1 ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
   JSCContext* context = jsc_value_get_context(pending->resolve);
   JSCValue* buffer = fd >= 0 ? buffer_of(context, fd, size) : nullptr;
   if (fd >= 0) close(fd);
@@ -96,11 +97,10 @@ void answered(GObject* source, GAsyncResult* result, gpointer data) {
   g_object_unref(reply);
 }
 
-WebKitWebExtension* extension;
-
 void take(const char* ticket, JSCValue* resolve, JSCValue* reject, gpointer page_id) {
   auto* pending = new Pending{JSC_VALUE(g_object_ref(resolve)), JSC_VALUE(g_object_ref(reject))};
-  WebKitWebPage* page = webkit_web_extension_get_page(extension, GPOINTER_TO_UINT(page_id));
+  WebKitWebPage* page =
+      webkit_web_extension_get_page(web_process::extension(), GPOINTER_TO_UINT(page_id));
   if (!page) {
     reject_with(*pending, "The page is gone");
     delete pending;
@@ -111,24 +111,11 @@ void take(const char* ticket, JSCValue* resolve, JSCValue* reject, gpointer page
   webkit_web_page_send_message_to_view(page, message, nullptr, answered, pending);
 }
 
-// Only the top frame gets the function: the page API lives there alone.
-void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
-                           gpointer) {
-  if (!webkit_frame_is_main_frame(frame)) return;
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  JSCValue* function = jsc_value_new_function(
-      context, shell::HANDOFF_FUNCTION, G_CALLBACK(take),
-      GUINT_TO_POINTER(webkit_web_page_get_id(page)), nullptr, G_TYPE_NONE, 3, G_TYPE_STRING,
-      JSC_TYPE_VALUE, JSC_TYPE_VALUE);
-  jsc_context_set_value(context, shell::HANDOFF_FUNCTION, function);
-  g_object_unref(function);
-  g_object_unref(context);
-}
-
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* loaded) {
-  extension = loaded;
-  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
-                   G_CALLBACK(window_object_cleared), nullptr);
+void web_process::define_answer_bytes(JSCContext* context, WebKitWebPage* page) {
+  set_global(context, shell::HANDOFF_FUNCTION,
+             jsc_value_new_function(context, shell::HANDOFF_FUNCTION, G_CALLBACK(take),
+                                    GUINT_TO_POINTER(webkit_web_page_get_id(page)), nullptr,
+                                    G_TYPE_NONE, 3, G_TYPE_STRING, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
 }

@@ -32,8 +32,8 @@ export async function startPageSession({ browserArgs = [] } = {}) {
 }
 
 // A new page that fails the test on any script error it reports.
-export async function openEditor(session, { initScript, viewport = { width: 1440, height: 900 } } = {}) {
-  const context = await session.browser.newContext({ viewport });
+export async function openEditor(session, { initScript, viewport = { width: 1440, height: 900 }, deviceScaleFactor = 1 } = {}) {
+  const context = await session.browser.newContext({ viewport, deviceScaleFactor });
   if (initScript) await context.addInitScript(initScript);
   const page = await context.newPage();
   const errors = [];

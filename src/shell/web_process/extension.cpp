@@ -1,0 +1,30 @@
+// Loaded into the web process from the folder beside the program.
+#include "shell/web_process/extension.h"
+
+namespace {
+
+WebKitWebExtension* loaded_extension;
+
+void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                           gpointer) {
+  if (!webkit_frame_is_main_frame(frame)) return;
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  web_process::define_answer_bytes(context, page);
+  web_process::define_midi_stream(context, page);
+  g_object_unref(context);
+}
+
+}  // namespace
+
+WebKitWebExtension* web_process::extension() { return loaded_extension; }
+
+void web_process::set_global(JSCContext* context, const char* name, JSCValue* function) {
+  jsc_context_set_value(context, name, function);
+  g_object_unref(function);
+}
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* loaded) {
+  loaded_extension = loaded;
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(window_object_cleared), nullptr);
+}

@@ -1,0 +1,20 @@
+// The program's web-process extension: each part defines one page-global function in every new
+// document of a page's top frame, where the page API lives alone.
+#pragma once
+
+#include <webkit2/webkit-web-extension.h>
+
+namespace web_process {
+
+// The extension as loaded into this process.
+WebKitWebExtension* extension();
+
+// Byte answers of the bridge, taken through a socket.
+void define_answer_bytes(JSCContext* context, WebKitWebPage* page);
+// The page's MIDI news, read from a socket on this process's main loop.
+void define_midi_stream(JSCContext* context, WebKitWebPage* page);
+
+// Makes `function` the global `name` of `context`, taking the caller's reference.
+void set_global(JSCContext* context, const char* name, JSCValue* function);
+
+}  // namespace web_process
