@@ -24,9 +24,10 @@ function renderGroup(sampleRate, frames, a, b, tracks, withMaster) {
 // A group whose shared reverbs go out as sends, after its mix.
 function renderSendingGroup(sampleRate, frames, a, b, tracks, layout) {
   const ctx = new OfflineAudioContext(layout.channels, frames, sampleRate);
-  const { dry, reverbSend } = sendingOutput(ctx, layout);
+  const { dry, reverbSend, nodes } = sendingOutput(ctx, layout);
   scheduleOffline(ctx, buildTrackNodes(ctx, dry, tracks, reverbSend), a, b);
-  return ctx.startRendering();
+  // Held to the end: the engine may collect nodes that no script holds while it renders them.
+  return ctx.startRendering().finally(() => nodes.splice(0));
 }
 
 function masterPass(sum) {

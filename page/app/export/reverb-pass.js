@@ -7,6 +7,7 @@ import { impulse } from '../audio/impulse.js';
 
 const CHANNELS = 2;
 
+// Makes the nodes of one send's chunk in `ctx` and returns them.
 function convolve(ctx, mix, start, length, channel, ir, crossed) {
   const feed = new AudioBuffer({ numberOfChannels: CHANNELS, length, sampleRate: mix.sampleRate });
   for (let c = 0; c < CHANNELS; c++) feed.copyToChannel(mix.getChannelData(channel + c).subarray(start, start + length), c);
@@ -22,10 +23,12 @@ function convolve(ctx, mix, start, length, channel, ir, crossed) {
     sides.connect(swapped, 0, 1);
     sides.connect(swapped, 1, 0);
     swapped.connect(ctx.destination);
-  } else {
-    conv.connect(ctx.destination);
+    source.start(0);
+    return [source, conv, sides, swapped];
   }
+  conv.connect(ctx.destination);
   source.start(0);
+  return [source, conv];
 }
 
 function addAt(out, part, start) {
@@ -50,11 +53,12 @@ export function addSharedReverbs(mix, layout, out, contexts) {
   for (let start = 0; start < frames; start += chunk) {
     const length = Math.min(chunk, frames - start);
     const ctx = new OfflineAudioContext(CHANNELS, Math.min(length + ring, frames - start), rate);
-    layout.sends.forEach((send, i) => {
-      convolve(ctx, mix, start, length, send.straight, irs[i], false);
-      if (send.crossed !== null) convolve(ctx, mix, start, length, send.crossed, irs[i], true);
-    });
-    renders.push(ctx.startRendering().then((part) => addAt(out, part, start)));
+    const nodes = layout.sends.flatMap((send, i) => [
+      ...convolve(ctx, mix, start, length, send.straight, irs[i], false),
+      ...(send.crossed === null ? [] : convolve(ctx, mix, start, length, send.crossed, irs[i], true)),
+    ]);
+    // held to the end: the engine may collect nodes that no script holds while it renders them
+    renders.push(ctx.startRendering().then((part) => addAt(out, part, start)).finally(() => nodes.splice(0)));
   }
   return Promise.all(renders);
 }

@@ -59,13 +59,15 @@ export function sendLayout(tracks) {
 }
 
 // A group context's output: the dry mix on the first two channels, the sends after them. Returns
-// the dry mix's input and the `reverbSend` for buildTrackNodes.
+// the dry mix's input, the `reverbSend` for buildTrackNodes and the nodes it makes, which the
+// caller holds while the context renders.
 export function sendingOutput(ctx, layout) {
   const out = ctx.createChannelMerger(layout.channels);
   out.connect(ctx.destination);
   const dry = ctx.createChannelSplitter(DRY_CHANNELS);
   for (let c = 0; c < DRY_CHANNELS; c++) dry.connect(out, c, c);
   const solo = anySolo();
+  const nodes = [out, dry];
   const reverbSend = (track, tap) => {
     const send = layout.byTrack.get(track.id);
     if (!send) return false;
@@ -75,11 +77,13 @@ export function sendingOutput(ctx, layout) {
     const sides = ctx.createChannelSplitter(PAIR);
     tap.connect(feed);
     feed.connect(sides);
+    nodes.push(feed, sides);
     const path = (side, gain, channel) => {
       if (gain === 0) return;
       const node = gainNode(ctx, gain);
       sides.connect(node, side);
       node.connect(out, 0, channel);
+      nodes.push(node);
     };
     const paths = panPaths(track.pan ?? 0);
     path(0, paths.ll, send.straight);
@@ -90,5 +94,5 @@ export function sendingOutput(ctx, layout) {
     }
     return true;
   };
-  return { dry, reverbSend };
+  return { dry, reverbSend, nodes };
 }
