@@ -40,11 +40,11 @@ try { report({ fx: await timeFxRender(${JSON.stringify(OPTIONS)}) }); } catch (e
   }
 }
 
-console.log('| engine | tracks | seconds | cores | contexts | bare, one context s | bare, split s | full, one context s | full, split s | full one × real time | full split × real time | split speed-up |');
-console.log('|---|---|---|---|---|---|---|---|---|---|---|---|');
+console.log('| engine | tracks | seconds | cores | contexts | reverbs shared | bare, one context s | bare, split s | full, one context s | full, split s | full one × real time | full split × real time | split speed-up |');
+console.log('|---|---|---|---|---|---|---|---|---|---|---|---|---|');
 const only = process.argv[3];
 for (const [engine, measure] of [['Chromium', inChromium], ['WebKitGTK', inWebKit]].filter(([name]) => !only || name === only)) {
   const f = await measure();
   const x = (s) => (f.seconds / s).toFixed(1);
-  console.log(`| ${engine} | ${f.tracks} | ${f.seconds} | ${f.cores} | ${f.contexts} | ${f.bare.one.toFixed(2)} | ${f.bare.split.toFixed(2)} | ${f.full.one.toFixed(2)} | ${f.full.split.toFixed(2)} | ${x(f.full.one)} | ${x(f.full.split)} | ${(f.full.one / f.full.split).toFixed(2)} |`);
+  console.log(`| ${engine} | ${f.tracks} | ${f.seconds} | ${f.cores} | ${f.contexts} | ${f.shared ? 'yes' : 'no'} | ${f.bare.one.toFixed(2)} | ${f.bare.split.toFixed(2)} | ${f.full.one.toFixed(2)} | ${f.full.split.toFixed(2)} | ${x(f.full.one)} | ${x(f.full.split)} | ${(f.full.one / f.full.split).toFixed(2)} |`);
 }

@@ -5,9 +5,12 @@ const DECAY = 6.9;
 
 export const irCache = new Map();
 
+// Reverbs whose sizes have the same key use the same buffer.
+export const sizeKey = (size) => size.toFixed(2);
+
 export function impulse(ctx, size) {
   const rate = ctx.sampleRate;
-  const key = `${rate}:${size.toFixed(2)}`;
+  const key = `${rate}:${sizeKey(size)}`;
   const cached = irCache.get(key);
   if (cached) return cached;
   const len = Math.floor(rate * size);

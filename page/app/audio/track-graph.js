@@ -26,7 +26,7 @@ export function vocalSignature(fx) {
   return isVocalPreset(fx.vocal.preset) ? `${fx.vocal.preset}:${fx.vocal.amount}` : 'off';
 }
 
-function gainNode(ctx, value) {
+export function gainNode(ctx, value) {
   const node = ctx.createGain();
   node.gain.value = value;
   return node;
@@ -69,7 +69,7 @@ function reverbUnit(ctx, reverb, from, to) {
 // Offline nothing glides, so a stage that leaves the sound as it is (the DJ filter's side that
 // is open, flat tone control, no volume line) stays out of the graph; live every stage is there,
 // ready to glide.
-function trackGraph(ctx, track, solo, live, dest) {
+function trackGraph(ctx, track, solo, live, dest, reverbSend) {
   const fx = fxOf(track);
   const nyq = ctx.sampleRate / 2;
   const { lp, hp } = filterFreqs(fx.filter, nyq);
@@ -115,16 +115,28 @@ function trackGraph(ctx, track, solo, live, dest) {
     nodes.p.connect(nodes.meter);
   }
   if (fx.echo.on) nodes.echo = echoUnit(ctx, fx.echo, tap, nodes.g);
-  if (fx.reverb.on) nodes.rev = reverbUnit(ctx, fx.reverb, tap, nodes.g);
+  if (fx.reverb.on) {
+    if (reverbSend?.(track, tap)) keepStereo(nodes.g);
+    else nodes.rev = reverbUnit(ctx, fx.reverb, tap, nodes.g);
+  }
   return nodes;
+}
+
+// The reverb's return makes the fader's input stereo, and the panner pans stereo otherwise than
+// mono: with the reverb sent elsewhere, a mono clip is spread over both channels as it would be.
+export function keepStereo(node) {
+  node.channelCount = 2;
+  node.channelCountMode = 'explicit';
 }
 
 // Meters exist only on the live context (an offline render has no one to show them to). An
 // offline render may build some of the tracks only; mute and solo still count all of them.
-export function buildTrackNodes(ctx, dest, tracks = state.tracks) {
+// `reverbSend(track, tap)`, offline only, may take a track's reverb feed elsewhere (and say so),
+// in place of the track's own reverb.
+export function buildTrackNodes(ctx, dest, tracks = state.tracks, reverbSend = null) {
   const live = ctx === playback.actx;
   const solo = anySolo();
   const map = new Map();
-  for (const track of tracks) map.set(track.id, trackGraph(ctx, track, solo, live, dest));
+  for (const track of tracks) map.set(track.id, trackGraph(ctx, track, solo, live, dest, reverbSend));
   return map;
 }

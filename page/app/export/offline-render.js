@@ -5,7 +5,10 @@
 import { buildMaster } from '../audio/master-chain.js';
 import { scheduleOffline } from '../audio/offline-schedule.js';
 import { buildTrackNodes } from '../audio/track-graph.js';
-import { balanceGroups, contextLimit, trackCosts } from './track-groups.js';
+import { convolverIsInvariant } from './convolver-check.js';
+import { addSharedReverbs } from './reverb-pass.js';
+import { sendingOutput, sendLayout } from './reverb-sends.js';
+import { balanceGroups, contextLimit, sendingContextLimit, trackCosts } from './track-groups.js';
 
 const CHANNELS = 2;
 
@@ -16,6 +19,15 @@ function renderGroup(sampleRate, frames, a, b, tracks, withMaster) {
   const dest = withMaster ? buildMaster(ctx, ctx.destination).input : ctx.destination;
   scheduleOffline(ctx, buildTrackNodes(ctx, dest, tracks), a, b);
   return ctx.startRendering();
+}
+
+// A group whose shared reverbs go out as sends, after its mix.
+function renderSendingGroup(sampleRate, frames, a, b, tracks, layout) {
+  const ctx = new OfflineAudioContext(layout.channels, frames, sampleRate);
+  const { dry, reverbSend, nodes } = sendingOutput(ctx, layout);
+  scheduleOffline(ctx, buildTrackNodes(ctx, dry, tracks, reverbSend), a, b);
+  // Held to the end: the engine may collect nodes that no script holds while it renders them.
+  return ctx.startRendering().finally(() => nodes.splice(0));
 }
 
 function masterPass(sum) {
@@ -30,7 +42,7 @@ function masterPass(sum) {
 // Adds every part into the first, which it returns.
 function summed(parts) {
   const [sum, ...rest] = parts;
-  for (let c = 0; c < CHANNELS; c++) {
+  for (let c = 0; c < sum.numberOfChannels; c++) {
     const out = sum.getChannelData(c);
     for (const part of rest) {
       const data = part.getChannelData(c);
@@ -40,11 +52,32 @@ function summed(parts) {
   return sum;
 }
 
+// The summed mix with the shared reverbs of the summed sends added.
+function withSharedReverbs(sum, layout, contexts) {
+  const out = new AudioBuffer({ numberOfChannels: CHANNELS, length: sum.length, sampleRate: sum.sampleRate });
+  for (let c = 0; c < CHANNELS; c++) out.copyToChannel(sum.getChannelData(c), c);
+  return addSharedReverbs(sum, layout, out, contexts).then(() => out);
+}
+
 // Beats a to b from frame 0, `frames` long, through the master chain or straight out. Everything
 // is scheduled before this returns, so a caller may change the arrangement for the call only.
+// Split over several contexts, tracks with the same reverb share one (see reverb-sends.js) where
+// the engine's convolver allows it and the memory too.
 export function renderTracks(sampleRate, frames, a, b, { master, contexts = defaultContexts(frames) }) {
-  const groups = balanceGroups(trackCosts(a, b), contexts);
+  const heard = trackCosts(a, b);
+  const layout = sendLayout(heard.map((entry) => entry.track));
+  const shareable = convolverIsInvariant() && contexts > 1 && layout.pairs;
+  const sending = shareable ? sendingContextLimit(frames, contexts, layout.pairs) : 0;
+  const mastered = (sum) => (master ? masterPass(sum) : sum);
+  if (sending) {
+    const groups = balanceGroups(trackCosts(a, b, (track) => layout.byTrack.has(track.id)), sending);
+    return Promise.all(groups.map((tracks) => renderSendingGroup(sampleRate, frames, a, b, tracks, layout)))
+      .then(summed)
+      .then((sum) => withSharedReverbs(sum, layout, contexts))
+      .then(mastered);
+  }
+  const groups = balanceGroups(heard, contexts);
   if (groups.length <= 1) return renderGroup(sampleRate, frames, a, b, groups[0] ?? [], master);
   const parts = groups.map((tracks) => renderGroup(sampleRate, frames, a, b, tracks, false));
-  return Promise.all(parts).then((rendered) => (master ? masterPass(summed(rendered)) : summed(rendered)));
+  return Promise.all(parts).then(summed).then(mastered);
 }

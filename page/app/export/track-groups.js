@@ -24,13 +24,25 @@ const REVERB_COST = 100;
 const EXTRA_BYTES = 512 * 2 ** 20;
 const BYTES_PER_FRAME = 2 * Float32Array.BYTES_PER_ELEMENT;
 
+const buffersWithin = (frames) => Math.floor(EXTRA_BYTES / (Math.max(1, frames) * BYTES_PER_FRAME));
+
 // Contexts for a render of `frames`: at most one per core, and within the memory above.
 export function contextLimit(frames, cores) {
-  const extraBuffers = Math.floor(EXTRA_BYTES / (Math.max(1, frames) * BYTES_PER_FRAME));
-  return Math.max(1, Math.min(cores || 1, extraBuffers));
+  return Math.max(1, Math.min(cores || 1, buffersWithin(frames)));
 }
 
-function costPerSecond(track) {
+// Contexts for a render whose groups put out `pairs` stereo reverb sends beside their mix, or 0
+// when the sends do not fit: first each context's output holds 1 + `pairs` stereo buffers, then,
+// while the sends are convolved, the first output (holding the sum), the sum of the mixes, the
+// sends cut in chunks and the chunks' reverbs (no more than two buffers, no chunk being shorter
+// than its impulse) are held at once.
+export function sendingContextLimit(frames, cores, pairs) {
+  const buffers = buffersWithin(frames);
+  if (2 * pairs + 3 > buffers) return 0;
+  return Math.max(1, Math.min(cores || 1, Math.floor(buffers / (1 + pairs))));
+}
+
+function costPerSecond(track, sharedReverb) {
   const fx = fxOf(track);
   let cost = BARE_COST;
   if (isVocalPreset(fx.vocal.preset)) cost += VOCAL_COST;
@@ -38,7 +50,7 @@ function costPerSecond(track) {
   if (fx.eq.bass !== 0 || hasEnv(track, 'bass')) cost += STAGE_COST;
   if (fx.eq.treble !== 0 || hasEnv(track, 'treble')) cost += STAGE_COST;
   if (fx.echo.on) cost += ECHO_COST;
-  if (fx.reverb.on) cost += REVERB_COST;
+  if (fx.reverb.on && !sharedReverb) cost += REVERB_COST;
   return cost;
 }
 
@@ -54,13 +66,14 @@ function soundingSeconds(a, b) {
 }
 
 // The render cost of every track heard between beats a and b; a silenced track, or one with no
-// clip in the range, sounds nothing and is left out.
-export function trackCosts(a, b) {
+// clip in the range, sounds nothing and is left out. A track whose reverb is shared
+// (`sharesReverb`) renders it elsewhere.
+export function trackCosts(a, b, sharesReverb = () => false) {
   const solo = anySolo();
   const seconds = soundingSeconds(a, b);
   return state.tracks
     .filter((track) => seconds.has(track.id) && trackLevel(track, solo) !== 0)
-    .map((track) => ({ track, cost: costPerSecond(track) * seconds.get(track.id) }));
+    .map((track) => ({ track, cost: costPerSecond(track, sharesReverb(track)) * seconds.get(track.id) }));
 }
 
 // At most `limit` groups of tracks of about equal cost: the dearest track first, each into the
