@@ -40,3 +40,9 @@ export function scheduleOffline(ctx, nodes, a, b) {
     });
   }
 }
+
+// Renders `ctx`, holding `held` until it is done: the engine may collect nodes that no script
+// holds while it renders them.
+export function renderHolding(ctx, held) {
+  return ctx.startRendering().finally(() => held.splice(0));
+}

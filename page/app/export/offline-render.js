@@ -3,7 +3,7 @@
 // linear, so what is nonlinear after it (the master's volume and limiter) runs once, on the sum,
 // in one more short pass.
 import { buildMaster } from '../audio/master-chain.js';
-import { scheduleOffline } from '../audio/offline-schedule.js';
+import { renderHolding, scheduleOffline } from '../audio/offline-schedule.js';
 import { buildTrackNodes } from '../audio/track-graph.js';
 import { convolverIsInvariant } from './convolver-check.js';
 import { addSharedReverbs } from './reverb-pass.js';
@@ -16,27 +16,29 @@ export const defaultContexts = (frames) => contextLimit(frames, globalThis.navig
 
 function renderGroup(sampleRate, frames, a, b, tracks, withMaster) {
   const ctx = new OfflineAudioContext(CHANNELS, frames, sampleRate);
-  const dest = withMaster ? buildMaster(ctx, ctx.destination).input : ctx.destination;
-  scheduleOffline(ctx, buildTrackNodes(ctx, dest, tracks), a, b);
-  return ctx.startRendering();
+  const master = withMaster ? buildMaster(ctx, ctx.destination) : null;
+  const nodes = buildTrackNodes(ctx, master ? master.input : ctx.destination, tracks);
+  scheduleOffline(ctx, nodes, a, b);
+  return renderHolding(ctx, [master, nodes]);
 }
 
 // A group whose shared reverbs go out as sends, after its mix.
 function renderSendingGroup(sampleRate, frames, a, b, tracks, layout) {
   const ctx = new OfflineAudioContext(layout.channels, frames, sampleRate);
   const { dry, reverbSend, nodes } = sendingOutput(ctx, layout);
-  scheduleOffline(ctx, buildTrackNodes(ctx, dry, tracks, reverbSend), a, b);
-  // Held to the end: the engine may collect nodes that no script holds while it renders them.
-  return ctx.startRendering().finally(() => nodes.splice(0));
+  const trackNodes = buildTrackNodes(ctx, dry, tracks, reverbSend);
+  scheduleOffline(ctx, trackNodes, a, b);
+  return renderHolding(ctx, [...nodes, trackNodes]);
 }
 
 function masterPass(sum) {
   const ctx = new OfflineAudioContext(CHANNELS, sum.length, sum.sampleRate);
   const source = ctx.createBufferSource();
   source.buffer = sum;
-  source.connect(buildMaster(ctx, ctx.destination).input);
+  const master = buildMaster(ctx, ctx.destination);
+  source.connect(master.input);
   source.start(0);
-  return ctx.startRendering();
+  return renderHolding(ctx, [source, master]);
 }
 
 // Adds every part into the first, which it returns.

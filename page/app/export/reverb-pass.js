@@ -4,6 +4,7 @@
 // reverb rings on for the impulse's length past it, and the chunks' outputs are added where they
 // overlap, which the convolution being linear and time-invariant makes exact.
 import { impulse } from '../audio/impulse.js';
+import { renderHolding } from '../audio/offline-schedule.js';
 
 const CHANNELS = 2;
 
@@ -57,8 +58,7 @@ export function addSharedReverbs(mix, layout, out, contexts) {
       ...convolve(ctx, mix, start, length, send.straight, irs[i], false),
       ...(send.crossed === null ? [] : convolve(ctx, mix, start, length, send.crossed, irs[i], true)),
     ]);
-    // held to the end: the engine may collect nodes that no script holds while it renders them
-    renders.push(ctx.startRendering().then((part) => addAt(out, part, start)).finally(() => nodes.splice(0)));
+    renders.push(renderHolding(ctx, nodes).then((part) => addAt(out, part, start)));
   }
   return Promise.all(renders);
 }

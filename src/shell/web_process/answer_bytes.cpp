@@ -2,7 +2,6 @@
 // which takes the byte answer the host holds under `ticket` as one end of a socket and resolves
 // with an ArrayBuffer read from it. The custom-scheme response would carry the same bytes in
 // small pieces, one message each; the socket carries them in large reads.
-#include <gio/gunixfdlist.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -82,9 +81,7 @@ void answered(GObject* source, GAsyncResult* result, gpointer data) {
     return;
   }
   const gsize size = g_variant_get_uint64(parameters);
-  GUnixFDList* fds = webkit_user_message_get_fd_list(reply);
-  const int fd =
-      fds && g_unix_fd_list_get_length(fds) == 1 ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
+  const int fd = web_process::single_fd(reply);
   JSCContext* context = jsc_value_get_context(pending->resolve);
   JSCValue* buffer = fd >= 0 ? buffer_of(context, fd, size) : nullptr;
   if (fd >= 0) close(fd);

@@ -1,6 +1,8 @@
 // Loaded into the web process from the folder beside the program.
 #include "shell/web_process/extension.h"
 
+#include <gio/gunixfdlist.h>
+
 namespace {
 
 WebKitWebExtension* loaded_extension;
@@ -17,6 +19,11 @@ void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
 }  // namespace
 
 WebKitWebExtension* web_process::extension() { return loaded_extension; }
+
+int web_process::single_fd(WebKitUserMessage* reply) {
+  GUnixFDList* fds = webkit_user_message_get_fd_list(reply);
+  return fds && g_unix_fd_list_get_length(fds) == 1 ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
+}
 
 void web_process::set_global(JSCContext* context, const char* name, JSCValue* function) {
   jsc_context_set_value(context, name, function);

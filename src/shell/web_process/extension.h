@@ -14,6 +14,9 @@ void define_answer_bytes(JSCContext* context, WebKitWebPage* page);
 // The page's MIDI news, read from a socket on this process's main loop.
 void define_midi_stream(JSCContext* context, WebKitWebPage* page);
 
+// A copy of the one descriptor that `reply` carries, for the caller to close, or -1.
+int single_fd(WebKitUserMessage* reply);
+
 // Makes `function` the global `name` of `context`, taking the caller's reference.
 void set_global(JSCContext* context, const char* name, JSCValue* function);
 

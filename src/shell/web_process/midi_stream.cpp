@@ -2,7 +2,6 @@
 // MIDI news comes through, watches it on this process's main loop and calls `handler` once per
 // wake-up with all the news that arrived, in order. No message waits for WebKit's own messages
 // between the processes.
-#include <gio/gunixfdlist.h>
 #include <glib-unix.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -109,8 +108,7 @@ struct Request {
 
 int socket_of(WebKitUserMessage* reply) {
   if (g_strcmp0(webkit_user_message_get_name(reply), shell::MIDI_STREAM_REQUEST) != 0) return -1;
-  GUnixFDList* fds = webkit_user_message_get_fd_list(reply);
-  return fds && g_unix_fd_list_get_length(fds) == 1 ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
+  return web_process::single_fd(reply);
 }
 
 std::string failure_of(WebKitUserMessage* reply, GError* error) {
