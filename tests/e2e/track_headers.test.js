@@ -10,12 +10,20 @@ let session;
 before(async () => { session = await startPageSession(); });
 after(() => session?.close());
 
-// Three tracks, the first two selected together; restarts of playback are counted while
-// "playing" (no audio graph exists, so every effects change would rebuild it).
-async function openMixer() {
+// After the page's first frame and the task that follows it: the first headers of the page are
+// built ahead by then, so the tests below use those for their first tracks.
+async function openEmptyMixer() {
   const editor = await openEditor(session);
   await editor.page.goto(session.url + 'index.html');
   await untilDrawn(editor.page);
+  await editor.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+  return editor;
+}
+
+// Three tracks, the first two selected together; restarts of playback are counted while
+// "playing" (no audio graph exists, so every effects change would rebuild it).
+async function openMixer() {
+  const editor = await openEmptyMixer();
   await editor.page.evaluate(async () => {
     const { addTrackCommand } = await import('/app/arrange/tracks.js');
     const { editor: ed, state } = await import('/app/arrange/model.js');
@@ -50,6 +58,12 @@ function dragSlider(locator, value) {
 }
 
 describe('track headers', () => {
+  test('a page without tracks shows no header', async () => {
+    const { page, context } = await openEmptyMixer();
+    assert.equal(await page.locator('#headersInner').evaluate((inner) => inner.childElementCount), 0);
+    await context.close();
+  });
+
   test('volume moves every selected track by the same dB; a silent one stays silent; pan snaps to the centre', async () => {
     const { page, context } = await openMixer();
     assert.deepEqual(await header(page, 2).locator('.th-vol').evaluate((row) => [row.querySelector('input').value, row.querySelector('.th-value').textContent]),

@@ -82,7 +82,7 @@ export function wirePan(trackOf, slider) {
 // Read-only until a double-click; Enter or Escape (which first restores the old name) ends the
 // editing and goes back to the timeline, and neither reaches the shortcuts.
 export function wireName(trackOf, field, renamed) {
-  let before = trackOf().name;
+  let before = '';
   field.addEventListener('mousedown', (event) => {
     if (!field.readOnly) return;
     event.preventDefault();
