@@ -223,23 +223,33 @@ describe('track headers', () => {
     await context.close();
   });
 
-  test('renaming: Enter keeps a new name, Escape restores, an empty name keeps the old one; names are text', async () => {
+  test('renaming, from a double-click and from F2: Enter keeps a new name, Escape restores, an empty name keeps the old one; names are text', async () => {
     const { page, context } = await openMixer();
     const name = () => header(page, 0).locator('.th-name');
-    const rename = async (text, key) => {
-      await name().dblclick();
-      assert.equal(await name().evaluate((f) => f.readOnly), false);
-      await page.keyboard.press('Control+A');
-      await page.keyboard.type(text);
-      await page.keyboard.press(key);
-      return page.evaluate(() => window.model.state.tracks[0].name);
+    const starts = {
+      'double-click': () => name().dblclick(),
+      F2: async () => {
+        await page.focus('#timeline');
+        await page.keyboard.press('F2');
+      },
     };
-    assert.equal(await rename('<b>Lead</b>', 'Enter'), '<b>Lead</b>');
-    assert.equal(await page.locator('#headersInner b').count(), 0);
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'timeline');
-    assert.equal(await rename('Other', 'Escape'), '<b>Lead</b>');
-    assert.equal(await rename(' ', 'Enter'), '<b>Lead</b>');
-    assert.equal(await name().inputValue(), '<b>Lead</b>');
+    for (const [how, start] of Object.entries(starts)) {
+      const rename = async (text, key) => {
+        await start();
+        assert.equal(await name().evaluate((f) => f.readOnly), false, how);
+        await page.keyboard.press('Control+A');
+        await page.keyboard.type(text);
+        await page.keyboard.press(key);
+        return page.evaluate(() => window.model.state.tracks[0].name);
+      };
+      const named = `<b>Lead ${how}</b>`;
+      assert.equal(await rename(named, 'Enter'), named, how);
+      assert.equal(await page.locator('#headersInner b').count(), 0);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'timeline');
+      assert.equal(await rename('Other', 'Escape'), named, how);
+      assert.equal(await rename(' ', 'Enter'), named, how);
+      assert.equal(await name().inputValue(), named, how);
+    }
     await context.close();
   });
 });
