@@ -27,10 +27,10 @@ export async function setUp({ tracks, clips, rate }) {
 }
 
 const fx = (fields) => ({ ...defaultFx(), ...fields });
-const track = (id, fields) => ({ id, name: id, volume: 1, pan: 0, mute: false, solo: false, fx: defaultFx(), ...fields });
-const clip = (id, trackId, sourceId, startBeat, length, offset = 0) => ({ id, trackId, sourceId, startBeat, offset, length, gain: 1, pitch: 0, reverse: false });
-const reverb = (size, mix, fields = {}) => fx({ ...fields, reverb: { on: true, size, mix } });
-const echo = { on: true, time: 0.75, feedback: 0.4, mix: 0.35 };
+export const track = (id, fields) => ({ id, name: id, volume: 1, pan: 0, mute: false, solo: false, fx: defaultFx(), ...fields });
+export const clip = (id, trackId, sourceId, startBeat, length, offset = 0) => ({ id, trackId, sourceId, startBeat, offset, length, gain: 1, pitch: 0, reverse: false });
+export const reverb = (size, mix, fields = {}) => fx({ ...fields, reverb: { on: true, size, mix } });
+export const echo = { on: true, time: 0.75, feedback: 0.4, mix: 0.35 };
 
 // Six tracks, loud enough together for the limiter: a vocal preset, the DJ filter with a line and
 // an echo, a reverb with a bass boost, a volume line, two plain clips (one starting before the
