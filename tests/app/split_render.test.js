@@ -1,7 +1,8 @@
 // The program's web view renders arrangements with shared reverbs split over several contexts,
 // the reverbs convolved in its workers: equal to a right reference, the web view's render of
-// everything but the reverbs plus direct convolutions (its own convolver is not time-invariant,
-// so its one-context render is no reference). The export's road in the engine that runs it.
+// everything but the reverbs plus direct convolutions (its own convolver is off offline by up to
+// a third of the peak, so its one-context render is no reference). The export's road in the
+// engine that runs it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchProgram, pageModuleScript, testHome } from './support/program.js';
