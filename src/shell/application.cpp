@@ -175,6 +175,9 @@ class GtkShellApp final : public Application {
     const host::WindowConfig& config = context_.window;
     GtkWidget* widget = gtk_application_window_new(app_.get());
     GtkWindow* window = GTK_WINDOW(widget);
+    // With overlay scrollbars the web view paints again on every frame for as long as anything
+    // on the page can scroll, with nothing moving; classic scrollbars are painted when they change.
+    g_object_set(gtk_widget_get_settings(widget), "gtk-overlay-scrolling", FALSE, nullptr);
     gtk_window_set_title(window, config.title.c_str());
     gtk_window_set_default_size(window, config.width, config.height);
     GdkGeometry minimum{};

@@ -1,5 +1,6 @@
 // The real program under a virtual display: start-up with a project argument, the command
-// bridge from the page, the key check, and the window's close and destroy roads.
+// bridge from the page, the key check, classic scrollbars, and the window's close and destroy
+// roads.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, writeFileSync, mkdirSync, existsSync, readdirSync, readFileSync, rmSync } from 'node:fs';
@@ -39,6 +40,14 @@ const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.
     missingFile: (await fetch('no-such-file.js')).status,
     types: await Promise.all(['index.html', 'dsp.wasm', 'desktop.js', 'style.css']
       .map(async (f) => (await fetch(f)).headers.get('Content-Type'))),
+    scrollbarWidth: (() => {
+      const box = document.createElement('div');
+      box.style.cssText = 'position: absolute; width: 100px; height: 100px; overflow: scroll';
+      document.body.append(box);
+      const width = box.offsetWidth - box.clientWidth;
+      box.remove();
+      return width;
+    })(),
   });
   const base = document.createElement('base');
   base.href = ${JSON.stringify(elsewhere)};
@@ -93,6 +102,8 @@ test('the program serves the page, answers it, and ends with 0 when its window c
   assert.equal(page.missingFile, 404);
   assert.deepEqual(page.types, ['text/html; charset=utf-8', 'application/wasm',
     'text/javascript; charset=utf-8', 'text/css; charset=utf-8']);
+  // Overlay scrollbars would keep the web view painting on every frame while anything can scroll.
+  assert.ok(page.scrollbarWidth > 0, `classic scrollbars take room (${page.scrollbarWidth} px)`);
   const guarded = await run.next('underBase');
   assert.equal(guarded.underBase, 'Live Set.CORVESSA', 'commands reach the program under a <base>');
   assert.equal(guarded.leaked, null, 'no setter on Object.prototype sees the key');
