@@ -39,6 +39,8 @@ describe('live changes', () => {
     });
     assert.deepEqual(glide, { same: true, hit: [[0, 0.01]] });
     const restart = await page.evaluate(async () => {
+      // a restart from a heard beat past the start, however late the clock began to move
+      await until(() => m.currentBeat() > 0);
       const request = m.playback.playRequest;
       const old = m.playback.trackNodes;
       m.state.tracks[1].fx.echo.on = true;
