@@ -3,6 +3,8 @@
 // multiple of real time, in headless Chromium and in the program's own web view (WebKitGTK,
 // under Xvfb).
 //   ./scripts/build && ./scripts/with-display node bench/fx_render.bench.mjs [seconds, default 60] [Chromium|WebKitGTK]
+// FX_NO_REVERB=1 leaves every track's reverb off; FX_SPLIT_ONLY=1 skips the full render in one
+// context (minutes long).
 import { startPageSession } from '../tests/e2e/support/browser.js';
 import { launchProgram, pageModuleScript } from '../tests/app/support/program.js';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -11,7 +13,7 @@ import { join } from 'node:path';
 import { buildBenchSession } from './support/playback-session.js';
 import { timeFxRender } from './support/fx-render.js';
 
-const OPTIONS = { seconds: Number(process.argv[2] ?? 60), rate: 44100 };
+const OPTIONS = { seconds: Number(process.argv[2] ?? 60), rate: 44100, noReverb: !!process.env.FX_NO_REVERB, splitOnly: !!process.env.FX_SPLIT_ONLY };
 const source = `const buildBenchSession = ${buildBenchSession};\nconst timeFxRender = ${timeFxRender};\n`;
 
 async function inChromium() {
@@ -45,6 +47,7 @@ console.log('|---|---|---|---|---|---|---|---|---|---|---|---|---|');
 const only = process.argv[3];
 for (const [engine, measure] of [['Chromium', inChromium], ['WebKitGTK', inWebKit]].filter(([name]) => !only || name === only)) {
   const f = await measure();
-  const x = (s) => (f.seconds / s).toFixed(1);
-  console.log(`| ${engine} | ${f.tracks} | ${f.seconds} | ${f.cores} | ${f.contexts} | ${f.shared ? 'yes' : 'no'} | ${f.bare.one.toFixed(2)} | ${f.bare.split.toFixed(2)} | ${f.full.one.toFixed(2)} | ${f.full.split.toFixed(2)} | ${x(f.full.one)} | ${x(f.full.split)} | ${(f.full.one / f.full.split).toFixed(2)} |`);
+  const x = (s) => (s === null ? '—' : (f.seconds / s).toFixed(1));
+  const s = (t) => (t === null ? '—' : t.toFixed(2));
+  console.log(`| ${engine} | ${f.tracks} | ${f.seconds} | ${f.cores} | ${f.contexts} | ${f.shared ? 'yes' : 'no'} | ${f.bare.one.toFixed(2)} | ${f.bare.split.toFixed(2)} | ${s(f.full.one)} | ${f.full.split.toFixed(2)} | ${x(f.full.one)} | ${x(f.full.split)} | ${f.full.one === null ? '—' : (f.full.one / f.full.split).toFixed(2)} |`);
 }

@@ -8,7 +8,7 @@ import { timeLibrary } from './support/library-timing.js';
 const OPTIONS = { fileCount: Number(process.env.FILES || 10000), smallCount: 100, rounds: Number(process.env.ROUNDS || 7) };
 // Each round lays out every one of the 10,000 rows five times in the program (the floor of the
 // keystrokes with their layout), several seconds each in that engine.
-const ENGINES = { Chromium: () => inChromium(timeLibrary, OPTIONS), WebKitGTK: () => inWebKit(timeLibrary, OPTIONS, 300000 * OPTIONS.rounds) };
+const ENGINES = { Chromium: () => inChromium(timeLibrary, OPTIONS), WebKitGTK: () => inWebKit(timeLibrary, OPTIONS, { waitMs: 300000 * OPTIONS.rounds }) };
 
 const ms = (v) => v.toFixed(2);
 console.log('| engine | search keystroke ms (floor) | ratio | keystroke + layout ms (every row laid out) | ratio | sort click ms (floor) | ratio | natural sort ms | collator sort ms | ratio | updateLibRow µs, 100 rows at 100 / 10,000 files (2,000 rows) |');

@@ -2,6 +2,7 @@
 // `DSP` holds the page-facing functions; `wasm` gives the modules beside it buffer helpers.
 
 import { analysisFunctions } from './dsp-analysis.js';
+import { convolutionFunctions } from './dsp-convolution.js';
 import { loudnessFunctions } from './dsp-loudness.js';
 
 const WASM_URL = new URL('./dsp.wasm', import.meta.url);
@@ -76,4 +77,4 @@ function withOutputFloats(count, use, what = 'a result') {
 
 export const wasm = { exports, allocate, copyChannelsIn, withBuffer, withOutputFloats };
 
-export const DSP = { ...loudnessFunctions(wasm), ...analysisFunctions(wasm) };
+export const DSP = { ...loudnessFunctions(wasm), ...analysisFunctions(wasm), ...convolutionFunctions(wasm) };

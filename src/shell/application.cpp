@@ -12,6 +12,7 @@
 #include "main/platform.h"
 #include "shell/answer_handoff.h"
 #include "shell/answer_handoff_names.h"
+#include "shell/app_registration.h"
 #include "shell/app.h"
 #include "shell/desktop_platform.h"
 #include "shell/gl_renderer.h"
@@ -116,7 +117,7 @@ class GtkShellApp final : public Application {
                      this);
 
     ErrorSlot error;
-    if (!g_application_register(app, nullptr, error.out())) {
+    if (!register_application(app, error.out())) {
       throw ShellError(std::string("cannot register the application: ") + error.message());
     }
     // A second start while the program runs hands its files to the running one and ends.

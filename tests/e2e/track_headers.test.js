@@ -10,12 +10,20 @@ let session;
 before(async () => { session = await startPageSession(); });
 after(() => session?.close());
 
-// Three tracks, the first two selected together; restarts of playback are counted while
-// "playing" (no audio graph exists, so every effects change would rebuild it).
-async function openMixer() {
+// After the page's first frame and the task that follows it: the first headers of the page are
+// built ahead by then, so the tests below use those for their first tracks.
+async function openEmptyMixer() {
   const editor = await openEditor(session);
   await editor.page.goto(session.url + 'index.html');
   await untilDrawn(editor.page);
+  await editor.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+  return editor;
+}
+
+// Three tracks, the first two selected together; restarts of playback are counted while
+// "playing" (no audio graph exists, so every effects change would rebuild it).
+async function openMixer() {
+  const editor = await openEmptyMixer();
   await editor.page.evaluate(async () => {
     const { addTrackCommand } = await import('/app/arrange/tracks.js');
     const { editor: ed, state } = await import('/app/arrange/model.js');
@@ -50,6 +58,12 @@ function dragSlider(locator, value) {
 }
 
 describe('track headers', () => {
+  test('a page without tracks shows no header', async () => {
+    const { page, context } = await openEmptyMixer();
+    assert.equal(await page.locator('#headersInner').evaluate((inner) => inner.childElementCount), 0);
+    await context.close();
+  });
+
   test('volume moves every selected track by the same dB; a silent one stays silent; pan snaps to the centre', async () => {
     const { page, context } = await openMixer();
     assert.deepEqual(await header(page, 2).locator('.th-vol').evaluate((row) => [row.querySelector('input').value, row.querySelector('.th-value').textContent]),
@@ -209,23 +223,33 @@ describe('track headers', () => {
     await context.close();
   });
 
-  test('renaming: Enter keeps a new name, Escape restores, an empty name keeps the old one; names are text', async () => {
+  test('renaming, from a double-click and from F2: Enter keeps a new name, Escape restores, an empty name keeps the old one; names are text', async () => {
     const { page, context } = await openMixer();
     const name = () => header(page, 0).locator('.th-name');
-    const rename = async (text, key) => {
-      await name().dblclick();
-      assert.equal(await name().evaluate((f) => f.readOnly), false);
-      await page.keyboard.press('Control+A');
-      await page.keyboard.type(text);
-      await page.keyboard.press(key);
-      return page.evaluate(() => window.model.state.tracks[0].name);
+    const starts = {
+      'double-click': () => name().dblclick(),
+      F2: async () => {
+        await page.focus('#timeline');
+        await page.keyboard.press('F2');
+      },
     };
-    assert.equal(await rename('<b>Lead</b>', 'Enter'), '<b>Lead</b>');
-    assert.equal(await page.locator('#headersInner b').count(), 0);
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'timeline');
-    assert.equal(await rename('Other', 'Escape'), '<b>Lead</b>');
-    assert.equal(await rename(' ', 'Enter'), '<b>Lead</b>');
-    assert.equal(await name().inputValue(), '<b>Lead</b>');
+    for (const [how, start] of Object.entries(starts)) {
+      const rename = async (text, key) => {
+        await start();
+        assert.equal(await name().evaluate((f) => f.readOnly), false, how);
+        await page.keyboard.press('Control+A');
+        await page.keyboard.type(text);
+        await page.keyboard.press(key);
+        return page.evaluate(() => window.model.state.tracks[0].name);
+      };
+      const named = `<b>Lead ${how}</b>`;
+      assert.equal(await rename(named, 'Enter'), named, how);
+      assert.equal(await page.locator('#headersInner b').count(), 0);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'timeline');
+      assert.equal(await rename('Other', 'Escape'), named, how);
+      assert.equal(await rename(' ', 'Enter'), named, how);
+      assert.equal(await name().inputValue(), named, how);
+    }
     await context.close();
   });
 });

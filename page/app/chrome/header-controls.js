@@ -79,25 +79,27 @@ export function wirePan(trackOf, slider) {
   });
 }
 
-// Read-only until a double-click; Enter or Escape (which first restores the old name) ends the
-// editing and goes back to the timeline, and neither reaches the shortcuts.
+// The name field becomes editable, focused and its text selected (a double-click, or F2).
+export function editName(field) {
+  field.readOnly = false;
+  field.focus();
+  field.select();
+}
+
+// Read-only until a double-click; Enter or Escape (which first restores the track's name, written
+// only when the editing ends) ends the editing and goes back to the timeline, and neither reaches
+// the shortcuts.
 export function wireName(trackOf, field, renamed) {
-  let before = trackOf().name;
   field.addEventListener('mousedown', (event) => {
     if (!field.readOnly) return;
     event.preventDefault();
     focusTimeline();
   });
-  field.addEventListener('dblclick', () => {
-    before = trackOf().name;
-    field.readOnly = false;
-    field.focus();
-    field.select();
-  });
+  field.addEventListener('dblclick', () => editName(field));
   field.addEventListener('keydown', (event) => {
     if (field.readOnly) return;
     event.stopPropagation();
-    if (event.key === 'Escape') field.value = before;
+    if (event.key === 'Escape') field.value = trackOf().name;
     if (event.key === 'Enter' || event.key === 'Escape') {
       event.preventDefault();
       focusTimeline();

@@ -1,8 +1,9 @@
 // The track headers beside the lanes: colour, number, name, mute, solo, effects, automation,
 // duplicate and delete, the output meter and the volume and pan sliders. A header is built once
 // and brought up to date in place whenever tracks or their settings change; headers out of view
-// are built just after the next frame, so a project of many tracks shows sooner.
-import { editor, state } from '../arrange/model.js';
+// are built just after the next frame, so a project of many tracks shows sooner, and the first
+// ones of a page are built ahead, once it has drawn its first frame.
+import { TRACK_H, editor, state } from '../arrange/model.js';
 import { actOn, deleteTrack, duplicateTrack, selectTrack } from '../arrange/tracks.js';
 import { applyTrackGains } from '../audio/live-mix.js';
 import { fmtDb, fmtPan } from '../audio/levels.js';
@@ -127,8 +128,8 @@ function setValue(input, value) {
 }
 
 // A header's elements and listeners; `update` writes what it shows of a track at a place.
-function buildHeader(first) {
-  let current = first;
+function buildHeader() {
+  let current = null;
   const trackOf = () => current;
   const header = headerTree();
   const num = header.querySelector('.th-num');
@@ -181,10 +182,22 @@ let panelWatched = false;
 function watchPanel() {
   if (panelWatched) return;
   panelWatched = true;
+  requestAnimationFrame(() => setTimeout(buildAhead, 0));
   new ResizeObserver(([entry]) => {
     panelHeight = entry.contentRect.height;
     headersScrolled();
   }).observe($('#headers'));
+}
+
+// Headers built once the page has drawn its first frame, as many as the panel shows rows of the
+// usual height, for the first tracks that need one: the first headers of a page (parsing their
+// markup, the code's first run) cost several times what later ones do.
+let builtAhead = [];
+
+function buildAhead() {
+  if (shownHeaders.size) return;
+  const rows = Math.ceil((panelHeight ?? window.innerHeight) / TRACK_H);
+  builtAhead = Array.from({ length: rows }, buildHeader);
 }
 
 // Which rows the headers panel shows at the vertical scroll.
@@ -210,7 +223,8 @@ function render(everyRow) {
   meterCanvases.set(MASTER_ID, $('#masterMeter'));
   const kept = new Map();
   const ids = new Set(state.tracks.map((track) => track.id));
-  const spare = [...shownHeaders].filter(([id]) => !ids.has(id)).map(([, entry]) => entry).values();
+  const gone = [...shownHeaders].filter(([id]) => !ids.has(id)).map(([, entry]) => entry);
+  const spare = [...gone, ...builtAhead].values();
   const inView = everyRow ? null : rowsInView();
   let later = false;
   const rows = state.tracks.map((track, index) => {
@@ -219,13 +233,14 @@ function render(everyRow) {
       later = true;
       return placeholder();
     }
-    entry ??= buildHeader(track);
+    entry ??= buildHeader();
     entry.update(track, index);
     kept.set(track.id, entry);
     meterCanvases.set(track.id, entry.meter);
     return entry.header;
   });
   shownHeaders = kept;
+  if (builtAhead.length) builtAhead = builtAhead.filter((entry) => !rows.includes(entry.header));
   const children = inner.children;
   if (rows.length !== children.length || rows.some((row, i) => children[i] !== row)) inner.replaceChildren(...rows);
   inner.style.transform = `translateY(${-view.scrollY}px)`;

@@ -13,7 +13,6 @@ import { exportRange } from './export-mix.js';
 import { EXPORT_DEFAULTS, exportSettings, storeExportSettings } from './export-settings.js';
 import { FORMATS } from './formats.js';
 import { MASTER_STYLES, MASTER_TARGETS } from './master.js';
-import { convolverChecked } from './convolver-check.js';
 import { renderMix } from './render-mix.js';
 import { splitTracks, trackFileName } from './track-list.js';
 
@@ -65,8 +64,6 @@ function updateExportForm() {
 
 export function openExport() {
   if (projectEnd() === 0) return toast('Nothing to export yet');
-  // Answered while the user chooses, so the first render may already share reverbs.
-  convolverChecked();
   const s = exportSettings();
   $('#exFormat').value = Object.hasOwn(FORMATS, s.format) ? s.format : EXPORT_DEFAULTS.format;
   $('#exBits').value = String(s.bits);

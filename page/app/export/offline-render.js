@@ -5,7 +5,6 @@
 import { buildMaster } from '../audio/master-chain.js';
 import { renderHolding, scheduleOffline } from '../audio/offline-schedule.js';
 import { buildTrackNodes } from '../audio/track-graph.js';
-import { convolverIsInvariant } from './convolver-check.js';
 import { addSharedReverbs } from './reverb-pass.js';
 import { sendingOutput, sendLayout } from './reverb-sends.js';
 import { balanceGroups, contextLimit, sendingContextLimit, trackCosts } from './track-groups.js';
@@ -64,11 +63,11 @@ function withSharedReverbs(sum, layout, contexts) {
 // Beats a to b from frame 0, `frames` long, through the master chain or straight out. Everything
 // is scheduled before this returns, so a caller may change the arrangement for the call only.
 // Split over several contexts, tracks with the same reverb share one (see reverb-sends.js) where
-// the engine's convolver allows it and the memory too.
+// the memory allows it.
 export function renderTracks(sampleRate, frames, a, b, { master, contexts = defaultContexts(frames) }) {
   const heard = trackCosts(a, b);
   const layout = sendLayout(heard.map((entry) => entry.track));
-  const shareable = convolverIsInvariant() && contexts > 1 && layout.pairs;
+  const shareable = contexts > 1 && layout.pairs;
   const sending = shareable ? sendingContextLimit(frames, contexts, layout.pairs) : 0;
   const mastered = (sum) => (master ? masterPass(sum) : sum);
   if (sending) {

@@ -1,5 +1,6 @@
 // Headless Chromium for the page tests, and the served page (build/page/, assembled by the build).
 import { existsSync } from 'node:fs';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { serveFolder } from './server.js';
@@ -16,10 +17,11 @@ export function launchBrowser(extraArgs = []) {
 const BLANK_PAGE = '<!doctype html><title>t</title>';
 
 // Serves the built page (and /blank.html) and opens one browser for a test file; `close` ends both.
-// `browserArgs` are extra Chromium switches (fake media devices, for one).
-export async function startPageSession({ browserArgs = [] } = {}) {
-  if (!existsSync(PAGE_DIR + 'index.html')) throw new Error(`${PAGE_DIR} is missing: run ./scripts/build first`);
-  const server = await serveFolder(PAGE_DIR, { '/blank.html': BLANK_PAGE });
+// `browserArgs` are extra Chromium switches (fake media devices, for one); `pageDir` another built
+// page, for benchmarks that compare builds.
+export async function startPageSession({ browserArgs = [], pageDir = PAGE_DIR } = {}) {
+  if (!existsSync(join(pageDir, 'index.html'))) throw new Error(`${pageDir} is missing: run ./scripts/build first`);
+  const server = await serveFolder(pageDir, { '/blank.html': BLANK_PAGE });
   const browser = await launchBrowser(browserArgs);
   return {
     url: server.url,

@@ -27,10 +27,10 @@ export async function setUp({ tracks, clips, rate }) {
 }
 
 const fx = (fields) => ({ ...defaultFx(), ...fields });
-const track = (id, fields) => ({ id, name: id, volume: 1, pan: 0, mute: false, solo: false, fx: defaultFx(), ...fields });
-const clip = (id, trackId, sourceId, startBeat, length, offset = 0) => ({ id, trackId, sourceId, startBeat, offset, length, gain: 1, pitch: 0, reverse: false });
-const reverb = (size, mix, fields = {}) => fx({ ...fields, reverb: { on: true, size, mix } });
-const echo = { on: true, time: 0.75, feedback: 0.4, mix: 0.35 };
+export const track = (id, fields) => ({ id, name: id, volume: 1, pan: 0, mute: false, solo: false, fx: defaultFx(), ...fields });
+export const clip = (id, trackId, sourceId, startBeat, length, offset = 0) => ({ id, trackId, sourceId, startBeat, offset, length, gain: 1, pitch: 0, reverse: false });
+export const reverb = (size, mix, fields = {}) => fx({ ...fields, reverb: { on: true, size, mix } });
+export const echo = { on: true, time: 0.75, feedback: 0.4, mix: 0.35 };
 
 // Six tracks, loud enough together for the limiter: a vocal preset, the DJ filter with a line and
 // an echo, a reverb with a bass boost, a volume line, two plain clips (one starting before the
@@ -74,8 +74,8 @@ export const SHARED = {
 // Beats a to b of the page's arrangement as the render in one context with every track built
 // into it does them, against `renderTracks` over `contexts`; `tracks` changes tracks (by id) for
 // the call only. Answers the largest difference, the split render's peak, both lengths and rates,
-// the channels and lengths of the offline contexts the split render made, and whether the
-// engine's convolver lets tracks share reverbs.
+// the channels and lengths of the offline contexts the split render made and the lengths of the
+// chunks it had convolved in workers.
 export async function splitRenderDiff({ rate, a, b, master, contexts, tracks }) {
   const { state } = await import('/app/arrange/model.js');
   const { beatToSec } = await import('/app/arrange/tempo-map.js');
@@ -84,11 +84,10 @@ export async function splitRenderDiff({ rate, a, b, master, contexts, tracks }) 
   const { buildTrackNodes } = await import('/app/audio/track-graph.js');
   const { scheduleOffline } = await import('/app/audio/offline-schedule.js');
   const { renderTracks } = await import('/app/export/offline-render.js');
-  const { convolverChecked, convolverIsInvariant } = await import('/app/export/convolver-check.js');
-  await convolverChecked();
   const kept = state.tracks.map((t) => ({ ...t }));
   for (const t of state.tracks) Object.assign(t, tracks?.[t.id]);
   const Native = window.OfflineAudioContext;
+  const NativeWorker = window.Worker;
   try {
     const frames = Math.ceil((beatToSec(b) - beatToSec(a) + fxTail()) * rate) + 1;
     const ctx = new OfflineAudioContext(2, frames, rate);
@@ -98,6 +97,13 @@ export async function splitRenderDiff({ rate, a, b, master, contexts, tracks }) 
       constructor(...args) {
         super(...args);
         made.push({ channels: this.destination.channelCount, length: this.length });
+      }
+    };
+    const convolved = [];
+    window.Worker = class extends NativeWorker {
+      postMessage(job, transfer) {
+        convolved.push(job.channels[0].length);
+        super.postMessage(job, transfer);
       }
     };
     const [one, split] = await Promise.all([ctx.startRendering(), renderTracks(rate, frames, a, b, { master, contexts })]);
@@ -112,9 +118,10 @@ export async function splitRenderDiff({ rate, a, b, master, contexts, tracks }) 
       }
     }
     return { diff, peak, frames: [one.length, split.length], rates: [one.sampleRate, split.sampleRate], channels: split.numberOfChannels, made,
-      invariant: convolverIsInvariant() };
+      convolved };
   } finally {
     window.OfflineAudioContext = Native;
+    window.Worker = NativeWorker;
     state.tracks.forEach((t, i) => Object.assign(t, kept[i]));
   }
 }
@@ -145,9 +152,8 @@ const SENDING_CHANNELS = 2 + 4 + 2 + 4;
 
 export function assertShared(r, what) {
   const groups = r.made.filter((c) => c.channels === SENDING_CHANNELS);
-  const chunks = r.made.filter((c) => c.channels === 2 && c.length > 1 && c.length < r.frames[0]);
   assert.ok(groups.length >= 2, `${what}: sending groups ${JSON.stringify(r.made)}`);
-  assert.ok(chunks.length >= 3, `${what}: reverb chunks ${JSON.stringify(r.made)}`);
+  assert.ok(r.convolved.length >= 3, `${what}: reverb chunks ${JSON.stringify(r.convolved)}`);
 }
 
 export const SHARED_CASES = [
