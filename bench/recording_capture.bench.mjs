@@ -16,7 +16,7 @@ import { fakeCapture } from '../tests/e2e/support/fake-capture.js';
 import { busiestWhile, mainThreadNs, rendererPids } from './support/thread-cpu.js';
 
 const TAKE_SECONDS = 10;
-const CPU_ROUNDS = { worklet: 4, 'script processor': 2 };
+const CPU_ROUNDS = { worklet: 8, 'script processor': 4 };
 // the measured seconds start this far into the take or playback
 const SETTLE_SECONDS = 1;
 const ARRANGEMENT = {

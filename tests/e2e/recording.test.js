@@ -259,6 +259,51 @@ describe('recording from a microphone playing a tone', () => {
     });
   }
 
+  test('while a take runs, the Rec button pulses a 3 px glow that the joined ▾ covers', { timeout: 60000 }, async () => {
+    const { page, errors } = await recorder(session);
+    await page.click('#btnRec');
+    await page.waitForFunction(() => r.takes.rec && r.editor.playing);
+    const rec = await page.locator('#btnRec').boundingBox();
+    const menu = await page.locator('#btnRecIn').boundingBox();
+    const MARGIN = 6;
+    const left = Math.round(rec.x) - MARGIN;
+    const top = Math.round(rec.y) - MARGIN;
+    const clip = { x: left, y: top, width: Math.round(menu.x + menu.width) - left + MARGIN, height: Math.round(rec.height) + 2 * MARGIN };
+    // the pulse held at `ms` into its second, the clip's pixels as [r, g, b, a, ...], row by row
+    const pixelsAt = async (ms) => {
+      await page.evaluate((ms) => document.getAnimations().forEach((a) => { a.pause(); a.currentTime = ms; }), ms);
+      const png = (await page.screenshot({ clip })).toString('base64');
+      return page.evaluate(async (png) => {
+        const image = new Image();
+        image.src = 'data:image/png;base64,' + png;
+        await image.decode();
+        const ctx = new OffscreenCanvas(image.width, image.height).getContext('2d');
+        ctx.drawImage(image, 0, 0);
+        return Array.from(ctx.getImageData(0, 0, image.width, image.height).data);
+      }, png);
+    };
+    const rest = await pixelsAt(0);
+    const peak = await pixelsAt(500);
+    const at = (px, x, y) => px.slice(4 * (y * clip.width + x), 4 * (y * clip.width + x) + 3);
+    assert.equal(rest.length, 4 * clip.width * clip.height);
+    const middle = Math.round(MARGIN + rec.height / 2);
+    const glow = [224, 52, 74];
+    for (const [x, y] of [[MARGIN - 2, middle], [Math.round(MARGIN + rec.width / 2), MARGIN - 2]]) {
+      const under = at(rest, x, y);
+      const shown = at(peak, x, y);
+      glow.forEach((c, i) => assert.ok(Math.abs(shown[i] - (0.35 * c + 0.65 * under[i])) <= 2, `the glow at ${x}, ${y}: ${shown} over ${under}`));
+    }
+    assert.deepEqual(at(peak, MARGIN - 4, middle), at(rest, MARGIN - 4, middle), 'the glow is 3 px wide');
+    const menuLeft = Math.ceil(menu.x - clip.x);
+    for (let y = MARGIN; y < MARGIN + Math.floor(menu.height); y++) {
+      for (let x = menuLeft; x < menuLeft + Math.floor(menu.width); x++) assert.deepEqual(at(peak, x, y), at(rest, x, y), `▾ at ${x}, ${y}`);
+    }
+    await page.evaluate(() => document.getAnimations().forEach((a) => a.play()));
+    await page.click('#btnRec');
+    await untilFinished(page);
+    assert.deepEqual(errors, []);
+  });
+
   test('stopped during the count-in: too short, and neither track nor undo step stays', { timeout: 60000 }, async () => {
     const { page, saved } = await recorder(session, { countIn: 1 });
     await page.click('#btnRec');

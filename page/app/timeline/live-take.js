@@ -3,7 +3,6 @@
 import { fmtTime } from '../arrange/format.js';
 import { CLIP_HEAD, editor, PEAK_RATE } from '../arrange/model.js';
 import { drawLiveWave } from './live-wave.js';
-import { copyTile, pixelTile } from './pixel-tile.js';
 import { beatToSec, secToBeat } from '../arrange/tempo-map.js';
 import { hooks } from '../hooks.js';
 import { takes } from '../audio/take-state.js';
@@ -14,27 +13,6 @@ const LANE_SHRINK = 7;
 const LABEL_X = 5;
 const LABEL_Y = 12;
 const LABEL_FONT = '600 11px Segoe UI';
-
-// The label's text painted once on a tile, kept until its text, place or the pixel ratio change.
-let label = null;
-let measuring = null;
-
-function labelTile(text, x, y) {
-  const ratio = window.devicePixelRatio || 1;
-  if (label?.text === text && label.x === x && label.y === y && label.ratio === ratio) return label.tile;
-  measuring ??= document.createElement('canvas').getContext('2d');
-  measuring.font = LABEL_FONT;
-  const m = measuring.measureText(text);
-  // a pixel to spare on every side for the glyphs' smoothed edges
-  const left = Math.ceil(m.actualBoundingBoxLeft) + 1;
-  const up = Math.ceil(m.actualBoundingBoxAscent) + 1;
-  const tile = pixelTile(x - left, y - up, left + Math.ceil(m.actualBoundingBoxRight) + 1, up + Math.ceil(m.actualBoundingBoxDescent) + 1, ratio);
-  tile.ctx.font = LABEL_FONT;
-  tile.ctx.fillStyle = '#fff';
-  tile.ctx.fillText(text, left, up);
-  label = { text, x, y, ratio, tile };
-  return tile;
-}
 
 // The span in beats: from the take's first heard frame to the beat heard now (or its saved end).
 function takeSpan(take) {
@@ -70,7 +48,9 @@ export function drawLiveTake(ctx, W, H) {
   const half = (laneH - CLIP_HEAD) / 2;
   drawLiveWave(ctx, take, x0, x1, waveTop + half, half);
   const text = take.saving ? 'Saving the take…' : `● Recording  ${fmtTime(take.peaks.length / PEAK_RATE, false)}`;
-  copyTile(ctx, labelTile(text, x0 + LABEL_X, top + LABEL_Y));
+  ctx.font = LABEL_FONT;
+  ctx.fillStyle = '#fff';
+  ctx.fillText(text, x0 + LABEL_X, top + LABEL_Y);
   ctx.strokeStyle = '#ff5f6f';
   ctx.lineWidth = 1.5;
   ctx.strokeRect(x0, top, x1 - x0, laneH);
