@@ -5,11 +5,9 @@ import { actOn, addTrackCommand, deleteTrack, duplicateTrack } from '../arrange/
 import { resetTrackHeight } from '../timeline/track-resize.js';
 import { showMenu } from './menu.js';
 
-const FX_BUTTON_TITLE = 'Filter, bass, treble, echo & reverb';
-
 export function openTrackFx(track) {
   const header = hooks.headerOf(track);
-  const button = header?.querySelector(`button[title="${FX_BUTTON_TITLE}"]`) ?? header;
+  const button = header?.querySelector('.th-fx') ?? header;
   hooks.openFx?.(track, button);
 }
 
