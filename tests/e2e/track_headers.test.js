@@ -255,6 +255,19 @@ describe('track headers', () => {
 });
 
 describe('effects panel', () => {
+  test("the track menu's effects item opens the panel beside that track's FX button", async () => {
+    const { page, context } = await openMixer();
+    await page.evaluate(async () => {
+      const { openTrackFx } = await import('/app/chrome/track-items.js');
+      openTrackFx(window.model.state.tracks[2]);
+    });
+    const panel = page.locator('#fxPop');
+    assert.equal(await panel.locator('.fx-name').textContent(), 'FX — Track 3');
+    const [button, box] = await Promise.all([header(page, 2).locator('.th-fx').boundingBox(), panel.boundingBox()]);
+    assert.equal(Math.round(box.x), Math.round(button.x + button.width + 8));
+    await context.close();
+  });
+
   test('FX opens beside its button, toggles, closes on an outside press and when its track goes', async () => {
     const { page, context } = await openMixer();
     const panel = page.locator('#fxPop');
