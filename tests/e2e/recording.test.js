@@ -259,19 +259,33 @@ describe('recording from a microphone playing a tone', () => {
     });
   }
 
-  test('while a take runs, the Rec button pulses a 3 px glow that the joined ▾ covers', { timeout: 60000 }, async () => {
+  test('while a take runs, the Rec button pulses a 3 px glow once a second that the joined ▾ covers', { timeout: 60000 }, async () => {
     const { page, errors } = await recorder(session);
     await page.click('#btnRec');
-    await page.waitForFunction(() => r.takes.rec && r.editor.playing);
+    await untilTakeTime(page, 0);
+    // the glow as each block sets it, over a little more than a second of the take
+    const glows = await page.evaluate(async () => {
+      const seen = [];
+      const button = document.querySelector('#btnRec');
+      for (const until = performance.now() + 1300; performance.now() < until;) {
+        seen.push(Number(button.style.getPropertyValue('--glow')));
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      }
+      return seen;
+    });
+    assert.ok(glows.every((g) => g >= 0 && g <= 1), `${glows}`);
+    assert.ok(Math.min(...glows) <= 0.05 && Math.max(...glows) >= 0.95, `the glow rises and falls within a second: ${glows}`);
+    // with the audio held, no block sets the glow while it is looked at
+    await page.evaluate(() => r.playback.actx.suspend());
     const rec = await page.locator('#btnRec').boundingBox();
     const menu = await page.locator('#btnRecIn').boundingBox();
     const MARGIN = 6;
     const left = Math.round(rec.x) - MARGIN;
     const top = Math.round(rec.y) - MARGIN;
     const clip = { x: left, y: top, width: Math.round(menu.x + menu.width) - left + MARGIN, height: Math.round(rec.height) + 2 * MARGIN };
-    // the pulse held at `ms` into its second, the clip's pixels as [r, g, b, a, ...], row by row
-    const pixelsAt = async (ms) => {
-      await page.evaluate((ms) => document.getAnimations().forEach((a) => { a.pause(); a.currentTime = ms; }), ms);
+    // the clip's pixels as [r, g, b, a, ...], row by row, with the glow at `glow`
+    const pixelsAt = async (glow) => {
+      await page.evaluate((glow) => document.querySelector('#btnRec').style.setProperty('--glow', glow), String(glow));
       const png = (await page.screenshot({ clip })).toString('base64');
       return page.evaluate(async (png) => {
         const image = new Image();
@@ -283,7 +297,7 @@ describe('recording from a microphone playing a tone', () => {
       }, png);
     };
     const rest = await pixelsAt(0);
-    const peak = await pixelsAt(500);
+    const peak = await pixelsAt(1);
     const at = (px, x, y) => px.slice(4 * (y * clip.width + x), 4 * (y * clip.width + x) + 3);
     assert.equal(rest.length, 4 * clip.width * clip.height);
     const middle = Math.round(MARGIN + rec.height / 2);
@@ -298,7 +312,7 @@ describe('recording from a microphone playing a tone', () => {
     for (let y = MARGIN; y < MARGIN + Math.floor(menu.height); y++) {
       for (let x = menuLeft; x < menuLeft + Math.floor(menu.width); x++) assert.deepEqual(at(peak, x, y), at(rest, x, y), `▾ at ${x}, ${y}`);
     }
-    await page.evaluate(() => document.getAnimations().forEach((a) => a.play()));
+    await page.evaluate(() => r.playback.actx.resume());
     await page.click('#btnRec');
     await untilFinished(page);
     assert.deepEqual(errors, []);

@@ -3,7 +3,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { CAPTURE_WORKLET } from '../../page/app/audio/capture.js';
-import { addBlockLevels, freshLevels, levelPercent } from '../../page/app/audio/take-level.js';
+import { addBlockLevels, freshLevels, levelPercent, pulseGlow } from '../../page/app/audio/take-level.js';
 import { discardReason, inputName, takeName } from '../../page/app/audio/take-messages.js';
 
 const QUANTUM = 128;
@@ -78,6 +78,12 @@ describe('the live waveform and level', () => {
   test('the Rec button\'s fill: -60 dBFS empty, 0 dBFS full', () => {
     const cases = [[0, 0], [0.001, 0], [0.01, 100 / 3], [0.1, 200 / 3], [1, 100], [2, 100]];
     for (const [sample, percent] of cases) assert.ok(Math.abs(levelPercent(sample) - percent) < 1e-3, `${sample}: ${levelPercent(sample)}`);
+  });
+
+  test('the Rec button\'s pulse: at rest on whole seconds of the take, full on halves', () => {
+    for (const [seconds, glow] of [[0, 0], [0.25, 0.5], [0.5, 1], [0.75, 0.5], [1, 0], [7.5, 1]]) {
+      assert.ok(Math.abs(pulseGlow(seconds) - glow) < 1e-9, `${seconds} s: ${pulseGlow(seconds)}`);
+    }
   });
 });
 

@@ -23,7 +23,9 @@ const STATUS_KEY = 'rec';
 export function showRecording(on) {
   const button = $('#btnRec');
   button.classList.toggle('on', on);
-  if (!on) button.style.removeProperty('--lvl');
+  if (on) return;
+  button.style.removeProperty('--lvl');
+  button.style.removeProperty('--glow');
 }
 
 function release(take) {

@@ -1,5 +1,5 @@
 // What a take's blocks show while it is recorded: the live waveform (the loudest sample per
-// 1/PEAK_RATE s), the loudest sample so far, and the Rec button's fill level.
+// 1/PEAK_RATE s), the loudest sample so far, the Rec button's fill level and its pulse.
 import { PEAK_RATE } from '../arrange/model.js';
 
 const FLOOR_DB = 60;
@@ -37,3 +37,7 @@ export function levelPercent(sample) {
   const fill = (20 * Math.log10(sample + 1e-9) + FLOOR_DB) / FLOOR_DB;
   return Math.min(1, Math.max(0, fill)) * 100;
 }
+
+// The pulse's glow, 0 to 1, `seconds` into the take: at rest on every whole second, full on every
+// half.
+export const pulseGlow = (seconds) => (1 - Math.cos(2 * Math.PI * seconds)) / 2;
