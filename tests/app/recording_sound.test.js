@@ -33,9 +33,14 @@ try {
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   const until = async (ready, ms) => { for (let w = 0; !ready() && w < ms; w += 20) await sleep(20); return ready(); };
   const ctx = m.audio();
-  // Records until the audio clock is \`seconds\` into the take, stops, and answers the placed take.
+  // Records until the audio clock is \`seconds\` into the take, stops, and answers the placed take
+  // with the Rec button's shadows as the web view computed them while it ran.
   const take = async (seconds) => {
-    if (!(await until(() => m.takes.rec?.t0 != null && ctx.currentTime > m.takes.rec.t0 + seconds, 30000))) throw new Error('no take ran');
+    const shadows = new Set();
+    const watch = setInterval(() => shadows.add(getComputedStyle(document.getElementById('btnRec')).boxShadow), 20);
+    const ran = await until(() => m.takes.rec?.t0 != null && ctx.currentTime > m.takes.rec.t0 + seconds, 30000);
+    clearInterval(watch);
+    if (!ran) throw new Error('no take ran');
     const rec = m.takes.rec;
     // the blocks as captured, the last ones still to come
     const chunks = rec.chunks;
@@ -51,7 +56,7 @@ try {
     for (let i = 0; i < bytes.length; i += 8192) captured += String.fromCharCode(...bytes.subarray(i, i + 8192));
     return { latency: rec.latency, startAt: rec.startAt, t0: rec.t0, rate: ctx.sampleRate, captured: btoa(captured),
       path: m.editor.sources.get(clip?.sourceId)?.serverPath ?? null, startSec: clip ? m.beatToSec(clip.startBeat) : null,
-      toast: document.getElementById('toast').textContent };
+      toast: document.getElementById('toast').textContent, shadows: [...shadows] };
   };
   const r = document.getElementById('btnRec').getBoundingClientRect();
   report({ ready: { rec: [r.x + r.width / 2, r.y + r.height / 2] } });
@@ -108,6 +113,9 @@ async function recordTakes(t, microphone, { firstSeconds, seconds = firstSeconds
 
 test('a take from a microphone playing a tone is saved holding that tone', { timeout: 300000 }, async (t) => {
   const [take] = await recordTakes(t, 'pipe', { firstSeconds: 2, feed: (s) => TONE_LEVEL * Math.sin(2 * Math.PI * TONE_HZ * s) });
+  // the pulse: a 3 px glow of rgba(224, 52, 74, .35) that fades out and in again over each second
+  const glows = take.shadows.map((shadow) => /rgba\(224, 52, 74, ([\d.]+)\).*\b3px\b/.exec(shadow)?.[1]).filter(Boolean).map(Number);
+  assert.ok(glows.length && Math.max(...glows) > 0.3 && Math.min(...glows) < 0.05, `the Rec button's shadows: ${take.shadows}`);
   const wav = readWav(take.path);
   assert.deepEqual([wav.bits, wav.channels, wav.rate], [24, 2, RATE]);
   assert.ok(wav.left.length > 1.8 * RATE, `${wav.left.length / RATE} s`);
