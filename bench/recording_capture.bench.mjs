@@ -6,7 +6,8 @@
 // same run, through the capture worklet and through the main-thread recorder (the script-processor
 // fallback).
 // Beside it, timed inside the page: the handling of the capture's blocks, and the live take's
-// drawing with its raster forced by pixel reads, which waits for the GPU process as well.
+// drawing, with its raster forced by pixel reads (which waits for the GPU process as well) or as
+// its calls alone.
 //   ./scripts/build && node bench/recording_capture.bench.mjs
 import { loadavg } from 'node:os';
 import { openEditor, startPageSession } from '../tests/e2e/support/browser.js';
@@ -96,8 +97,10 @@ function stopTake(page, recording) {
   }, recording);
 }
 
-async function takeCost(page, fallback) {
-  const cost = await page.evaluate(async ({ seconds, fallback }) => {
+// With `forced` the live take's drawing is timed with its raster forced; without, only its calls
+// are timed, as the frame loop makes them: what the main thread itself spends on them.
+async function takeCost(page, fallback, forced = true) {
+  const cost = await page.evaluate(async ({ seconds, fallback, forced }) => {
     const { takes } = await import('/app/audio/take-state.js');
     const { playback } = await import('/app/audio/playback.js');
     const { hooks } = await import('/app/hooks.js');
@@ -121,7 +124,12 @@ async function takeCost(page, fallback) {
     };
     let drawMs = 0;
     let floorMs = 0;
-    hooks.drawLiveTake = (ctx, ...args) => {
+    const callsOnly = (ctx, ...args) => {
+      const t = performance.now();
+      draw(ctx, ...args);
+      drawMs += performance.now() - t;
+    };
+    hooks.drawLiveTake = forced ? (ctx, ...args) => {
       drawMs += timed(ctx, () => draw(ctx, ...args));
       // the timeline's corner is opaque, so this paints it over exactly
       const [r, g, b] = rasterise(ctx).data;
@@ -131,7 +139,7 @@ async function takeCost(page, fallback) {
         ctx.fillRect(0, 0, 1, 1);
         ctx.restore();
       });
-    };
+    } : callsOnly;
     if (!takes.rec) toggleRecording();
     for (let waited = 0; takes.rec?.t0 == null; waited += 20) {
       if (waited > 20000) throw new Error('the take did not start: ' + document.querySelector('#toast').textContent);
@@ -146,8 +154,8 @@ async function takeCost(page, fallback) {
     const captured = playback.actx.currentTime - from;
     const handlerMs = window.__handlerMs;
     hooks.drawLiveTake = draw;
-    return { worklet: take.proc instanceof AudioWorkletNode, captured, handlerMs, drawMs, floorMs };
-  }, { seconds: TAKE_SECONDS, fallback });
+    return { worklet: take.proc instanceof AudioWorkletNode, forced, captured, handlerMs, drawMs, floorMs };
+  }, { seconds: TAKE_SECONDS, fallback, forced });
   await stopTake(page, true);
   return cost;
 }
@@ -186,11 +194,13 @@ async function mainThreadMsPerSecond(page, pid, recording) {
   return ms;
 }
 
-// The in-page measures: three takes through the worklet, then one through the fallback.
+// The in-page measures: three takes through the worklet with the raster forced, two with the
+// drawing's calls only, then one through the fallback.
 async function handlingAndRaster() {
   const { context, page } = await openTakePage(timeHandlers);
   const rows = [];
   for (let run = 0; run < 3; run++) rows.push(await takeCost(page, false));
+  for (let run = 0; run < 2; run++) rows.push(await takeCost(page, false, false));
   rows.push(await takeCost(page, true));
   await context.close();
   return rows;
@@ -254,13 +264,14 @@ try {
       `differences ${s.min.toFixed(1)} to ${s.max.toFixed(1)}, standard deviation ${s.sd.toFixed(1)})`);
   }
 
-  console.log('\nTimed inside the page, ms per captured second (the drawing with its raster forced by pixel reads):\n');
-  console.log('| capture | captured s | block handling | live take drawing, forced raster | share of the main thread | one-pixel floor |');
-  console.log('|---|---|---|---|---|---|');
+  console.log('\nTimed inside the page, ms per captured second (the drawing with its raster forced by pixel reads, or its calls only):\n');
+  console.log('| capture | captured s | block handling | live take drawing | timed as | share of the main thread | one-pixel floor |');
+  console.log('|---|---|---|---|---|---|---|');
   for (const row of inPage) {
     const handling = row.handlerMs / row.captured;
     const drawing = row.drawMs / row.captured;
-    console.log(`| ${row.worklet ? 'worklet' : 'script processor'} | ${row.captured.toFixed(1)} | ${handling.toFixed(3)} | ${drawing.toFixed(3)} | ${((handling + drawing) / 10).toFixed(3)} % | ${(row.floorMs / row.captured).toFixed(3)} |`);
+    const floor = row.forced ? (row.floorMs / row.captured).toFixed(3) : '';
+    console.log(`| ${row.worklet ? 'worklet' : 'script processor'} | ${row.captured.toFixed(1)} | ${handling.toFixed(3)} | ${drawing.toFixed(3)} | ${row.forced ? 'forced raster' : 'calls only'} | ${((handling + drawing) / 10).toFixed(3)} % | ${floor} |`);
   }
 } finally {
   await session.close();
