@@ -1,7 +1,7 @@
 // Starting a voice-over take: the microphone opened, the loop set up for straight, punch-in or
 // loop recording, monitoring, the capture node, the take's track, and playback started with its
 // count-in; the Rec button shows the input's level while the take runs.
-import { editor, PEAK_RATE, state } from '../arrange/model.js';
+import { editor, state } from '../arrange/model.js';
 import { spb } from '../arrange/tempo-map.js';
 import { chooseTakeTrack, MIN_LOOP_BEATS } from '../arrange/take-placing.js';
 import { undoStack } from '../arrange/undo.js';
@@ -12,7 +12,7 @@ import { captureNode, fallbackRecorder } from './capture.js';
 import { impulse } from './impulse.js';
 import { mic, openMic } from './mic-input.js';
 import { audio, playback } from './playback.js';
-import { addBlockLevels, freshLevels, levelPercent, pulseGlow } from './take-level.js';
+import { addBlockLevels, capturedSeconds, freshLevels, levelPercent, pulseGlow } from './take-level.js';
 import { finishRecording, showRecording } from './take-finish.js';
 import { takes } from './take-state.js';
 import { pause, startPlay, stopAndReturn } from './transport.js';
@@ -38,7 +38,7 @@ function showRecLevel(take, L, R) {
   const loudest = addBlockLevels(take, L, R, playback.actx.sampleRate);
   const button = $('#btnRec');
   button.style.setProperty('--lvl', `${levelPercent(loudest)}%`);
-  button.style.setProperty('--glow', pulseGlow(take.peaks.length / PEAK_RATE).toFixed(2));
+  button.style.setProperty('--glow', pulseGlow(capturedSeconds(take)).toFixed(2));
 }
 
 function inputLatency(stream) {

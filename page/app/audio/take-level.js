@@ -38,6 +38,9 @@ export function levelPercent(sample) {
   return Math.min(1, Math.max(0, fill)) * 100;
 }
 
+// The length captured so far, in seconds: one peak per 1/PEAK_RATE s.
+export const capturedSeconds = (take) => take.peaks.length / PEAK_RATE;
+
 // The pulse's glow, 0 to 1, `seconds` into the take: at rest on every whole second, full on every
 // half.
 export const pulseGlow = (seconds) => (1 - Math.cos(2 * Math.PI * seconds)) / 2;

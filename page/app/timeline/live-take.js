@@ -1,10 +1,11 @@
 // The take being recorded or saved, drawn on its track: a red span from where the take starts to
 // the beat being heard, with the waveform captured so far.
 import { fmtTime } from '../arrange/format.js';
-import { CLIP_HEAD, editor, PEAK_RATE } from '../arrange/model.js';
+import { CLIP_HEAD, editor } from '../arrange/model.js';
 import { drawLiveWave } from './live-wave.js';
 import { beatToSec, secToBeat } from '../arrange/tempo-map.js';
 import { hooks } from '../hooks.js';
+import { capturedSeconds } from '../audio/take-level.js';
 import { takes } from '../audio/take-state.js';
 import { beatToX, rowY, trackH, trackIndex } from './geometry.js';
 
@@ -47,7 +48,7 @@ export function drawLiveTake(ctx, W, H) {
   const waveTop = top + CLIP_HEAD;
   const half = (laneH - CLIP_HEAD) / 2;
   drawLiveWave(ctx, take, x0, x1, waveTop + half, half);
-  const text = take.saving ? 'Saving the take…' : `● Recording  ${fmtTime(take.peaks.length / PEAK_RATE, false)}`;
+  const text = take.saving ? 'Saving the take…' : `● Recording  ${fmtTime(capturedSeconds(take), false)}`;
   ctx.font = LABEL_FONT;
   ctx.fillStyle = '#fff';
   ctx.fillText(text, x0 + LABEL_X, top + LABEL_Y);
