@@ -13,7 +13,8 @@ import { impulse } from './impulse.js';
 import { mic, openMic } from './mic-input.js';
 import { audio, playback } from './playback.js';
 import { addBlockLevels, capturedSeconds, freshLevels, levelPercent, pulseGlow } from './take-level.js';
-import { finishRecording, showRecording } from './take-finish.js';
+import { showLevel, showRecording } from './rec-button.js';
+import { finishRecording } from './take-finish.js';
 import { takes } from './take-state.js';
 import { pause, startPlay, stopAndReturn } from './transport.js';
 
@@ -31,14 +32,11 @@ const STARTED = {
 // true from the press of Rec until the take is set up, so a second press starts nothing
 const starting = { on: false };
 
-// The pulse follows the captured time, set with the level in one restyle per block: a CSS
-// animation would restyle the button on every frame, and the page draws every frame while a take
-// runs.
+// The pulse follows the captured time and is shown with the level: a CSS animation would restyle
+// the button on every frame, and the page draws every frame while a take runs.
 function showRecLevel(take, L, R) {
   const loudest = addBlockLevels(take, L, R, playback.actx.sampleRate);
-  const button = $('#btnRec');
-  button.style.setProperty('--lvl', `${levelPercent(loudest)}%`);
-  button.style.setProperty('--glow', pulseGlow(capturedSeconds(take)).toFixed(2));
+  showLevel(`${levelPercent(loudest)}%`, pulseGlow(capturedSeconds(take)).toFixed(2));
 }
 
 function inputLatency(stream) {

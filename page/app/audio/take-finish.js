@@ -7,26 +7,18 @@ import { beatToSec } from '../arrange/tempo-map.js';
 import { completePasses, takeStart } from '../arrange/take-timing.js';
 import { dropTakeTrack, placeTake, placingTrack } from '../arrange/take-placing.js';
 import { undoStack } from '../arrange/undo.js';
-import { $ } from '../chrome/dom.js';
 import { showLoop } from '../chrome/frame.js';
 import { hooks } from '../hooks.js';
 import { addMediaSource, unsavedMediaText } from '../library/media-source.js';
 import { mic } from './mic-input.js';
 import { playback } from './playback.js';
+import { showRecording } from './rec-button.js';
 import {
   discardReason, inputName, MISSED_PUNCH, punchedInText, recordedText, SAVED_SUFFIX, takeName, takesRecordedText,
 } from './take-messages.js';
 import { takes } from './take-state.js';
 
 const STATUS_KEY = 'rec';
-
-export function showRecording(on) {
-  const button = $('#btnRec');
-  button.classList.toggle('on', on);
-  if (on) return;
-  button.style.removeProperty('--lvl');
-  button.style.removeProperty('--glow');
-}
 
 function release(take) {
   take.finished = true;
