@@ -7,7 +7,8 @@
 // fallback).
 // Beside it, timed inside the page: the handling of the capture's blocks, and the live take's
 // drawing, with its raster forced by pixel reads (which waits for the GPU process as well) or as
-// its calls alone.
+// its calls alone; and, from Chromium's trace, the whole main-thread tasks that deliver the
+// worklet's blocks.
 //   ./scripts/build && node bench/recording_capture.bench.mjs
 import { loadavg } from 'node:os';
 import { openEditor, startPageSession } from '../tests/e2e/support/browser.js';
@@ -15,11 +16,14 @@ import { untilStarted } from '../tests/e2e/support/arrangement.js';
 import { clipOn, liveArrangement } from '../tests/e2e/support/live.js';
 import { fakeCapture } from '../tests/e2e/support/fake-capture.js';
 import { busiestWhile, mainThreadNs, rendererPids } from './support/thread-cpu.js';
+import { messageTaskMs } from './support/trace-tasks.js';
 
 const TAKE_SECONDS = 10;
 const CPU_ROUNDS = { worklet: 8, 'script processor': 4 };
 // the measured seconds start this far into the take or playback
 const SETTLE_SECONDS = 1;
+// user-timing marks around the measured seconds of a take timed inside the page
+const WINDOW_MARKS = ['capture-from', 'capture-to'];
 const ARRANGEMENT = {
   tracks: [{ id: 'mix', name: 'Mix' }, { id: 'voice', name: 'Voice-over', voice: true, color: '#ff5f8a' }],
   sources: [{ id: 's1', seconds: 60, level: 0.2, hz: 220 }],
@@ -100,7 +104,9 @@ function stopTake(page, recording) {
 // With `forced` the live take's drawing is timed with its raster forced; without, only its calls
 // are timed, as the frame loop makes them: what the main thread itself spends on them.
 async function takeCost(page, fallback, forced = true) {
-  const cost = await page.evaluate(async ({ seconds, fallback, forced }) => {
+  const traced = !forced && !fallback;
+  if (traced) await session.browser.startTracing(page, { categories: ['toplevel', 'blink', 'blink.user_timing'] });
+  const cost = await page.evaluate(async ({ seconds, fallback, forced, marks: WINDOW_MARKS }) => {
     const { takes } = await import('/app/audio/take-state.js');
     const { playback } = await import('/app/audio/playback.js');
     const { hooks } = await import('/app/hooks.js');
@@ -149,13 +155,16 @@ async function takeCost(page, fallback, forced = true) {
     window.__handlerMs = 0;
     drawMs = 0;
     floorMs = 0;
+    performance.mark(WINDOW_MARKS[0]);
     const from = playback.actx.currentTime;
     while (playback.actx.currentTime < from + seconds) await new Promise((r) => setTimeout(r, 50));
     const captured = playback.actx.currentTime - from;
+    performance.mark(WINDOW_MARKS[1]);
     const handlerMs = window.__handlerMs;
     hooks.drawLiveTake = draw;
     return { worklet: take.proc instanceof AudioWorkletNode, forced, captured, handlerMs, drawMs, floorMs };
-  }, { seconds: TAKE_SECONDS, fallback, forced });
+  }, { seconds: TAKE_SECONDS, fallback, forced, marks: WINDOW_MARKS });
+  if (traced) cost.messages = messageTaskMs(JSON.parse((await session.browser.stopTracing()).toString()).traceEvents, WINDOW_MARKS);
   await stopTake(page, true);
   return cost;
 }
@@ -272,6 +281,14 @@ try {
     const drawing = row.drawMs / row.captured;
     const floor = row.forced ? (row.floorMs / row.captured).toFixed(3) : '';
     console.log(`| ${row.worklet ? 'worklet' : 'script processor'} | ${row.captured.toFixed(1)} | ${handling.toFixed(3)} | ${drawing.toFixed(3)} | ${row.forced ? 'forced raster' : 'calls only'} | ${((handling + drawing) / 10).toFixed(3)} % | ${floor} |`);
+  }
+
+  console.log('\nThe worklet\'s blocks as the renderer main thread runs them, by the trace (whole tasks: delivery and the handler):\n');
+  console.log('| captured s | message tasks | CPU ms per captured second | share of the main thread |');
+  console.log('|---|---|---|---|');
+  for (const row of inPage.filter((r) => r.messages)) {
+    const ms = row.messages.ms / row.captured;
+    console.log(`| ${row.captured.toFixed(1)} | ${row.messages.count} | ${ms.toFixed(3)} | ${(ms / 10).toFixed(3)} % |`);
   }
 } finally {
   await session.close();
