@@ -108,7 +108,12 @@ describe('recording from a microphone playing a tone', () => {
     assert.equal(clip.start, 0, 'the clip starts at the playhead: the count-in is cut off');
     assert.ok(clip.length > 1.4 && clip.length < 3, `length ${clip.length}`);
     assert.match(await toastText(page), /^Recorded 0:0[12] — saved in your Music folder$/);
-    assert.equal(await page.evaluate(() => document.querySelector('#btnRec').classList.contains('on')), false);
+    const button = await page.evaluate(() => {
+      const { classList, style } = document.querySelector('#btnRec');
+      return { on: classList.contains('on'), level: style.getPropertyValue('--lvl'), glow: style.getPropertyValue('--glow') };
+    });
+    // the block flushed after the stop goes into the take, not onto the button
+    assert.deepEqual(button, { on: false, level: '', glow: '' });
 
     assert.equal(saved.length, 1);
     assert.equal(saved[0].kind, 'Recordings');

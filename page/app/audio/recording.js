@@ -33,10 +33,11 @@ const STARTED = {
 const starting = { on: false };
 
 // The pulse follows the captured time and is shown with the level: a CSS animation would restyle
-// the button on every frame, and the page draws every frame while a take runs.
+// the button on every frame, and the page draws every frame while a take runs. The blocks flushed
+// once the take has stopped go into its waveform only, not onto the button.
 function showRecLevel(take, L, R) {
   const loudest = addBlockLevels(take, L, R, playback.actx.sampleRate);
-  showLevel(`${levelPercent(loudest)}%`, pulseGlow(capturedSeconds(take)).toFixed(2));
+  if (takes.rec === take) showLevel(`${levelPercent(loudest)}%`, pulseGlow(capturedSeconds(take)).toFixed(2));
 }
 
 function inputLatency(stream) {
