@@ -6,7 +6,7 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { installDomFakes } from '../tests/page/dom-fakes.js';
+import { installDomFakes } from '../tests/page/support/dom-fakes.js';
 import { launchProgram, pageModuleScript } from '../tests/app/support/program.js';
 import { buildSongProject } from './support/song-project.js';
 

@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { nativeRuns } from './native-bench.mjs';
 import { RATE_HZ, fourMinuteStereo } from './stretch-material.mjs';
-import { program } from '../tests/page/signals.js';
+import { program } from '../tests/page/support/signals.js';
 
 const FUNCTIONS = ['stretch', 'tempo', 'loudness'];
 const LATER_CALLS = 5;

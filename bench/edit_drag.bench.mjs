@@ -30,7 +30,7 @@ function manyTracks() {
 async function measureSteps(page, xs, y, shiftKey = false) {
   return page.evaluate(async ([points, cy, shift]) => {
     const { drawView } = await import('./app/timeline/frame.js');
-    const { view } = await import('./app/timeline/view.js');
+    const { view } = await import('./app/ui/view.js');
     // Frame intervals with a step on every frame, and with only a redraw on every frame; taken
     // first, before the timed loop leaves the compositor a backlog of drawn frames.
     const frames = (withStep) => new Promise((done) => {

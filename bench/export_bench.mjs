@@ -2,8 +2,8 @@
 // writer's throughput at every bit depth.
 // Run after ./scripts/build: node bench/export_bench.mjs
 import { MASTER_STYLES, masterBuffer } from '../build/page/app/export/master.js';
-import { encodeWav } from '../build/page/app/export/wav.js';
-import { program } from '../tests/page/signals.js';
+import { encodeWav } from '../build/page/app/formats/wav.js';
+import { program } from '../tests/page/support/signals.js';
 
 const RATE = 44100;
 const SECONDS = 300;

@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 
 import { DSP } from '../build/page/dsp.js';
-import { program } from '../tests/page/signals.js';
+import { program } from '../tests/page/support/signals.js';
 
 const root = fileURLToPath(new URL('..', import.meta.url));
 const RATE = 44100;

@@ -15,7 +15,7 @@ await page.goto(`${session.url}blank.html`);
 
 // The mix, kept in the page, and its 16-bit WAV for the command line.
 const wav = await page.evaluate(async (seconds) => {
-  const { encodeWav } = await import('/app/export/wav.js');
+  const { encodeWav } = await import('/app/formats/wav.js');
   const RATE = 44100;
   window.benchMix = [0, 1].map((c) => {
     const data = new Float32Array(seconds * RATE);

@@ -19,7 +19,7 @@ try {
     const { buildTrackNodes } = await import('/app/audio/track-graph.js');
     const { buildMaster } = await import('/app/audio/master-chain.js');
     const { scheduleRange } = await import('/app/audio/scheduler.js');
-    const { projectEnd } = await import('/app/timeline/geometry.js');
+    const { projectEnd } = await import('/app/ui/geometry.js');
     const ctx = audio();
     await ctx.resume();
     const chain = buildMaster(ctx, playback.master);

@@ -7,9 +7,10 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import zlib from 'node:zlib';
-import { installDomFakes } from '../tests/page/dom-fakes.js';
+import { installDomFakes } from '../tests/page/support/dom-fakes.js';
+import { SKIP_MISSING_SONGS, answering } from '../tests/page/support/dialog-answers.js';
 
-installDomFakes();
+const page = installDomFakes();
 const { editor, state } = await import('../build/page/app/arrange/model.js');
 const { fillHooks } = await import('../build/page/app/hooks.js');
 const { decodeProject, encodeProject } = await import('../build/page/app/project/codec.js');
@@ -46,7 +47,8 @@ const ours = {
   decode: await timed(() => decodeProject(saved)),
   open: await timed(async () => {
     editor.sources.clear();
-    if (!(await openBytes(saved, 'Bench.corvessa', null))) throw new Error('did not open');
+    // In a plain page the songs are not found: the question where they are is answered at once.
+    if (!(await answering(page, SKIP_MISSING_SONGS, () => openBytes(saved, 'Bench.corvessa', null)))) throw new Error('did not open');
   }),
 };
 const reference = {

@@ -1,7 +1,7 @@
 // stemWavFor on a 4-minute stereo song at 44.1 kHz (the 32-bit float WAV and its SHA-1) against
 // encodeWav of the same channels alone; median of 7 each, taken alternately:
 //   node bench/stem_wav.bench.mjs
-import { encodeWav } from '../build/page/app/export/wav.js';
+import { encodeWav } from '../build/page/app/formats/wav.js';
 import { stemWavFor, forgetStemWav } from '../build/page/app/stems/stem-wav.js';
 
 const RATE = 44100;

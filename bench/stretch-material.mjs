@@ -1,7 +1,7 @@
 // The stretch benchmarks' material, as bench/stretch_signal.h makes it natively: 4 minutes of
 // stereo at 44.1 kHz, a groove on the left and held chords over clicks on the right; longer
 // songs repeat it.
-import * as sig from '../tests/page/beat-signals.js';
+import * as sig from '../tests/page/support/beat-signals.js';
 
 export const RATE_HZ = 44100;
 const SECONDS = 240;

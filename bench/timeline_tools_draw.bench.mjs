@@ -41,9 +41,9 @@ try {
   const cases = [[false, false, false], [true, false, false], [true, true, false], [false, false, true], [true, false, true]];
   for (const [drifting, edited, moving] of cases) {
     const result = await timed(page, `async () => {
-      const { hooks } = await import('./app/hooks.js');
+      const { commands } = await import('./app/commands.js');
       const { bm } = await import('./app/library/beatmap.js');
-      const { bmDraw } = await import('./app/chrome/beatmapper-draw.js');
+      const { bmDraw } = await import('./app/beatmapper/draw.js');
       const rate = 8000;
       const seconds = 7200;
       if (!window.__longBuffer) {
@@ -54,7 +54,7 @@ try {
       }
       const peaks = new Float32Array(seconds * 200).fill(0.5);
       const src = { id: 'long', name: 'long.wav', bpm: 120, firstBeat: 0.5, beatmatch: true, duration: seconds, buffer: window.__longBuffer, peaks };
-      await hooks.openBeatmapper(src);
+      await commands.beatmapper(src);
       if (${drifting}) bm.anchors = Array.from({ length: 3600 }, (_, bar) => ({ beat: 4 * bar, t: 0.5 + 2 * bar + 0.02 * Math.sin(bar / 30) }));
       Object.assign(bm.view, { start: 0, span: seconds });
       // Moving: the view shifts by a millisecond before each draw, so the wave is scanned anew.
@@ -68,7 +68,7 @@ try {
     const change = moving ? ', the view moved before each draw' : edited ? ', an anchor moved before each draw' : '';
     rows.push({ name: `(b) Beatmapper, two hours in view, ${map}${change}`, ...result });
   }
-  await page.evaluate(async () => (await import('./app/chrome/beatmapper-dialog.js')).closeBeatmapper());
+  await page.evaluate(async () => (await import('./app/beatmapper/dialog.js')).closeBeatmapper());
 
   for (const [shown, fit] of [[false, false], [true, false], [false, true], [true, true]]) {
     const result = await timed(page, `async () => {
@@ -76,7 +76,7 @@ try {
       const { afterEdit } = await import('./app/arrange/edit.js');
       const { drawView } = await import('./app/timeline/frame.js');
       const { fitWholeSong } = await import('./app/timeline/scroll-zoom.js');
-      const { view } = await import('./app/timeline/view.js');
+      const { view } = await import('./app/ui/view.js');
       const params = ['volume', 'pan', 'filter', 'bass', 'treble', 'echo', 'reverb', 'volume'];
       state.tracks = params.map((param, i) => ({
         id: 't' + i, name: 't' + i, color: '#4fb3ff', height: 96, volume: 1, pan: 0, envShow: ${shown} ? param : null,

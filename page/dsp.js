@@ -9,8 +9,9 @@ const WASM_URL = new URL('./dsp.wasm', import.meta.url);
 
 async function loadBytes() {
   if (typeof process !== 'undefined' && process.versions?.node) {
+    // Node runs the page's sources from page/, where the built module is not: DSP_WASM names it.
     const { readFile } = await import('node:fs/promises');
-    return readFile(WASM_URL);
+    return readFile(process.env.DSP_WASM ?? WASM_URL);
   }
   const response = await fetch(WASM_URL);
   if (!response.ok) throw new Error(`dsp.wasm: ${response.status}`);

@@ -9,7 +9,7 @@ export async function timeHeaders({ rounds }) {
   while (!document.querySelector('#libList')?.childElementCount) await new Promise((resolve) => setTimeout(resolve, 50));
   const { state } = await import('/app/arrange/model.js');
   const { addTrack } = await import('/app/arrange/tracks.js');
-  const { completeHeaders, renderHeaders } = await import('/app/chrome/track-headers.js');
+  const { completeHeaders, renderHeaders } = await import('/app/mixer/track-headers.js');
   const inner = document.querySelector('#headersInner');
   const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
   const drawn = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));

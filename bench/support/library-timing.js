@@ -6,7 +6,7 @@ export async function timeLibrary({ fileCount, smallCount, rounds }) {
   const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
   while (!document.querySelector('#libList')?.childElementCount) await new Promise((resolve) => setTimeout(resolve, 50));
   const { editor } = await import('/app/arrange/model.js');
-  const { ui } = await import('/app/chrome/ui.js');
+  const { ui } = await import('/app/ui/ui.js');
   const panel = await import('/app/library/library-panel.js');
   const { sortByPath } = await import('/app/library/natural-order.js');
   const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];

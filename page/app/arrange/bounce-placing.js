@@ -1,7 +1,7 @@
 // What a bounce takes (the selected clips, or everything overlapping the loop region) and where
 // its result goes: a "Bounce" track below the lowest track that held a bounced clip.
 import { hooks } from '../hooks.js';
-import { afterEdit } from './edit.js';
+import { afterTrackEdit } from './edit.js';
 import { selectedClips } from './groups.js';
 import { newId } from './ids.js';
 import { editor, state } from './model.js';
@@ -41,7 +41,6 @@ export function placeBounce(choice, src, duration, replace) {
   editor.selection.clear();
   editor.selection.add(clip.id);
   editor.focusTrackId = track.id;
-  hooks.renderHeaders();
-  afterEdit();
+  afterTrackEdit();
   return clip;
 }

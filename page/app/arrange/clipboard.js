@@ -2,7 +2,7 @@
 // the cursor, duplicate, repeat; with delete and select all.
 import { hooks } from '../hooks.js';
 import { moveProjectCursor, projectCursorBeat } from './cursor.js';
-import { afterEdit } from './edit.js';
+import { afterEdit, afterTrackEdit } from './edit.js';
 import { copyClip, freshGroups, selectedClips } from './groups.js';
 import { editor, state } from './model.js';
 import { captureAttrs } from './paste-attributes.js';
@@ -59,8 +59,7 @@ export function paste() {
     editor.selection.add(c.id);
   }
   if (!editor.playing) moveProjectCursor(Math.max(...pasted.map(clipEnd)));
-  hooks.renderHeaders();
-  afterEdit();
+  afterTrackEdit();
 }
 
 // The selection's length in time: from its earliest start to its latest end.

@@ -11,3 +11,17 @@ export function afterEdit() {
   hooks.redraw();
   if (editor.playing) hooks.restartPlayback();
 }
+
+// The follow-up of an edit that changed the tracks themselves: their headers as well.
+export function afterTrackEdit() {
+  hooks.renderHeaders();
+  afterEdit();
+}
+
+// The follow-up of replacing the whole arrangement (a project opened, a new one started): every
+// header, every clip's stretched copy and the navigation bar as well.
+export function afterReplace() {
+  hooks.requestAllStretches();
+  hooks.updateNavigation();
+  afterTrackEdit();
+}

@@ -2,7 +2,7 @@
 // a beat, a file's own tempo and whether it is beat-matched.
 import { hooks } from '../hooks.js';
 import { projectCursorBeat } from './cursor.js';
-import { afterEdit } from './edit.js';
+import { afterEdit, afterTrackEdit } from './edit.js';
 import { fmtBpm, stripExt } from './format.js';
 import { newId } from './ids.js';
 import { editor, state } from './model.js';
@@ -76,8 +76,7 @@ export async function addSourceClip(src, beat, row) {
   editor.selection.add(clip.id);
   editor.focusTrackId = track.id;
   hooks.requestStretch(src);
-  hooks.renderHeaders();
-  afterEdit();
+  afterTrackEdit();
   hooks.updateLibRow(src);
   return clip;
 }

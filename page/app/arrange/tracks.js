@@ -1,6 +1,6 @@
 // Tracks as whole objects: made, duplicated with their clips, deleted, moved and selected.
 import { hooks } from '../hooks.js';
-import { afterEdit } from './edit.js';
+import { afterTrackEdit } from './edit.js';
 import { newId } from './ids.js';
 import { editor, state, TRACK_COLORS } from './model.js';
 import { pushUndo } from './undo.js';
@@ -39,8 +39,7 @@ export function addTrackCommand(index) {
   pushUndo();
   const track = addTrack(undefined, index);
   editor.focusTrackId = track.id;
-  hooks.renderHeaders();
-  afterEdit();
+  afterTrackEdit();
   return track;
 }
 
@@ -61,8 +60,7 @@ export function duplicateTrack(track) {
     last = copy;
   }
   editor.focusTrackId = last.id;
-  hooks.renderHeaders();
-  afterEdit();
+  afterTrackEdit();
 }
 
 export function deleteTrack(track) {
@@ -72,8 +70,7 @@ export function deleteTrack(track) {
   for (const c of state.clips) if (gone.has(c.trackId)) editor.selection.delete(c.id);
   state.clips = state.clips.filter((c) => !gone.has(c.trackId));
   for (const id of gone) editor.trackSel.delete(id);
-  hooks.renderHeaders();
-  afterEdit();
+  afterTrackEdit();
 }
 
 // The insertion index for a header dragged to y (relative to the header column): below the
@@ -93,8 +90,7 @@ export function moveTrack(from, insertAt) {
   pushUndo();
   const [track] = state.tracks.splice(from, 1);
   state.tracks.splice(to, 0, track);
-  hooks.renderHeaders();
-  afterEdit();
+  afterTrackEdit();
   return true;
 }
 

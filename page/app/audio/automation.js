@@ -1,7 +1,7 @@
 // Automation lines: the parameters a track's lines can drive, their values along the
 // timeline, and how a line is laid onto the audio parameters as ramps.
 import { state } from '../arrange/model.js';
-import { fmtDb, fmtPan } from './levels.js';
+import { fmtDb, fmtPan } from '../ui/levels.js';
 import { filterFreqs, fmtFilter, fxOf } from './fx-record.js';
 
 const signedDb = (v) => `${v > 0 ? '+' : ''}${v.toFixed(1)} dB`;

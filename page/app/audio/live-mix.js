@@ -2,7 +2,7 @@
 // nodes rebuilds the graph through a restart.
 import { editor, state } from '../arrange/model.js';
 import { spb } from '../arrange/tempo-map.js';
-import { hooks } from '../hooks.js';
+import { restartPlayback } from './transport.js';
 import { filterFreqs, fxOf } from './fx-record.js';
 import { hasEnv } from './automation.js';
 import { playback } from './playback.js';
@@ -57,6 +57,6 @@ function graphShapeChanged() {
 
 export function fxChanged() {
   if (!editor.playing) return;
-  if (graphShapeChanged()) hooks.restartPlayback();
+  if (graphShapeChanged()) restartPlayback();
   else applyTrackGains();
 }

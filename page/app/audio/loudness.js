@@ -1,7 +1,7 @@
 // The live loudness readout: the mean of overlapping 400 ms K-weighted blocks, one taken per
 // frame, over the last 3 s, shown at most four times a second.
 import { editor } from '../arrange/model.js';
-import { $ } from '../chrome/dom.js';
+import { $ } from '../ui/dom.js';
 import { playback } from './playback.js';
 import { LUFS_IDLE, lufsClass, lufsOfEnergy, lufsText } from './loudness-text.js';
 

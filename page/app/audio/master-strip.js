@@ -1,9 +1,9 @@
 // The master strip and the metronome controls in the top toolbar.
 import { defaultMaster, editor, state } from '../arrange/model.js';
 import { pushUndo } from '../arrange/undo.js';
-import { $ } from '../chrome/dom.js';
-import { toast } from '../chrome/feedback.js';
-import { fmtDb, gainToDb } from './levels.js';
+import { $ } from '../ui/dom.js';
+import { toast } from '../ui/feedback.js';
+import { fmtDb, gainToDb } from '../ui/levels.js';
 import { playback } from './playback.js';
 import { restartPlayback } from './transport.js';
 

@@ -1,6 +1,6 @@
 // How a level meter moves: instant rise, a fall of 1.5 dB per drawn frame, and a peak-hold
 // line that stays 1.2 s and then falls 1 dB per frame.
-import { gainToDb } from './levels.js';
+import { gainToDb } from '../ui/levels.js';
 
 export const METER_MIN = -60;
 export const METER_MAX = 6;

@@ -1,6 +1,6 @@
 // The track and master level meters, drawn once per animation frame from their analysers.
 import { editor } from '../arrange/model.js';
-import { sizeCanvas } from '../timeline/canvas.js';
+import { sizeCanvas } from '../ui/canvas.js';
 import { playback } from './playback.js';
 import { METER_MIN, meterStep, meterX, newMeterState } from './meter-ballistics.js';
 

@@ -1,8 +1,8 @@
 // The microphone: the chosen input and the recording options, remembered on this computer, the
 // "▾" menu that sets them, and the stream that stays open between takes.
-import { $ } from '../chrome/dom.js';
-import { toast } from '../chrome/feedback.js';
-import { showMenu } from '../chrome/menu.js';
+import { $ } from '../ui/dom.js';
+import { toast } from '../ui/feedback.js';
+import { showMenu } from '../ui/menu.js';
 import {
   MIC_KEY, RAW_AUDIO, RECOPT_KEY, REC_DEFAULTS, listedInputs, parseMicChoice, parseRecOpts, recOptionItems, recTitle, withRecOpt,
 } from './rec-options.js';

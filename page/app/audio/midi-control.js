@@ -2,16 +2,15 @@
 // inputs and the handler of every message. The sound follows each message at once; headers and
 // timeline are drawn again at most once per frame.
 import { editor, state } from '../arrange/model.js';
-import { addMarker } from '../arrange/flag-edits.js';
-import { splitAtPlayhead } from '../arrange/clip-edits.js';
-import { projectCursorBeat } from '../arrange/cursor.js';
 import { focusedTrack } from '../arrange/tracks.js';
+import { commands } from '../commands.js';
 import { hooks } from '../hooks.js';
+import { redraw } from '../ui/view.js';
 import { fxOf } from './fx-record.js';
 import { applyTrackGains } from './live-mix.js';
-import { applyMaster, masterOf, renderMasterControls, toggleMetronome } from './master-strip.js';
+import { applyMaster, masterOf, renderMasterControls } from './master-strip.js';
 import { MIDI_KEY, learnControl, midiDb, midiFilter, midiHits, parseMidiMap, parseMidiMessage } from './midi-map.js';
-import { stopAndReturn, toggleLoop, togglePlayStop } from './transport.js';
+import { stopAndReturn } from './transport.js';
 
 const NO_WEB_MIDI = 'MIDI is not supported here — use Chrome or Edge, or the desktop app';
 
@@ -55,7 +54,7 @@ function renderHeadersNextFrame() {
   headerFrame = requestAnimationFrame(() => {
     headerFrame = 0;
     hooks.renderHeaders();
-    hooks.redraw();
+    redraw();
   });
 }
 
@@ -77,14 +76,15 @@ function midiTrack(index, what, value) {
   renderHeadersNextFrame();
 }
 
+// Buttons that run a project command do so by its id; the rest act on the transport and mixer.
 const ACTION_RUNS = {
-  play: togglePlayStop,
+  play: () => commands.play(),
   stop: stopAndReturn,
-  rec: () => hooks.toggleRecording?.(),
-  loop: toggleLoop,
-  metro: toggleMetronome,
-  marker: () => addMarker(projectCursorBeat()),
-  split: splitAtPlayhead,
+  rec: () => commands.record(),
+  loop: () => commands.loop(),
+  metro: () => commands.metronome(),
+  marker: () => commands.marker(),
+  split: () => commands.split(),
   master: setMasterFromMidi,
   fvol: (v) => midiTrack(null, 'volume', v),
   ffilter: (v) => midiTrack(null, 'filter', v),

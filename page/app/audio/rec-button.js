@@ -2,7 +2,7 @@
 // captured block sets. Blocks arrive between frames; their level is written in the next animation
 // frame, after the frame loop has read its sizes, since a style change between frames cost the page
 // one more hover hit test each time.
-import { $ } from '../chrome/dom.js';
+import { $ } from '../ui/dom.js';
 
 const pending = { frame: 0, level: '', glow: '' };
 

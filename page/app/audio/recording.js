@@ -5,9 +5,10 @@ import { editor, state } from '../arrange/model.js';
 import { spb } from '../arrange/tempo-map.js';
 import { chooseTakeTrack, MIN_LOOP_BEATS } from '../arrange/take-placing.js';
 import { undoStack } from '../arrange/undo.js';
-import { $ } from '../chrome/dom.js';
-import { showEmptyHint, showLoop } from '../chrome/frame.js';
+import { $ } from '../ui/dom.js';
+import { showEmptyHint, showLoop } from '../ui/frame-fields.js';
 import { hooks } from '../hooks.js';
+import { toast } from '../ui/feedback.js';
 import { captureNode, fallbackRecorder } from './capture.js';
 import { impulse } from './impulse.js';
 import { mic, openMic } from './mic-input.js';
@@ -77,7 +78,7 @@ async function openStream() {
     return true;
   } catch (error) {
     const refused = error?.name === 'NotAllowedError' || error?.name === 'SecurityError';
-    hooks.toast(refused ? 'Microphone access was refused' : `No microphone: ${error?.message ?? error}`);
+    toast(refused ? 'Microphone access was refused' : `No microphone: ${error?.message ?? error}`);
     return false;
   }
 }
@@ -127,7 +128,7 @@ async function setUpTake() {
   if (editor.playing || playback.playPending) pause();
   const mode = takeMode();
   if (mode !== 'straight' && editor.loop.end - editor.loop.start < MIN_LOOP_BEATS) {
-    hooks.toast(REFUSALS[mode]);
+    toast(REFUSALS[mode]);
     return null;
   }
   const take = newTake(ctx, mode);
@@ -153,7 +154,7 @@ async function setUpTake() {
 export async function startRecording() {
   if (takes.rec || starting.on) return;
   if (!navigator.mediaDevices?.getUserMedia) {
-    hooks.toast('This browser cannot record from a microphone');
+    toast('This browser cannot record from a microphone');
     return;
   }
   starting.on = true;
@@ -169,7 +170,7 @@ export async function startRecording() {
   take.b0 = seg.b0;
   take.t0 = seg.t0;
   take.passes?.unshift(take.t0);
-  if (takes.rec === take) hooks.toast(STARTED[mode]);
+  if (takes.rec === take) toast(STARTED[mode]);
 }
 
 export function toggleRecording() {

@@ -1,14 +1,16 @@
 // Finishing a take: the capture's last samples, the latency correction, the discards, the WAV
 // saved into the recordings folder, and the clip placed on the take's track.
 import { editor } from '../arrange/model.js';
-import { afterEdit } from '../arrange/edit.js';
+import { afterTrackEdit } from '../arrange/edit.js';
 import { newId } from '../arrange/ids.js';
 import { beatToSec } from '../arrange/tempo-map.js';
 import { completePasses, takeStart } from '../arrange/take-timing.js';
 import { dropTakeTrack, placeTake, placingTrack } from '../arrange/take-placing.js';
 import { undoStack } from '../arrange/undo.js';
-import { showLoop } from '../chrome/frame.js';
+import { showLoop } from '../ui/frame-fields.js';
 import { hooks } from '../hooks.js';
+import { redraw } from '../ui/view.js';
+import { setStatus, toast } from '../ui/feedback.js';
 import { addMediaSource, unsavedMediaText } from '../library/media-source.js';
 import { mic } from './mic-input.js';
 import { playback } from './playback.js';
@@ -47,8 +49,8 @@ function discard(take, message) {
   dropTakeTrack(take, undoStack);
   hooks.renderHeaders();
   hooks.updateScrollExtent();
-  hooks.redraw();
-  hooks.toast(message);
+  redraw();
+  toast(message);
 }
 
 function placedText(placed, clip, track, src) {
@@ -70,10 +72,9 @@ async function saveAndPlace(take, buffer, startBeat, bufStart) {
   const loopSec = beatToSec(editor.loop.end) - beatToSec(editor.loop.start);
   const passOffsets = take.passes ? completePasses(take.passes, bufStart, loopSec, buffer.duration) : null;
   const placed = placeTake(track, clip, { passOffsets, punch: take.punch });
-  hooks.toast(placedText(placed, clip, track, src));
+  toast(placedText(placed, clip, track, src));
   editor.focusTrackId = track.id;
-  hooks.renderHeaders();
-  afterEdit();
+  afterTrackEdit();
 }
 
 export async function finishRecording() {
@@ -97,17 +98,17 @@ export async function finishRecording() {
   }
   const buffer = takeBuffer(ctx, take.chunks, total, skip);
   take.chunks = [];
-  hooks.setStatus(STATUS_KEY, 'Saving the recording…');
+  setStatus(STATUS_KEY, 'Saving the recording…');
   take.saving = { startBeat, seconds: buffer.duration };
   takes.savingTake = take;
-  hooks.redraw();
+  redraw();
   try {
     await saveAndPlace(take, buffer, startBeat, recStart + skip / rate);
   } catch (error) {
-    hooks.toast(`The recording could not be placed: ${error?.message ?? error}`);
+    toast(`The recording could not be placed: ${error?.message ?? error}`);
   } finally {
-    hooks.setStatus(STATUS_KEY, null);
+    setStatus(STATUS_KEY, null);
     takes.savingTake = null;
-    hooks.redraw();
+    redraw();
   }
 }

@@ -1,5 +1,5 @@
 // The transport bar's buttons and the Loop button, and the master meter's canvas.
-import { $ } from '../chrome/dom.js';
+import { $ } from '../ui/dom.js';
 import { MASTER_ID, meterCanvases } from './meters.js';
 import { stopAndReturn, toggleLoop, togglePlayStop } from './transport.js';
 import { wireMasterStrip } from './master-strip.js';

@@ -5,12 +5,12 @@
 import { editor, state } from '../arrange/model.js';
 import { beatToSec, secToBeat } from '../arrange/tempo-map.js';
 import { hooks } from '../hooks.js';
-import { toast } from '../chrome/feedback.js';
-import { $ } from '../chrome/dom.js';
-import { showLoop } from '../chrome/frame.js';
-import { projectEnd } from '../timeline/geometry.js';
+import { toast } from '../ui/feedback.js';
+import { $ } from '../ui/dom.js';
+import { showLoop } from '../ui/frame-fields.js';
+import { projectEnd } from '../ui/geometry.js';
 import { snap } from '../arrange/snapping.js';
-import { redraw, view } from '../timeline/view.js';
+import { redraw, view } from '../ui/view.js';
 import { fxTail } from './fx-record.js';
 import { countInClicks } from './clicks.js';
 import { buildMaster } from './master-chain.js';

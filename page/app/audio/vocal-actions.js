@@ -2,8 +2,8 @@
 import { afterEdit } from '../arrange/edit.js';
 import { pushUndo } from '../arrange/undo.js';
 import { hooks } from '../hooks.js';
-import { toast } from '../chrome/feedback.js';
-import { ui } from '../chrome/ui.js';
+import { toast } from '../ui/feedback.js';
+import { ui } from '../ui/ui.js';
 import { fxOf } from './fx-record.js';
 import { fxChanged } from './live-mix.js';
 import { applyVocalPreset, VOCAL_PRESETS } from './vocal-presets.js';

@@ -3,8 +3,8 @@ import { desktop } from '../../desktop.js';
 import { appVersion } from './app-version.js';
 import { openDonate } from './links.js';
 import { site } from './site.js';
-import { $ } from './dom.js';
-import { el } from './element.js';
+import { $ } from '../ui/dom.js';
+import { el } from '../ui/element.js';
 
 function buildAbout(card) {
   const button = (id, text, run, title = '') => {

@@ -1,22 +1,21 @@
-// Menu items for the selected clips, shared by the clip menu and the menu bar. Items of parts
-// not yet on the page are shown disabled.
-import { hooks } from '../hooks.js';
+// Menu items for the selected clips, shared by the clip menu and the menu bar.
+import { runCommand } from '../commands.js';
+import { vocalPresetItems } from '../audio/vocal-actions.js';
 import { CURVES, curveFn } from '../arrange/envelopes.js';
 import { makeTransition, removeFades, setClipPitch, setFadeCurve, toggleReverse } from '../arrange/clip-edits.js';
 import { repeatSelection } from '../arrange/clipboard.js';
 import { selectedClips } from '../arrange/groups.js';
 import { editor, state } from '../arrange/model.js';
 import { setBeatmatch, setBpm } from '../arrange/placing.js';
-import { keyInfo } from '../library/keys.js';
+import { keyInfo } from '../arrange/musical-keys.js';
 
 const ICON_W = 50;
 const ICON_H = 26;
 const ICON_POINTS = 25;
 
-// An item that runs a command of a later part once that part has filled its hook.
-export function laterItem(label, hook, ...args) {
-  const fn = hooks[hook];
-  return { label, disabled: !fn, run: () => hooks[hook]?.(...args) };
+// An item that runs a command of the `commands` table.
+export function commandItem(label, id, ...args) {
+  return { label, run: () => runCommand(id, ...args) };
 }
 
 export function curveIcon(name, mirror = false) {
@@ -69,37 +68,36 @@ export function moreEditItems(clip) {
     { label: 'Repeat', sub: [2, 4, 8, 16, 32].map((n) => ({ label: `${n} times in a row`, run: () => repeatSelection(n) })) },
     { label: 'Make transition', sub: [4, 8, 16, 32].map((n) => ({ label: `Over ${n} bars`, run: () => makeTransition(n) })) },
     { label: clip.reverse ? 'Play forwards again' : 'Reverse (play backwards)', run: toggleReverse },
-    laterItem('Bounce selection to a new clip', 'bounce', false),
-    laterItem('Bounce and replace originals', 'bounce', true),
+    commandItem('Bounce selection to a new clip', 'bounce', false),
+    commandItem('Bounce and replace originals', 'bounce', true),
   ];
 }
 
 export function clipVocalItems(clip) {
   const track = state.tracks.find((t) => t.id === clip.trackId);
-  const presets = hooks.vocalPresetItems?.(track);
   return [
-    laterItem('Clean up (noise, breaths, pops)…', 'openCleanup', clip),
-    presets ? { label: 'Preset', sub: presets } : { label: 'Preset', disabled: true, run: () => {} },
+    commandItem('Clean up (noise, breaths, pops)…', 'cleanup', clip),
+    { label: 'Preset', sub: vocalPresetItems(track) },
     {
       label: 'Rider (steady level)',
-      sub: [['Gentle (±3 dB)', 3], ['Medium (±6 dB)', 6], ['Strong (±9 dB)', 9], ['Remove (flat gain line)', 0]].map(([label, db]) => laterItem(label, 'vocalRide', clip, db)),
+      sub: [['Gentle (±3 dB)', 3], ['Medium (±6 dB)', 6], ['Strong (±9 dB)', 9], ['Remove (flat gain line)', 0]].map(([label, db]) => commandItem(label, 'vocalRide', clip, db)),
     },
     '-',
-    laterItem('Auto-tune…', 'openTune', clip),
-    laterItem('Edit notes by hand…', 'openNoteEditor', clip),
+    commandItem('Auto-tune…', 'autotune', clip),
+    commandItem('Edit notes by hand…', 'noteEditor', clip),
     '-',
-    laterItem('Add harmonies…', 'openHarmony', clip),
-    laterItem('Double-track…', 'openHarmony', clip, 'dbl'),
+    commandItem('Add harmonies…', 'harmonies', clip),
+    commandItem('Double-track…', 'harmonies', clip, 'dbl'),
   ];
 }
 
 export function clipAiItems(clip) {
-  return [laterItem('Separate stems (vocals, drums…)…', 'openStems', clip), laterItem('Change voice…', 'openVoice', clip)];
+  return [commandItem('Separate stems (vocals, drums…)…', 'stems', clip), commandItem('Change voice…', 'voice', clip)];
 }
 
 export function clipTempoItems(clip) {
   const src = editor.sources.get(clip.sourceId);
-  const items = [laterItem('Beatmapper (map the beats)…', 'openBeatmapper', src)];
+  const items = [commandItem('Beatmapper (map the beats)…', 'beatmapper', src)];
   if (!src) return items;
   items.push({ label: src.beatmatch ? 'Turn beat-matching off' : 'Turn beat-matching on', run: () => setBeatmatch(src, !src.beatmatch) });
   if (src.bpm) items.push({ label: "Set tempo here to this file's tempo", run: () => setBpm(src.bpm, true, clip.startBeat) });

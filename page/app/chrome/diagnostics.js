@@ -6,7 +6,7 @@ import { playback } from '../audio/playback.js';
 import { appVersion } from './app-version.js';
 import { showInAbout } from './about.js';
 import { diagnosticsText } from './diagnostics-text.js';
-import { toast } from './feedback.js';
+import { toast } from '../ui/feedback.js';
 import { site } from './site.js';
 import { textSize } from './text-size.js';
 

@@ -3,8 +3,8 @@
 import { jumpEdit, jumpTo } from '../arrange/cursor.js';
 import { setBpm } from '../arrange/placing.js';
 import { addTrackCommand } from '../arrange/tracks.js';
-import { contentEnd } from '../timeline/geometry.js';
-import { $ } from './dom.js';
+import { contentEnd } from '../ui/geometry.js';
+import { $ } from '../ui/dom.js';
 
 const ACTIONS = {
   btnAddTrack: () => addTrackCommand(),

@@ -1,15 +1,18 @@
 // Help → Open the example song: a new project with four parts made on the page, timed by hand
 // (never by the detector), two markers, and marked saved.
-import { hooks } from '../hooks.js';
+import { newProject } from '../project/new-project.js';
+import { setDirty, setProjectName } from '../project/unsaved.js';
+import { renderHeaders } from '../mixer/track-headers.js';
+import { refreshLibRows } from '../library/library-panel.js';
 import { addMarker } from '../arrange/flag-edits.js';
 import { afterEdit } from '../arrange/edit.js';
 import { editor, state } from '../arrange/model.js';
 import { addSourceClip, setBpm } from '../arrange/placing.js';
-import { encodeWav } from '../export/wav.js';
+import { encodeWav } from '../formats/wav.js';
 import { ensureDecoded } from '../library/decoding.js';
 import { makeSource } from '../library/sources.js';
 import { EX_BPM, EX_RATE, renderExamplePart } from './example-render.js';
-import { toast } from './feedback.js';
+import { toast } from '../ui/feedback.js';
 
 const PARTS = [['drums', 'Drums'], ['bass', 'Bass'], ['chords', 'Chords'], ['melody', 'Melody']];
 const A_MINOR = { pc: 9, mode: 'minor' };
@@ -30,7 +33,7 @@ async function addPart(channels, name, row) {
 }
 
 export async function openExampleSong() {
-  await hooks.newProject?.();
+  await newProject();
   if (state.clips.length) return;
   toast('Making the example song…');
   setBpm(EX_BPM, false, 0);
@@ -43,12 +46,12 @@ export async function openExampleSong() {
   }
   addMarker(0).name = 'Verse';
   addMarker(CHORUS_BEAT).name = 'Chorus';
-  hooks.setProjectName?.('Example song');
+  setProjectName('Example song');
   editor.playhead = 0;
   editor.selection.clear();
-  hooks.renderHeaders();
+  renderHeaders();
   afterEdit();
-  hooks.setDirty(false);
-  hooks.refreshLibRows();
+  setDirty(false);
+  refreshLibRows();
   toast('The example song: press Space to play. Try muting a track (M), moving a clip, or Tempo → Set the project tempo.', 10000);
 }

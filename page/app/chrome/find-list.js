@@ -2,7 +2,7 @@
 // used now, the reason; and the matching and scoring of a query.
 import { editor, state } from '../arrange/model.js';
 import { clipTempoItems } from './clip-items.js';
-import { menuShortcut } from './combos.js';
+import { menuShortcut } from './keys/combos.js';
 import { MENUBAR, PICK_CLIP } from './menubar-menus.js';
 
 const CLIP_MENUS = new Set(['Clip', 'Vocal', 'AI']);

@@ -1,9 +1,9 @@
 // Find a tool (Ctrl+K): type a few words, pick a menu item, run it.
-import { hooks } from '../hooks.js';
+import { toast } from '../ui/feedback.js';
 import { toolList } from './find-list.js';
 import { findMatches } from './find-match.js';
-import { $ } from './dom.js';
-import { el } from './element.js';
+import { $ } from '../ui/dom.js';
+import { el } from '../ui/element.js';
 
 export const find = { findItems: [], findShown: [], findAt: 0, lastQuery: '' };
 
@@ -87,7 +87,7 @@ export function runFind(i) {
   const tool = find.findShown[i];
   if (!tool) return;
   if (tool.why) {
-    hooks.toast(`${tool.label}: ${tool.why}`);
+    toast(`${tool.label}: ${tool.why}`);
     return;
   }
   closeFind();

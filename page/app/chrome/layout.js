@@ -1,8 +1,9 @@
 // The two remembered pane sizes: the track header column (handle #hdrResize) and the library
 // panel (bar #splitter). Stored as text in px; reading or writing failures are ignored.
-import { hooks } from '../hooks.js';
-import { followDrag } from './drag.js';
-import { $ } from './dom.js';
+import { updateScrollExtent } from '../timeline/scroll-extent.js';
+import { redraw } from '../ui/view.js';
+import { followDrag } from '../ui/drag.js';
+import { $ } from '../ui/dom.js';
 
 const HEADER_KEY = 'corvessa:headerW';
 const BOTTOM_KEY = 'corvessa:bottomH';
@@ -33,8 +34,8 @@ function write(key, value) {
 }
 
 function refit() {
-  hooks.updateScrollExtent();
-  hooks.redraw();
+  updateScrollExtent();
+  redraw();
 }
 
 const root = () => document.documentElement.style;

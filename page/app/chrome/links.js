@@ -1,7 +1,7 @@
 // The manual, the web site and the donation page: through the host's opener in the desktop
 // program, in a new window in a plain browser.
 import { desktop } from '../../desktop.js';
-import { toast } from './feedback.js';
+import { toast } from '../ui/feedback.js';
 import { site, siteUrl } from './site.js';
 
 const messageOf = (err) => err?.message ?? String(err);

@@ -1,7 +1,7 @@
 // The menu bar's menus, built fresh at each opening from the same item builders as the context
 // menus, so their states are always current. Clip, Vocal, AI and Tempo act on the selected clip.
 import { desktop } from '../../desktop.js';
-import { hooks } from '../hooks.js';
+import { fileMenuItems } from '../project/file-actions.js';
 import { clearClipPoints } from '../arrange/clip-points.js';
 import { splitAtPlayhead } from '../arrange/clip-edits.js';
 import { copySelection, cutSelection, deleteSelection, duplicateSelection, paste, selectAll } from '../arrange/clipboard.js';
@@ -13,32 +13,32 @@ import { pasteAttrItems } from '../arrange/paste-attributes.js';
 import { redo, undo } from '../arrange/undo.js';
 import { toggleMetronome } from '../audio/master-strip.js';
 import { toggleLoop } from '../audio/transport.js';
-import { flipFollowBox } from './follow-box.js';
+import { flipFollowBox } from '../timeline/follow-box.js';
 import { backTimelineView } from '../timeline/view-history.js';
 import { fitAllTracks, fitLoop, fitSelectedClips, fitWholeSong, resetTimelineView, toggleTimelineFocus, zoomTracks } from '../timeline/scroll-zoom.js';
 import { setSnapMode, setTool, togglePanView, toggleSnap } from '../timeline/tools.js';
 import { armZoomTool } from '../timeline/zoom-tool.js';
-import { view } from '../timeline/view.js';
-import { clipAiItems, clipPitchItems, clipTempoItems, clipVocalItems, fadeItems, laterItem, moreEditItems } from './clip-items.js';
-import { trackMenuItems } from './track-items.js';
+import { view } from '../ui/view.js';
+import { clipAiItems, clipPitchItems, clipTempoItems, clipVocalItems, fadeItems, commandItem, moreEditItems } from './clip-items.js';
+import { trackMenuItems } from '../mixer/track-items.js';
 import { openAbout } from './about.js';
-import { openGoTo } from './go-to.js';
-import { focusProjectPanel } from './panel-focus.js';
+import { openGoTo } from '../timeline/go-to.js';
+import { focusProjectPanel } from '../timeline/panel-focus.js';
 import { copyDiagnostics } from './diagnostics.js';
 import { openExampleSong } from './example-song.js';
-import { showHelp } from './help.js';
+import { showHelp } from './keys/help.js';
 import { openDonate, openManual, openWebsite } from './links.js';
-import { openNavigationSettings } from './navigation-dialog.js';
+import { openNavigationSettings } from './keys/navigation-dialog.js';
 import { renameFocusedTrack } from './rename-track.js';
 import { setStretchMode } from './stretch-mode.js';
 import { setTextZoom, TEXT_SIZES, textSize } from './text-size.js';
 import { checkForUpdates, checkUpdatesOn, setCheckUpdates } from './updates.js';
-import { $ } from './dom.js';
+import { $ } from '../ui/dom.js';
 
 export const PICK_CLIP = { label: 'Select a clip on the timeline first', disabled: true, run: () => {} };
 const off = (label) => ({ label, disabled: true, run: () => {} });
 const clickOn = (id) => () => $('#' + id)?.click();
-const later = (label, hook, key, ...args) => ({ ...laterItem(label, hook, ...args), key });
+const command = (label, id, key, ...args) => ({ ...commandItem(label, id, ...args), key });
 
 // The earliest selected clip (the first in the arrangement on a tie).
 export function selectedClip() {
@@ -49,16 +49,16 @@ export function selectedClip() {
 
 function fileMenu() {
   return [
-    later('New project', 'newProject'),
-    later('Open project…', 'openProject', 'Ctrl+O'),
-    later('Open recent…', 'openRecentMenu'),
-    later('Save', 'saveProject', 'Ctrl+S', false),
-    later('Save as…', 'saveProject', 'Ctrl+Shift+S', true),
+    command('New project', 'newProject'),
+    command('Open project…', 'open', 'Ctrl+O'),
+    command('Open recent…', 'openRecent'),
+    command('Save', 'save', 'Ctrl+S'),
+    command('Save as…', 'saveAs', 'Ctrl+Shift+S'),
     '-',
-    later('Open a music folder…', 'openFolder'),
+    command('Open a music folder…', 'openFolder'),
     { label: 'Add music files…', run: clickOn('btnAddFiles') },
     '-',
-    later('Export (WAV, MP3, mastering)…', 'openExport'),
+    command('Export (WAV, MP3, mastering)…', 'export'),
   ];
 }
 
@@ -81,14 +81,13 @@ function editMenu() {
     { label: 'Group selected clips', key: 'Ctrl+Alt+G', disabled: picked.length < 2, run: groupSelection },
     { label: 'Ungroup', key: 'Ctrl+Alt+Shift+G', disabled: !picked.some((c) => c.group), run: ungroupSelection },
     '-',
-    later('MIDI controller…', 'openMidi'),
+    command('MIDI controller…', 'midi'),
   ];
 }
 
 function clipMenu() {
   const clip = selectedClip();
   if (!clip) return [PICK_CLIP];
-  const files = hooks.fileItems?.(editor.sources.get(clip.sourceId));
   return [
     { label: 'Pitch', sub: clipPitchItems(clip) },
     { label: 'Fades', sub: fadeItems() },
@@ -97,7 +96,7 @@ function clipMenu() {
     { label: 'Gain line: remove points', run: () => clearClipPoints('gainPts') },
     { label: 'Pan line: reset to centre', run: () => clearClipPoints('panPts') },
     '-',
-    files ? { label: 'File', sub: files } : off('File'),
+    { label: 'File', sub: fileMenuItems(editor.sources.get(clip.sourceId)) },
   ];
 }
 
@@ -142,7 +141,7 @@ function playMenu() {
     { label: 'On to the next edit', key: 'Ctrl+Alt+→', run: clickOn('btnNextEdit') },
     '-',
     { label: 'Record from the microphone', key: 'Ctrl+R', run: clickOn('btnRec') },
-    later('Choose the microphone…', 'openMicMenu'),
+    command('Choose the microphone…', 'chooseInput'),
     { label: 'Loop', key: 'Q', checked: editor.loop.on, run: toggleLoop },
     { label: 'Metronome', key: 'N', checked: editor.metronomeOn, run: toggleMetronome },
   ];
@@ -185,7 +184,7 @@ function viewMenu() {
 
 function helpMenu() {
   const noBridge = !desktop;
-  const addon = (label, hook, ...args) => ({ label, disabled: noBridge || !hooks[hook], run: () => hooks[hook](...args) });
+  const addon = (label, id, ...args) => ({ ...commandItem(label, id, ...args), disabled: noBridge });
   return [
     { label: 'Navigation and keyboard shortcuts…', key: 'Ctrl+Comma', run: openNavigationSettings },
     { label: 'User manual (offline)…', key: 'F1', run: () => openManual(false) },

@@ -1,9 +1,9 @@
 // The menu bar: one button per menu. A press opens its menu (built now) under the button, a
 // second press closes it, and while one is open hovering another button opens that one.
 import { MENUBAR } from './menubar-menus.js';
-import { hideMenu, menuLevels, showMenu } from './menu.js';
-import { $ } from './dom.js';
-import { el } from './element.js';
+import { hideMenu, menuLevels, showMenu } from '../ui/menu.js';
+import { $ } from '../ui/dom.js';
+import { el } from '../ui/element.js';
 
 const buttons = new Map();
 let openName = null;
@@ -20,7 +20,7 @@ export function markMenubar(button) {
 export function openMenubar(button) {
   const items = MENUBAR.get(button.textContent)();
   const box = button.getBoundingClientRect();
-  showMenu(box.left, box.bottom, items);
+  showMenu(box.left, box.bottom, items, () => markMenubar(null));
   markMenubar(button);
 }
 

@@ -1,6 +1,6 @@
 // The MIDI dialog: the connection's status, one row per action with its control, Learn and
 // remove, and Clear all / Done.
-import { $ } from './dom.js';
+import { $ } from '../ui/dom.js';
 import { MIDI_ACTIONS, controlLabel } from '../audio/midi-map.js';
 import { connectMidi, midi, storeMidiMap } from '../audio/midi-control.js';
 

@@ -1,9 +1,10 @@
 // The properties panel's clip gain slider: one undo step per slide, silence at the bottom,
 // a double-click for 0 dB; the new gain is heard once the slide ends.
-import { hooks } from '../hooks.js';
+import { restartPlayback } from '../audio/transport.js';
+import { redraw } from '../ui/view.js';
 import { editor } from '../arrange/model.js';
 import { pushUndo } from '../arrange/undo.js';
-import { fmtDb, gainToDb } from '../audio/levels.js';
+import { fmtDb, gainToDb } from '../ui/levels.js';
 
 const FLOOR_DB = -61;
 const SILENT_AT_DB = -60.95;
@@ -12,7 +13,7 @@ export const sliderDb = (gain) => Math.max(FLOOR_DB, gainToDb(gain));
 export const gainOfDb = (db) => (db <= SILENT_AT_DB ? 0 : 10 ** (db / 20));
 
 function heard() {
-  if (editor.playing) hooks.restartPlayback();
+  if (editor.playing) restartPlayback();
 }
 
 export function wireClipGain(slider, readout, clip) {
@@ -21,7 +22,7 @@ export function wireClipGain(slider, readout, clip) {
   slider.addEventListener('input', () => {
     clip.gain = gainOfDb(Number(slider.value));
     readout.textContent = fmtDb(clip.gain);
-    hooks.redraw();
+    redraw();
   });
   slider.addEventListener('change', heard);
   slider.addEventListener('dblclick', () => {
@@ -29,7 +30,7 @@ export function wireClipGain(slider, readout, clip) {
     clip.gain = 1;
     slider.value = '0';
     readout.textContent = fmtDb(1);
-    hooks.redraw();
+    redraw();
     heard();
   });
 }

@@ -1,7 +1,11 @@
 // The properties panel: tempo, key and beat matching of the selected clips' source (or of the
 // library's active song), the manual beat tools, and the clip's pitch, direction and gain.
 // Rebuilt completely by every refresh; it keeps no state of its own.
-import { hooks } from '../hooks.js';
+import { diskPathOf } from '../project/document.js';
+import { copyFileLocation, showInFolder } from '../project/file-actions.js';
+import { openBeatmapper } from '../beatmapper/dialog.js';
+import { updateEditTools } from './toolbar-wiring.js';
+import { activeLibSource } from '../library/library-panel.js';
 import { setClipPitch, toggleReverse } from '../arrange/clip-edits.js';
 import { clipEnvelope } from '../arrange/envelopes.js';
 import { selectedClips } from '../arrange/groups.js';
@@ -10,12 +14,12 @@ import { editor, state } from '../arrange/model.js';
 import { setBeatmatch, setSourceBpm } from '../arrange/placing.js';
 import { clipLenBeats, rateOf, validBeatMap } from '../arrange/source-timing.js';
 import { beatToSec, bpmAt } from '../arrange/tempo-map.js';
-import { fmtDb } from '../audio/levels.js';
-import { keyInfo } from '../library/keys.js';
+import { fmtDb } from '../ui/levels.js';
+import { keyInfo } from '../arrange/musical-keys.js';
 import { markBeat, measureTempo, nudgeClips, redetect, tapTempo } from '../library/beat-tools.js';
 import { wireClipGain } from './props-gain.js';
-import { $ } from './dom.js';
-import { el } from './element.js';
+import { $ } from '../ui/dom.js';
+import { el } from '../ui/element.js';
 
 const RATE_EPS = 0.0001;
 const heading = (text) => el('div', { className: 'props-heading', textContent: text });
@@ -74,15 +78,15 @@ function tempoRow(src) {
 }
 
 function locationRow(src) {
-  const path = hooks.diskPathOf?.(src);
+  const path = diskPathOf(src);
   if (!path) return null;
   const text = el('span', { className: 'props-path', textContent: path, title: `${path}\nClick to copy · 📂 shows it in its folder` });
-  text.addEventListener('click', () => hooks.copyFileLocation?.(src));
-  return row([button('📂', 'Show in folder', () => hooks.showInFolder?.(src)), text]);
+  text.addEventListener('click', () => copyFileLocation(src));
+  return row([button('📂', 'Show in folder', () => showInFolder(src)), text]);
 }
 
 function beatmapRow(src) {
-  const children = [button('🎯 Beatmapper…', 'Step-by-step beat mapping, including songs whose tempo drifts', () => hooks.openBeatmapper?.(src), 'primary')];
+  const children = [button('🎯 Beatmapper…', 'Step-by-step beat mapping, including songs whose tempo drifts', () => openBeatmapper(src), 'primary')];
   const map = validBeatMap(src.beatMap);
   const anchors = map?.length ?? 0;
   if (anchors >= 2) children.push(hint(anchors > 2 ? `beat map: ${anchors} bars` : 'beat-mapped'));
@@ -174,10 +178,10 @@ function emptyRows() {
 }
 
 export function renderProps() {
-  hooks.updateEditTools();
+  updateEditTools();
   const panel = $('#props');
   if (!panel) return;
   const clips = selectedClips();
-  const src = clips.length ? editor.sources.get(clips[0].sourceId) : hooks.activeLibSource();
+  const src = clips.length ? editor.sources.get(clips[0].sourceId) : activeLibSource();
   panel.replaceChildren(...(src ? sourceRows(src, clips) : emptyRows()));
 }

@@ -1,6 +1,6 @@
 // The Tempo menu's stretch modes go through the top bar's stretch select and its own change
 // handling.
-import { $ } from './dom.js';
+import { $ } from '../ui/dom.js';
 
 export function setStretchMode(mode) {
   const select = $('#stretchSelect');

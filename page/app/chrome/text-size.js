@@ -1,6 +1,6 @@
 // The window's text size: the web view's page zoom, so text, buttons and waveforms grow
 // together. Remembered under "corvessa:zoom" and applied at start.
-import { toast } from './feedback.js';
+import { toast } from '../ui/feedback.js';
 
 export const TEXT_SIZES = [[1, 'Normal'], [1.15, 'Large'], [1.3, 'Larger'], [1.5, 'Largest']];
 const ZOOM_KEY = 'corvessa:zoom';

@@ -1,5 +1,10 @@
 // The timeline's right-click: a clip's menu, a fade handle's shapes, or the empty-space menu.
-import { hooks } from '../hooks.js';
+import { fileMenuItems } from '../project/file-actions.js';
+import { runCommand } from '../commands.js';
+import { envHit } from '../timeline/automation-lines.js';
+import { envMenu } from '../timeline/automation-drag.js';
+import { renderHeaders } from '../mixer/track-headers.js';
+import { renderProps } from './props.js';
 import { addClipPoint, clearClipPoints, removeClipPoint } from '../arrange/clip-points.js';
 import { splitAndSelectLeft, splitAtPlayhead } from '../arrange/clip-edits.js';
 import { copySelection, cutSelection, deleteSelection, duplicateSelection, paste, selectAll } from '../arrange/clipboard.js';
@@ -8,14 +13,14 @@ import { editor, state } from '../arrange/model.js';
 import { pasteAttrItems } from '../arrange/paste-attributes.js';
 import { snap } from '../arrange/snapping.js';
 import { addTrackCommand, duplicateTrack, trackById } from '../arrange/tracks.js';
-import { view, redraw } from '../timeline/view.js';
-import { rowAt, xToBeat } from '../timeline/geometry.js';
+import { view, redraw } from '../ui/view.js';
+import { rowAt, xToBeat } from '../ui/geometry.js';
 import { hitTest, localPos } from '../timeline/hit-test.js';
 import { togglePanView } from '../timeline/tools.js';
-import { clipAiItems, clipPitchItems, clipTempoItems, clipVocalItems, curveItems, fadeItems, laterItem, moreEditItems } from './clip-items.js';
-import { openTrackFx, trackMenuItems } from './track-items.js';
-import { showMenu } from './menu.js';
-import { $ } from './dom.js';
+import { clipAiItems, clipPitchItems, clipTempoItems, clipVocalItems, curveItems, fadeItems, commandItem, moreEditItems } from './clip-items.js';
+import { openTrackFx, trackMenuItems } from '../mixer/track-items.js';
+import { showMenu } from '../ui/menu.js';
+import { $ } from '../ui/dom.js';
 
 function lineItems(hit, beat) {
   const pan = view.clipPanView;
@@ -32,15 +37,14 @@ function lineItems(hit, beat) {
 }
 
 function fileItem(clip) {
-  const items = hooks.fileItems?.(editor.sources.get(clip.sourceId));
-  return items ? { label: 'File', sub: items } : { label: 'File', disabled: true, run: () => {} };
+  return { label: 'File', sub: fileMenuItems(editor.sources.get(clip.sourceId)) };
 }
 
 export function clipMenuItems(hit, beat) {
   const { clip } = hit;
   const track = trackById(clip.trackId);
   const items = [];
-  if (track?.takeOf) items.push(laterItem('Use this take for the loop region (comp)', 'useTakeForRegion', clip), '-');
+  if (track?.takeOf) items.push(commandItem('Use this take for the loop region (comp)', 'useTake', clip), '-');
   items.push(
     { label: 'Split here', run: () => splitAndSelectLeft(clip, beat) },
     { label: 'Split at playhead', key: 'S', run: splitAtPlayhead },
@@ -67,14 +71,14 @@ export function clipMenuItems(hit, beat) {
     { label: 'Tempo', sub: clipTempoItems(clip) },
     fileItem(clip),
     '-',
-    { label: 'Track effects (echo / reverb)…', disabled: !hooks.openFx, run: () => openTrackFx(track) },
+    { label: 'Track effects (echo / reverb)…', run: () => openTrackFx(track) },
   );
   return items;
 }
 
 export function emptyMenuItems(track, beat, row) {
   const items = [
-    laterItem('Import tracks here…', 'importTracksAt', Math.max(0, beat), row),
+    commandItem('Import tracks here…', 'importTracks', Math.max(0, beat), row),
     '-',
     {
       label: 'Paste here', key: 'Ctrl+V', run: () => {
@@ -86,9 +90,9 @@ export function emptyMenuItems(track, beat, row) {
   ];
   if (editor.loop.on) {
     items.push({
-      label: 'Bounce the loop region to a new clip', disabled: !hooks.bounce, run: () => {
+      label: 'Bounce the loop region to a new clip', run: () => {
         editor.selection.clear();
-        hooks.bounce(false);
+        runCommand('bounce', false);
       },
     });
   }
@@ -101,9 +105,9 @@ export function emptyMenuItems(track, beat, row) {
 export function onTimelineContextMenu(e) {
   e.preventDefault();
   const { x, y } = localPos(e);
-  const env = hooks.envHit?.(x, y);
+  const env = envHit(x, y);
   if (env) {
-    hooks.envMenu?.(e, env);
+    envMenu(e, env);
     return;
   }
   const beat = snap(xToBeat(x), e.altKey);
@@ -111,7 +115,7 @@ export function onTimelineContextMenu(e) {
   const track = state.tracks[row] ?? null;
   if (track && track.id !== editor.focusTrackId) {
     editor.focusTrackId = track.id;
-    hooks.renderHeaders();
+    renderHeaders();
   }
   const hit = hitTest(x, y);
   if (!hit) {
@@ -122,7 +126,7 @@ export function onTimelineContextMenu(e) {
     editor.selection.clear();
     editor.selection.add(hit.clip.id);
   }
-  hooks.renderProps();
+  renderProps();
   redraw();
   if (hit.zone === 'fadein' || hit.zone === 'fadeout') showMenu(e.clientX, e.clientY, curveItems(hit.zone === 'fadein' ? 'in' : 'out'));
   else showMenu(e.clientX, e.clientY, clipMenuItems(hit, beat));

@@ -1,39 +1,36 @@
 // The top bar's edit, zoom, file and help buttons, and their greying out when they cannot act.
-import { hooks } from '../hooks.js';
+import { commands } from '../commands.js';
 import { selectedClips } from '../arrange/groups.js';
 import { editor } from '../arrange/model.js';
 import { openExampleSong } from './example-song.js';
-import { keyActions } from './key-actions.js';
-import { $ } from './dom.js';
+import { $ } from '../ui/dom.js';
 
+// Each button runs its command by id.
 const BUTTONS = {
-  btnUndo: keyActions.undo,
-  btnRedo: keyActions.redo,
-  edCut: keyActions.cut,
+  btnUndo: () => commands.undo(),
+  btnRedo: () => commands.redo(),
+  edCut: () => commands.cut(),
   edCopy: () => {
-    keyActions.copy();
+    commands.copy();
     updateEditTools();
   },
-  edPaste: keyActions.paste,
-  edDup: keyActions.duplicate,
-  edDelete: keyActions.delete,
-  edSplitHere: keyActions.split,
-  edGroup: keyActions.group,
-  edUngroup: keyActions.ungroup,
-  btnZoomIn: keyActions.zoomIn,
-  btnZoomOut: keyActions.zoomOut,
-  btnNew: () => hooks.newProject?.(),
-  btnOpenProj: () => hooks.openProject?.(),
-  btnRecent: (e) => hooks.openRecentMenu?.(e.currentTarget),
-  btnSave: (e) => hooks.saveProject?.(e.shiftKey),
-  btnSaveAs: () => hooks.saveProject?.(true),
-  btnExport: () => hooks.openExport?.(),
-  btnFind: keyActions.find,
+  edPaste: () => commands.paste(),
+  edDup: () => commands.duplicate(),
+  edDelete: () => commands.delete(),
+  edSplitHere: () => commands.split(),
+  edGroup: () => commands.group(),
+  edUngroup: () => commands.ungroup(),
+  btnZoomIn: () => commands.zoomIn(),
+  btnZoomOut: () => commands.zoomOut(),
+  btnNew: () => commands.newProject(),
+  btnOpenProj: () => commands.open(),
+  btnRecent: (e) => commands.openRecent(e.currentTarget),
+  btnSave: (e) => (e.shiftKey ? commands.saveAs() : commands.save()),
+  btnSaveAs: () => commands.saveAs(),
+  btnExport: () => commands.export(),
+  btnFind: () => commands.find(),
   btnExample: () => openExampleSong(),
 };
-
-// Buttons of parts not on the page yet stay disabled until their hook is filled.
-const LATER = { btnNew: 'newProject', btnOpenProj: 'openProject', btnRecent: 'openRecentMenu', btnSave: 'saveProject', btnSaveAs: 'saveProject', btnExport: 'openExport' };
 
 export function updateEditTools() {
   const picked = selectedClips();
@@ -46,7 +43,6 @@ export function updateEditTools() {
   set('edPaste', !editor.clipboard);
   set('edGroup', picked.length < 2);
   set('edUngroup', !picked.some((c) => c.group));
-  for (const [id, hook] of Object.entries(LATER)) set(id, !hooks[hook]);
 }
 
 export function wireToolbar() {

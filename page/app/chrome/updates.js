@@ -1,6 +1,6 @@
 // The opt-in check for a newer version: the site's "site-info.json" names the latest version.
 import { appVersion } from './app-version.js';
-import { toast } from './feedback.js';
+import { toast } from '../ui/feedback.js';
 import { site, siteUrl } from './site.js';
 
 const CHECK_KEY = 'corvessa:checkUpdates';

@@ -3,7 +3,8 @@
 import { bounceChoice, placeBounce } from '../arrange/bounce-placing.js';
 import { editor, state } from '../arrange/model.js';
 import { beatToSec } from '../arrange/tempo-map.js';
-import { hooks } from '../hooks.js';
+import { setStatus, toast } from '../ui/feedback.js';
+import { ensureDecoded } from '../library/decoding.js';
 import { audio } from '../audio/playback.js';
 import { pause } from '../audio/transport.js';
 import { addMediaSource, unsavedMediaText } from '../library/media-source.js';
@@ -36,22 +37,22 @@ function report(n, src, replace) {
 export async function bounce(replace) {
   const choice = bounceChoice();
   if (typeof choice === 'string') {
-    hooks.toast(choice);
+    toast(choice);
     return;
   }
   pause();
-  hooks.setStatus(STATUS_KEY, 'Bouncing…');
+  setStatus(STATUS_KEY, 'Bouncing…');
   try {
     const sources = choice.clips.map((c) => editor.sources.get(c.sourceId)).filter((src) => src && !src.buffer);
-    await Promise.all(sources.map((src) => hooks.ensureDecoded(src)));
+    await Promise.all(sources.map((src) => ensureDecoded(src)));
     const buffer = await renderClips(audio().sampleRate, choice.a, choice.b, choice.clips);
     const bars = Math.round(((choice.b - choice.a) / state.beatsPerBar) * 10) / 10;
     const src = await addMediaSource(buffer, 'Bounces', `${editor.projectName} - bounce ${bars} bars`, choice.a);
     placeBounce(choice, src, buffer.duration, replace);
-    hooks.toast(report(choice.clips.length, src, replace));
+    toast(report(choice.clips.length, src, replace));
   } catch (error) {
-    hooks.toast(`Bounce failed: ${error?.message ?? error}`);
+    toast(`Bounce failed: ${error?.message ?? error}`);
   } finally {
-    hooks.setStatus(STATUS_KEY, null);
+    setStatus(STATUS_KEY, null);
   }
 }

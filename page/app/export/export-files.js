@@ -1,16 +1,16 @@
 // Writing an export: one file through the save picker, or one file per marker into a folder.
 import { desktop } from '../../desktop.js';
 import { beatToSec } from '../arrange/tempo-map.js';
-import { toast } from '../chrome/feedback.js';
+import { toast } from '../ui/feedback.js';
 import { cancelTarget, deliver, downloadBlob, isAbort, pickSaveTarget } from '../project/file-saving.js';
 import { askReplace } from '../project/questions.js';
 import { clippingNote, exportFileName, sizeText } from './export-form.js';
 import { exportRange, exportedMix, noAudioNote } from './export-mix.js';
-import { FORMATS } from './formats.js';
+import { FORMATS } from '../formats/formats.js';
 import { masterReport } from './master.js';
 import { encodeMp3Async } from './mp3-encoding.js';
-import { encodeWav } from './wav.js';
-import { encodeAiff } from './aiff.js';
+import { encodeWav } from '../formats/wav.js';
+import { encodeAiff } from '../formats/aiff.js';
 import { keepBothName, splitTracks, trackFileName } from './track-list.js';
 
 const PICKER_ID = 'corvessa-export';

@@ -1,5 +1,5 @@
 // The export form's rules and its information line, as plain values the dialog shows.
-import { FORMATS } from './formats.js';
+import { FORMATS } from '../formats/formats.js';
 
 const MB = 1048576;
 

@@ -1,7 +1,7 @@
 // The mix an export writes: rendered, mastered or normalized, with the facts its report needs.
 import { editor, state } from '../arrange/model.js';
 import { clipEnd } from '../arrange/source-timing.js';
-import { audibleTrackIds, projectEnd } from '../timeline/geometry.js';
+import { audibleTrackIds, projectEnd } from '../ui/geometry.js';
 import { masterBuffer } from './master.js';
 import { renderMix } from './render-mix.js';
 

@@ -1,6 +1,6 @@
 // Saving the track list or the cue sheet of a mix through the save dialog (or as a download).
 import { editor } from '../arrange/model.js';
-import { toast } from '../chrome/feedback.js';
+import { toast } from '../ui/feedback.js';
 import { deliver, isAbort, pickSaveTarget } from '../project/file-saving.js';
 import { exportSettings } from './export-settings.js';
 import { trackListEntries } from './track-list.js';

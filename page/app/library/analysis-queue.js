@@ -2,8 +2,9 @@
 // one at a time on the main thread, 10 ms apart so that the page stays responsive. A newer run
 // makes every older one stop before its next file.
 import { editor } from '../arrange/model.js';
-import { setStatus } from '../chrome/feedback.js';
-import { hooks } from '../hooks.js';
+import { setStatus } from '../ui/feedback.js';
+import { isPreviewed } from './preview.js';
+import { updateLibRow } from './library-panel.js';
 import { DSP } from '../../dsp.js';
 import { saveCache } from './analysis-cache.js';
 import { ensureDecoded } from './decoding.js';
@@ -35,7 +36,7 @@ export function ensureKey(src) {
 
 // Starts (or restarts) the background analysis of the library.
 export function analyzeLibrary() {
-  return runLibraryAnalysis({ ensureDecoded, ensureKey, isUsed, isPreviewed: hooks.isPreviewed });
+  return runLibraryAnalysis({ ensureDecoded, ensureKey, isUsed, isPreviewed: isPreviewed });
 }
 
 // One run of the queue over the sources' own steps: `ensureDecoded` and `ensureKey` (the
@@ -54,7 +55,7 @@ export async function runLibraryAnalysis({ ensureDecoded, ensureKey, isUsed, isP
     } catch {
       // ensureDecoded has marked the source as failed; the queue goes on with the next file.
     }
-    hooks.updateLibRow(src);
+    updateLibRow(src);
     await new Promise((resolve) => setTimeout(resolve, PAUSE_MS));
   }
   if (gen === libraryAnalysis.analyzeGen) setStatus('analyze', null);

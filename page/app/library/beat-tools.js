@@ -2,6 +2,12 @@
 // tempo, nudge clips by milliseconds, and go back to the detected values. Refusals are a short
 // message and take no undo step.
 import { hooks } from '../hooks.js';
+import { saveCache } from './analysis-cache.js';
+import { shareStemTiming } from './stem-sync.js';
+import { requestStretch } from './stretch-queue.js';
+import { toast } from '../ui/feedback.js';
+import { activeLibSource, updateLibRow } from './library-panel.js';
+import { showTapLabel } from '../ui/frame-fields.js';
 import { addTap, alignSourceTimeToGrid, MAX_SOURCE_BPM, measuredTempo, MIN_SOURCE_BPM, nudgeSelected, tapLabel, tappedBpm } from '../arrange/beat-fixes.js';
 import { projectCursorBeat } from '../arrange/cursor.js';
 import { afterEdit } from '../arrange/edit.js';
@@ -25,17 +31,17 @@ export function beatClip(at = projectCursorBeat()) {
 
 // The new timing reaches the sibling stems, the analysis cache and the stretched copies.
 function timingChanged(src) {
-  hooks.saveCache(src);
-  hooks.shareStemTiming(src);
-  hooks.requestStretch(src);
+  saveCache(src);
+  shareStemTiming(src);
+  requestStretch(src);
 }
 
 export function markBeat() {
   const at = projectCursorBeat();
   const clip = beatClip(at);
-  if (!clip || !inside(clip, at)) return hooks.toast('Select a clip and put the playhead on a beat inside it');
+  if (!clip || !inside(clip, at)) return toast('Select a clip and put the playhead on a beat inside it');
   const src = sourceOf(clip);
-  if (!src?.bpm) return hooks.toast('Enter or tap a tempo first');
+  if (!src?.bpm) return toast('Enter or tap a tempo first');
   const t = clipSrcAt(clip, at);
   pushUndo();
   src.beatMap = null;
@@ -46,28 +52,28 @@ export function markBeat() {
   editor.playhead = beat;
   hooks.seek(beat);
   afterEdit();
-  hooks.toast('Downbeat marked. Now put the playhead on a downbeat a few bars later and press Shift+D.');
+  toast('Downbeat marked. Now put the playhead on a downbeat a few bars later and press Shift+D.');
 }
 
 export function measureTempo() {
   const at = projectCursorBeat();
   const clip = beatClip(at);
-  if (!clip) return hooks.toast('Select a clip first');
+  if (!clip) return toast('Select a clip first');
   const src = sourceOf(clip);
-  if (src?.markA == null) return hooks.toast('Mark a downbeat first (D), then put the playhead on a downbeat a few bars later');
+  if (src?.markA == null) return toast('Mark a downbeat first (D), then put the playhead on a downbeat a few bars later');
   const dt = Math.abs(clipSrcAt(clip, at) - src.markA);
-  if (dt < MIN_MARK_GAP_SEC) return hooks.toast('Move at least a second away from the first mark');
+  if (dt < MIN_MARK_GAP_SEC) return toast('Move at least a second away from the first mark');
   const { bars, bpm } = measuredTempo(dt, src.bpm);
-  if (!(bpm >= MIN_SOURCE_BPM && bpm <= MAX_SOURCE_BPM)) return hooks.toast(`${bpm} BPM is outside ${MIN_SOURCE_BPM}–${MAX_SOURCE_BPM} BPM; nothing was changed`);
+  if (!(bpm >= MIN_SOURCE_BPM && bpm <= MAX_SOURCE_BPM)) return toast(`${bpm} BPM is outside ${MIN_SOURCE_BPM}–${MAX_SOURCE_BPM} BPM; nothing was changed`);
   pushUndo();
   src.beatMap = null;
   src.bpm = bpm;
   src.firstBeat = mod(src.markA, 60 / bpm);
   timingChanged(src);
   alignSourceTimeToGrid(clip, src.markA);
-  hooks.updateLibRow(src);
+  updateLibRow(src);
   afterEdit();
-  hooks.toast(`Tempo measured: ${bpm} BPM (${bars} bar${bars > 1 ? 's' : ''} between your marks)`);
+  toast(`Tempo measured: ${bpm} BPM (${bars} bar${bars > 1 ? 's' : ''} between your marks)`);
 }
 
 export function nudgeClips(ms) {
@@ -78,14 +84,14 @@ export function nudgeClips(ms) {
 }
 
 export function redetect(src) {
-  if (!src?.detectedBpm) return hooks.toast('No tempo was detected for this file');
+  if (!src?.detectedBpm) return toast('No tempo was detected for this file');
   pushUndo();
   src.bpm = src.detectedBpm;
   if (src.detectedFirstBeat != null) src.firstBeat = src.detectedFirstBeat;
   src.markA = null;
   src.beatMap = null;
   timingChanged(src);
-  hooks.updateLibRow(src);
+  updateLibRow(src);
   afterEdit();
 }
 
@@ -101,16 +107,16 @@ function endTapSeries() {
     return;
   }
   setSourceBpm(src, bpm);
-  hooks.toast(`Tempo set to ${bpm} BPM by tapping`);
+  toast(`Tempo set to ${bpm} BPM by tapping`);
 }
 
 export function tapTempo(now = performance.now()) {
   const clip = beatClip();
-  const src = (clip && sourceOf(clip)) || hooks.activeLibSource();
-  if (!src) return hooks.toast('Select a clip or library file, then tap along');
+  const src = (clip && sourceOf(clip)) || activeLibSource();
+  if (!src) return toast('Select a clip or library file, then tap along');
   tapping.src = src;
   addTap(tapping.taps, now);
-  hooks.showTapLabel(tapLabel(tapping.taps));
+  showTapLabel(tapLabel(tapping.taps));
   clearTimeout(tapping.timer);
   tapping.timer = setTimeout(endTapSeries, TAP_END_MS);
 }

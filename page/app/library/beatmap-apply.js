@@ -1,7 +1,10 @@
 // The Beatmapper's edits of the map: following a drifting beat through the file, keeping a
 // steady tempo, and applying the map to the file and its clips.
 import { DSP } from '../../dsp.js';
-import { hooks } from '../hooks.js';
+import { shareStemTiming } from './stem-sync.js';
+import { saveCache } from './analysis-cache.js';
+import { requestStretch } from './stretch-queue.js';
+import { updateLibRow } from './library-panel.js';
 import { afterEdit } from '../arrange/edit.js';
 import { fmtBpm } from '../arrange/format.js';
 import { editor, state } from '../arrange/model.js';
@@ -48,12 +51,12 @@ export function applyBeatMap(bm, { lineUp = true, projectTempo = false } = {}) {
   const src = bm.src;
   pushUndo();
   Object.assign(src, appliedTiming(bm.anchors), { markA: null, beatmatch: true });
-  hooks.shareStemTiming(src);
+  shareStemTiming(src);
   if (lineUp) lineUpClips(src);
   if (projectTempo) setBpm(round2(srcBpmAt(src, src.beatMap[0].t + 0.1)), false, 0);
-  hooks.saveCache(src);
-  hooks.requestStretch(src);
-  hooks.updateLibRow(src);
+  saveCache(src);
+  requestStretch(src);
+  updateLibRow(src);
   afterEdit();
   const count = src.beatMap.length;
   return count > 2 ? `Beat map applied — ${count} bars follow the song's drift` : `Beat map applied — ${fmtBpm(src.bpm)} BPM`;

@@ -2,6 +2,9 @@
 import { DSP } from '../../dsp.js';
 import { editor } from '../arrange/model.js';
 import { hooks } from '../hooks.js';
+import { stemDir } from './stem-timing.js';
+import { syncStemGroups } from './stem-sync.js';
+import { updateLibRow } from './library-panel.js';
 import { decodeAiff } from './aiff-reader.js';
 import { saveCache } from './analysis-cache.js';
 import { applyLoopInfo, readLoopInfo } from './loop-info.js';
@@ -45,12 +48,12 @@ function measureTempo(src, channels, sampleRate) {
   } else {
     src.detectedBpm = 0;
   }
-  const folder = hooks.stemDir(src);
+  const folder = stemDir(src);
   if (folder) {
     // Not awaited: bringing the stems into line may need this very file decoded.
     setTimeout(() => {
-      const group = [...editor.sources.values()].filter((other) => hooks.stemDir(other) === folder);
-      hooks.syncStemGroups(group);
+      const group = [...editor.sources.values()].filter((other) => stemDir(other) === folder);
+      syncStemGroups(group);
     }, 0);
   }
 }
@@ -73,7 +76,7 @@ async function decodeAndAnalyse(src) {
     return buffer;
   } catch (error) {
     src.error = true;
-    hooks.updateLibRow(src);
+    updateLibRow(src);
     throw error;
   }
 }

@@ -3,11 +3,11 @@
 import { AUDIO_EXT, editor, state } from '../arrange/model.js';
 import { addSourceClip } from '../arrange/placing.js';
 import { clipEnd, srcSpanBeats } from '../arrange/source-timing.js';
-import { $ } from '../chrome/dom.js';
-import { ui } from '../chrome/ui.js';
+import { $ } from '../ui/dom.js';
+import { ui } from '../ui/ui.js';
 import { snap } from '../arrange/snapping.js';
-import { rowAt, trackIndex, xToBeat } from '../timeline/geometry.js';
-import { redraw, view } from '../timeline/view.js';
+import { rowAt, trackIndex, xToBeat } from '../ui/geometry.js';
+import { redraw, view } from '../ui/view.js';
 import { addFilesToLibrary } from './file-list.js';
 
 const GHOST_BEATS = 8;

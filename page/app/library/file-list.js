@@ -1,9 +1,9 @@
 // The library's list of files: one music folder at a time plus loose files, the folder label,
 // and the reopen button that offers the last folder again.
 import { editor } from '../arrange/model.js';
-import { $ } from '../chrome/dom.js';
-import { setStatus, toast } from '../chrome/feedback.js';
-import { ui } from '../chrome/ui.js';
+import { $ } from '../ui/dom.js';
+import { setStatus, toast } from '../ui/feedback.js';
+import { ui } from '../ui/ui.js';
 import { analyzeLibrary } from './analysis-queue.js';
 import { folderAccess, folderEntries, hasDirectoryPicker, pickDirectory, rememberedFolder, rememberFolder, chooseFolder } from './folders.js';
 import { renderLibrary } from './library-panel.js';

@@ -1,7 +1,7 @@
 // The library's column sort: the value each column sorts by, missing values last in either
 // direction, equal values in library order; and the heading's click cycle.
 import { stripExt } from '../arrange/format.js';
-import { keyInfo } from './keys.js';
+import { keyInfo } from '../arrange/musical-keys.js';
 
 // 1A, 1B, 2A … : the Camelot number twice, plus one for major.
 function keyOrder(key) {

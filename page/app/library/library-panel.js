@@ -4,10 +4,10 @@
 // them in.
 import { editor, state } from '../arrange/model.js';
 import { fmtTime, stripExt } from '../arrange/format.js';
-import { $, setClass, setText, setTitle } from '../chrome/dom.js';
-import { toast } from '../chrome/feedback.js';
-import { ui } from '../chrome/ui.js';
-import { keyInfo } from './keys.js';
+import { $, setClass, setText, setTitle } from '../ui/dom.js';
+import { toast } from '../ui/feedback.js';
+import { ui } from '../ui/ui.js';
+import { keyInfo } from '../arrange/musical-keys.js';
 import { sortSources } from './lib-sort.js';
 import { placeLibRows } from './row-window.js';
 import { isMatch, matchReference, referenceKey } from './matches.js';
@@ -29,6 +29,11 @@ function cell(className) {
 }
 
 // An empty row; `fillLibRow` writes its texts.
+// The song of the library's active row, or null.
+export function activeLibSource() {
+  return editor.sources.get(ui.activeLibId) ?? null;
+}
+
 export function buildLibRow(src) {
   const row = document.createElement('div');
   row.className = 'lib-row';

@@ -1,13 +1,13 @@
 // Puts the library on the page: the head's buttons and hidden inputs, search, column sort, the
 // rows' mouse, drag and menu, the preview player and every drop target.
 import { AUDIO_EXT, editor, state } from '../arrange/model.js';
-import { $ } from '../chrome/dom.js';
-import { ui } from '../chrome/ui.js';
+import { $ } from '../ui/dom.js';
+import { ui } from '../ui/ui.js';
 import { hooks } from '../hooks.js';
 import { addSourceClip } from '../arrange/placing.js';
 import { projectCursorBeat } from '../arrange/cursor.js';
-import { showMenu } from '../chrome/menu.js';
-import { redraw, view } from '../timeline/view.js';
+import { showMenu } from '../ui/menu.js';
+import { redraw, view } from '../ui/view.js';
 import { blockStrayDrops, takePickedFiles, wireLaneDrops, wireListDrops } from './drops.js';
 import { wireRowWindow } from './row-window.js';
 import { loadFileList, markFolderLoaded, openFolder } from './file-list.js';
@@ -68,8 +68,8 @@ function rowMenu(src) {
     { label: 'Add to the timeline at the playhead', run: () => placeOnNewTrack(src, projectCursorBeat()) },
     { label: previewPlaying(src) ? 'Stop preview' : 'Preview', run: () => togglePreview(src) },
   ];
-  const fileItems = hooks.fileItems?.(src);
-  return fileItems ? [...items, '-', ...fileItems] : items;
+  const files = hooks.fileItems(src);
+  return files.length ? [...items, '-', ...files] : items;
 }
 
 function wireRows() {

@@ -1,8 +1,8 @@
 // "Show matches": the songs that mix well with a reference song, by tempo (also at double or
 // half speed) and by key.
 import { editor, state } from '../arrange/model.js';
-import { ui } from '../chrome/ui.js';
-import { keyInfo, keysMatch } from './keys.js';
+import { ui } from '../ui/ui.js';
+import { keyInfo, keysMatch } from '../arrange/musical-keys.js';
 
 const TEMPO_TOLERANCE = 0.06;
 

@@ -2,8 +2,8 @@
 // below the stems root so a project finds it again, and, placed on the timeline, the tempo there.
 import { editor } from '../arrange/model.js';
 import { mediaTiming } from '../arrange/media-timing.js';
-import { hooks } from '../hooks.js';
-import { encodeWav } from '../export/wav.js';
+import { refreshLibRows } from './library-panel.js';
+import { encodeWav } from '../formats/wav.js';
 import { computePeaks } from './peaks.js';
 import { saveMedia } from './save-media.js';
 import { makeSource } from './sources.js';
@@ -45,6 +45,6 @@ export async function addMediaSource(buffer, kind, name, beat = null) {
     Object.assign(src, { bpm, detectedBpm: bpm, firstBeat: 0, beatmatch: true, beatMap });
   }
   if (!editor.libOrder.includes(src.id)) editor.libOrder.push(src.id);
-  hooks.refreshLibRows();
+  refreshLibRows();
   return src;
 }

@@ -1,10 +1,10 @@
 // The library's preview player: one page audio element. Only the source in the player holds an
 // object URL (and with it the whole file in memory); loading another source releases it, while
 // pausing and resuming the same source keep it.
-import { $ } from '../chrome/dom.js';
-import { toast } from '../chrome/feedback.js';
-import { ui } from '../chrome/ui.js';
-import { encodeWav } from '../export/wav.js';
+import { $ } from '../ui/dom.js';
+import { toast } from '../ui/feedback.js';
+import { ui } from '../ui/ui.js';
+import { encodeWav } from '../formats/wav.js';
 import { ensureDecoded } from './decoding.js';
 import { updateLibRow } from './library-panel.js';
 import { isUsed } from './sources.js';

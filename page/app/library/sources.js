@@ -1,7 +1,8 @@
 // Sources: one record per audio file known to the page, created once per id.
 import { editor, state } from '../arrange/model.js';
-import { hooks } from '../hooks.js';
-import { TEMPO_FIELDS } from '../project/tempo-fields.js';
+import { requestStretch } from './stretch-queue.js';
+import { redraw } from '../ui/view.js';
+import { TEMPO_FIELDS } from '../arrange/tempo-fields.js';
 import { restoreCache } from './analysis-cache.js';
 import { ensureDecoded } from './decoding.js';
 
@@ -52,8 +53,8 @@ export function makeSource(file, path, folder = null) {
     setTimeout(() => {
       ensureDecoded(src)
         .then(() => {
-          hooks.requestStretch(src);
-          hooks.redraw();
+          requestStretch(src);
+          redraw();
         })
         .catch(() => {});
     }, 0);

@@ -2,7 +2,9 @@
 // file or else from the stem best suited for measuring, and a tempo set by hand on one stem
 // passed on to the others.
 import { editor } from '../arrange/model.js';
-import { hooks } from '../hooks.js';
+import { isPreviewed } from './preview.js';
+import { updateLibRow } from './library-panel.js';
+import { requestStretch } from './stretch-queue.js';
 import { saveCache } from './analysis-cache.js';
 import { ensureDecoded } from './decoding.js';
 import { isUsed } from './sources.js';
@@ -45,8 +47,8 @@ async function measuredTiming(dir, members) {
     } catch {
       // a lead that cannot be decoded leaves the group as it is
     }
-    if (!isUsed(lead) && !hooks.isPreviewed(lead)) lead.buffer = null;
-    hooks.updateLibRow(lead);
+    if (!isUsed(lead) && !isPreviewed(lead)) lead.buffer = null;
+    updateLibRow(lead);
   }
   if (!lead.bpm) return null;
   writeStemTiming(dir, lead);
@@ -57,8 +59,8 @@ async function measuredTiming(dir, members) {
 function takeTiming(src, timing) {
   Object.assign(src, timing);
   saveCache(src);
-  if (src.buffer) hooks.requestStretch(src);
-  hooks.updateLibRow(src);
+  if (src.buffer) requestStretch(src);
+  updateLibRow(src);
 }
 
 // Answers the changes {src, oldBpm, oldFirstBeat} so that clips placed with the old timing can

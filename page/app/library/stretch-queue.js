@@ -4,7 +4,7 @@
 import { editor, state } from '../arrange/model.js';
 import { stripExt } from '../arrange/format.js';
 import { hooks } from '../hooks.js';
-import { setStatus } from '../chrome/feedback.js';
+import { setStatus } from '../ui/feedback.js';
 import { makeBuffer } from './buffers.js';
 import { isUsed } from './sources.js';
 import { neededJobs } from './stretch-plan.js';

@@ -4,7 +4,7 @@
 // settled nothing is written or removed, so the copy found at start survives until the user
 // has decided about it.
 import { editor, state } from '../arrange/model.js';
-import { toast } from '../chrome/feedback.js';
+import { toast } from '../ui/feedback.js';
 import { projectData } from './document.js';
 
 export const AUTOSAVE_KEY = 'corvessa:autosave';

@@ -3,7 +3,7 @@
 import { DesktopFile } from '../../desktop.js';
 import { editor, state } from '../arrange/model.js';
 import { projectCursorBeat } from '../timeline/cursor.js';
-import { view } from '../timeline/view.js';
+import { view } from '../ui/view.js';
 
 export const SAVED_SRC_FIELDS = [
   'name', 'path', 'folder', 'size', 'lastModified', 'serverPath', 'bpm', 'detectedBpm',

@@ -1,6 +1,6 @@
 // A song's two file actions: show its file in the system's file manager, and copy its location.
 import { desktop } from '../../desktop.js';
-import { toast } from '../chrome/feedback.js';
+import { toast } from '../ui/feedback.js';
 import { diskPathOf } from './document.js';
 
 const NOT_ON_DISK = "This audio isn't saved as a file on disk";

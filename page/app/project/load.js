@@ -2,21 +2,25 @@
 // the new arrangement happen first; the arrangement and view change only once all of that has
 // succeeded.
 import { desktop } from '../../desktop.js';
-import { hooks } from '../hooks.js';
+import { locateMissing } from './locate-dialog.js';
+import { showBpm, showViewControls } from '../ui/frame-fields.js';
+import { renderMasterControls } from '../audio/master-strip.js';
+import { stopAndReturn } from '../audio/transport.js';
+import { setDirty } from './unsaved.js';
 import { defaultMaster, editor, state } from '../arrange/model.js';
 import { raiseUidPastLoaded } from '../arrange/ids.js';
 import { clearHistory } from '../arrange/undo.js';
-import { afterEdit } from '../arrange/edit.js';
+import { afterReplace } from '../arrange/edit.js';
 import { fxOf } from '../audio/fx-record.js';
 import { ensureDecoded } from '../library/decoding.js';
-import { setStatus, toast } from '../chrome/feedback.js';
-import { view } from '../timeline/view.js';
+import { setStatus, toast } from '../ui/feedback.js';
+import { view } from '../ui/view.js';
 import { checkedDocument } from './checked-document.js';
 import { DOCUMENT_KEYS, PROJECT_KEYS, SAVED_SOURCE_KEYS, VIEW_KEYS, loaded, unknownKeys } from './document.js';
 import { findSongs } from './find-songs.js';
 import { searchRememberedFolders } from './folder-search.js';
 import { linedUpText, repairStems } from './stem-repair.js';
-import { TEMPO_FIELDS } from './tempo-fields.js';
+import { TEMPO_FIELDS } from '../arrange/tempo-fields.js';
 
 const plural = (n, one, many) => (n === 1 ? one : many);
 
@@ -46,7 +50,7 @@ function placeholder(saved) {
 async function foundSongs(sources, projectFolder) {
   const finding = await findSongs(sources, projectFolder);
   if (finding.missing.length) await searchRememberedFolders(finding);
-  if (finding.missing.length) await hooks.locateMissing(finding);
+  if (finding.missing.length) await locateMissing(finding);
   return finding.found;
 }
 
@@ -98,13 +102,13 @@ function applyView(saved) {
   if (saved.stretchMode) editor.stretchMode = saved.stretchMode;
   editor.metronomeOn = saved.metronomeOn === true;
   if ('metronomeVol' in saved) editor.metronomeVol = saved.metronomeVol;
-  hooks.showViewControls();
+  showViewControls();
 }
 
 function apply(document, arrangement, name, handle) {
   Object.assign(state, arrangement);
-  hooks.showBpm(state.bpm);
-  hooks.renderMasterControls();
+  showBpm(state.bpm);
+  renderMasterControls();
   raiseUidPastLoaded();
   applyView(document.view ?? {});
   editor.selection.clear();
@@ -145,7 +149,7 @@ function report(name) {
 export async function loadProject(value, name, handle) {
   const document = checkedDocument(value);
   if (!document) throw new Error('That file is not a Sonavell project');
-  if (editor.playing) hooks.stopAndReturn();
+  if (editor.playing) stopAndReturn();
   setStatus('openProject', 'Opening project\u2026');
   try {
     const projectFolder = handle?.desktop ? desktop.dirname(handle.path) : null;
@@ -155,15 +159,11 @@ export async function loadProject(value, name, handle) {
     const linedUp = await repairStems([...new Set(found.values())], arrangement);
     apply(document, arrangement, name, handle);
     await decodeUsed();
-    hooks.renderHeaders();
-    hooks.refreshLibRows();
-    hooks.requestAllStretches();
-    afterEdit();
-    hooks.updateScrollExtent();
-    hooks.setDirty(false);
+    afterReplace();
+    setDirty(false);
     report(name);
     if (linedUp) {
-      hooks.setDirty(true);
+      setDirty(true);
       toast(linedUpText(linedUp));
     }
   } finally {

@@ -2,9 +2,9 @@
 // searches every folder the user points to (in a browser also the remembered folders the user
 // allows again) and closes by itself once nothing is missing.
 import { desktop } from '../../desktop.js';
-import { $ } from '../chrome/dom.js';
-import { el } from '../chrome/element.js';
-import { setStatus, toast } from '../chrome/feedback.js';
+import { $ } from '../ui/dom.js';
+import { el } from '../ui/element.js';
+import { setStatus, toast } from '../ui/feedback.js';
 import { chooseFolder, folderAccess, hasDirectoryPicker, rememberedFolder, rememberFolder } from '../library/folders.js';
 import { missingFolderNames, searchFolder } from './folder-search.js';
 

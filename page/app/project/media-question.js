@@ -1,7 +1,7 @@
 // The project-folder dialog: whether songs are copied beside the project. Escape presses its
 // Cancel through the key dispatcher.
-import { $ } from '../chrome/dom.js';
-import { el } from '../chrome/element.js';
+import { $ } from '../ui/dom.js';
+import { el } from '../ui/element.js';
 import { ask } from './questions.js';
 
 function buildDialog() {

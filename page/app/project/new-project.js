@@ -1,10 +1,12 @@
 // New project: an empty arrangement in place of the current one, after the unsaved-changes
 // question. Zoom, snap, stretch mode, metronome and the library stay as they are.
-import { hooks } from '../hooks.js';
-import { afterEdit } from '../arrange/edit.js';
+import { showBpm, showLoop } from '../ui/frame-fields.js';
+import { renderMasterControls } from '../audio/master-strip.js';
+import { stopAndReturn } from '../audio/transport.js';
+import { afterReplace } from '../arrange/edit.js';
 import { defaultMaster, editor, state } from '../arrange/model.js';
 import { clearHistory } from '../arrange/undo.js';
-import { view } from '../timeline/view.js';
+import { view } from '../ui/view.js';
 import { forgetUnknownKeys } from './document.js';
 import { okToLeave, setDirty } from './unsaved.js';
 
@@ -12,12 +14,12 @@ const EMPTY_LOOP = { on: false, start: 0, end: 8 };
 
 function emptyArrangement() {
   Object.assign(state, { bpm: 120, beatsPerBar: 4, tracks: [], clips: [], tempos: [], markers: [], regions: [], master: defaultMaster() });
-  hooks.showBpm(state.bpm);
+  showBpm(state.bpm);
   view.viewHistory.length = 0;
   Object.assign(editor.timeSelection, { anchor: null, start: 0, end: 0 });
-  hooks.renderMasterControls();
+  renderMasterControls();
   Object.assign(editor.loop, EMPTY_LOOP);
-  hooks.showLoop(false);
+  showLoop(false);
   editor.selection.clear();
   editor.trackSel.clear();
   clearHistory();
@@ -29,14 +31,12 @@ function emptyArrangement() {
 
 export async function newProject() {
   if (!(await okToLeave('starting a new project'))) return false;
-  if (editor.playing) hooks.stopAndReturn();
+  if (editor.playing) stopAndReturn();
   emptyArrangement();
   Object.assign(editor, { projectName: 'Untitled', projectHandle: null, projectCopyMedia: false });
   editor.mediaDeclined.clear();
   forgetUnknownKeys();
-  hooks.renderHeaders();
-  afterEdit();
-  hooks.updateNavigation();
+  afterReplace();
   setDirty(false);
   return true;
 }

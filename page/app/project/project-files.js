@@ -1,10 +1,11 @@
 // Save, Save as, Open, opening by path and the Open recent menu.
 import { desktop } from '../../desktop.js';
 import { editor } from '../arrange/model.js';
-import { hooks } from '../hooks.js';
-import { $ } from '../chrome/dom.js';
-import { STATUS_SEPARATOR, toast } from '../chrome/feedback.js';
-import { showMenu } from '../chrome/menu.js';
+import { projectFolderStep } from './song-copies.js';
+import { okToLeave, setDirty } from './unsaved.js';
+import { $ } from '../ui/dom.js';
+import { STATUS_SEPARATOR, toast } from '../ui/feedback.js';
+import { showMenu } from '../ui/menu.js';
 import { PROJECT_EXT, PROJECT_TYPES, decodeProject, encodeProject, isProjectDocument, projectNameOf } from './codec.js';
 import { projectData } from './document.js';
 import { deliver, desktopHandle, isAbort, openForWriting, pickSaveTarget } from './file-saving.js';
@@ -33,7 +34,7 @@ export async function saveProject(saveAs) {
   let mediaNames = null;
   let notice = null;
   if (target?.handle.desktop) {
-    const step = await hooks.projectFolderStep(target, !editor.projectHandle || saveAs);
+    const step = await projectFolderStep(target, !editor.projectHandle || saveAs);
     if (!step) return false;
     ({ target, mediaNames, notice = null } = step);
   }
@@ -52,7 +53,7 @@ export async function saveProject(saveAs) {
   } else {
     editor.projectHandle = null;
   }
-  hooks.setDirty(false);
+  setDirty(false);
   const report = savedReport(savedName, mediaNames, target);
   // Failed song copies go with the report, so that neither hides the other.
   toast(notice ? report + STATUS_SEPARATOR + notice : report);
@@ -129,7 +130,7 @@ async function chooseBrowserFile() {
 }
 
 export async function openProject() {
-  if (!(await hooks.okToLeave('opening another project'))) return;
+  if (!(await okToLeave('opening another project'))) return;
   if (desktop) {
     const path = await desktop.pickOpenFile('Sonavell project', ['corvessa']);
     if (path) await openProjectPath(path);
@@ -154,7 +155,7 @@ async function recentItem(entry) {
       if (!info) {
         removeRecent(entry.path);
         toast(`"${name}" isn't at ${entry.path} any more \u2014 removed it from the list`);
-      } else if (await hooks.okToLeave('opening another project')) {
+      } else if (await okToLeave('opening another project')) {
         await openProjectPath(entry.path);
       }
     },

@@ -1,7 +1,7 @@
 // The questions other features ask: save changes before going on, replace files that already
 // exist, and recover unsaved work at start. `questions` holds the answer function of the open
 // save or replace question, for the key dispatcher; the recovery question has no keys.
-import { $ } from '../chrome/dom.js';
+import { $ } from '../ui/dom.js';
 
 export const questions = { saveChoice: null, replaceChoice: null };
 

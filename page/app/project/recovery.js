@@ -2,7 +2,7 @@
 // start-up file) waits until the question is settled.
 import { desktop } from '../../desktop.js';
 import { editor } from '../arrange/model.js';
-import { toast } from '../chrome/feedback.js';
+import { toast } from '../ui/feedback.js';
 import { autosave, autosaving, clearAutosave } from './autosave.js';
 import { desktopHandle } from './file-saving.js';
 import { loadProject } from './load.js';

@@ -2,7 +2,7 @@
 // just chosen, the question about songs added since on later saves, and copying the songs.
 import { desktop } from '../../desktop.js';
 import { editor, state } from '../arrange/model.js';
-import { setStatus } from '../chrome/feedback.js';
+import { setStatus } from '../ui/feedback.js';
 import { baseOf, dirOf } from '../library/paths.js';
 import {
   copyFailures, copyingStatus, folderQuestion, hasCopy, newSongCandidates, newSongsQuestion,

@@ -1,8 +1,8 @@
 // Whether the project has changes that are not in its file, shown in the title and the top
 // bar, and asking before such changes would be dropped.
 import { editor } from '../arrange/model.js';
-import { hooks } from '../hooks.js';
-import { $ } from '../chrome/dom.js';
+import { clearAutosave } from './autosave.js';
+import { $ } from '../ui/dom.js';
 import { askSaveChanges } from './questions.js';
 import { saveProject } from './project-files.js';
 
@@ -12,7 +12,7 @@ export function setDirty(unsaved) {
   const label = $('#projName');
   label.textContent = unsaved ? `${editor.projectName} \u2022` : editor.projectName;
   label.title = unsaved ? 'Unsaved changes (Ctrl+S to save)' : 'Saved';
-  if (!unsaved) hooks.clearAutosave(false);
+  if (!unsaved) clearAutosave(false);
 }
 
 // The name the title and the top bar show, as a new project or an example gets it.

@@ -1,6 +1,6 @@
 // Installing an add-on (its installer runs in a terminal window) and removing both add-ons.
 import { desktop } from '../../desktop.js';
-import { toast } from '../chrome/feedback.js';
+import { toast } from '../ui/feedback.js';
 import { failureText } from './stems-api.js';
 
 const INSTALLER_OPENED = 'The installer opened in its own window. When it says it\'s done, come back and click "Check again" (or reopen the tool).';

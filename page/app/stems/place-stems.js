@@ -1,7 +1,8 @@
 // Stems on new tracks under the song's track: a copy of every selected clip of the song on each,
 // in one undo step.
-import { hooks } from '../hooks.js';
-import { afterEdit } from '../arrange/edit.js';
+import { fxOf } from '../audio/fx-record.js';
+import { requestStretch } from '../library/stretch-queue.js';
+import { afterTrackEdit } from '../arrange/edit.js';
 import { copyClip, selectedClips } from '../arrange/groups.js';
 import { editor, state } from '../arrange/model.js';
 import { addTrack, trackById } from '../arrange/tracks.js';
@@ -31,16 +32,15 @@ export function placeStems(clip, src, stemSrcs, muteOriginal) {
   for (const { stem, src: stemSrc } of stemSrcs) {
     const track = addTrack(trackName(stem), at++);
     if (STEM_COLORS[stem]) track.color = STEM_COLORS[stem];
-    if (songTrack) track.fx = deepCopy(hooks.fxOf(songTrack));
+    if (songTrack) track.fx = deepCopy(fxOf(songTrack));
     for (const from of songClips) {
       const copy = { ...copyClip(from), trackId: track.id, sourceId: stemSrc.id };
       delete copy.group;
       state.clips.push(copy);
       editor.selection.add(copy.id);
     }
-    hooks.requestStretch(stemSrc);
+    requestStretch(stemSrc);
   }
   if (muteOriginal && songTrack) songTrack.mute = true;
-  hooks.renderHeaders();
-  afterEdit();
+  afterTrackEdit();
 }

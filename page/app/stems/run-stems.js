@@ -1,10 +1,11 @@
 // Separating the dialog's song (or reusing an earlier result): progress while the host works,
 // then each stem as a source with the song's timing, placed under the song's track.
-import { hooks } from '../hooks.js';
+import { writeStemTiming } from '../library/stem-timing.js';
+import { renderLibrary } from '../library/library-panel.js';
 import { stripExt } from '../arrange/format.js';
 import { editor } from '../arrange/model.js';
-import { $ } from '../chrome/dom.js';
-import { setStatus, toast } from '../chrome/feedback.js';
+import { $ } from '../ui/dom.js';
+import { setStatus, toast } from '../ui/feedback.js';
 import { ensureDecoded } from '../library/decoding.js';
 import { makeSource } from '../library/sources.js';
 import { placeStems } from './place-stems.js';
@@ -105,9 +106,9 @@ export async function runStems(fresh) {
     showStemProgress(0.94, 'Loading stems…');
     const stems = [];
     for (const stem of job.stems) stems.push({ stem, src: await stemSource(job, stem, ext, song, label, src) });
-    if (job.folder) hooks.writeStemTiming(job.folder, src);
+    if (job.folder) writeStemTiming(job.folder, src);
     placeStems(clip, src, stems, $('#stMute').checked);
-    hooks.renderLibrary();
+    renderLibrary();
     const reused = job.cached ? ' (reused earlier result)' : '';
     showStemProgress(1, `Done${reused}. Stems saved in ${job.folder}`);
     closeStemsDialog();

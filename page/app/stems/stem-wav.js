@@ -1,7 +1,7 @@
 // The song as the separation gets it: a 32-bit float WAV of all its channels (encodeWav's bytes)
 // and the SHA-1 of those bytes, made once per song while the dialog stays with it.
-import { FORMATS } from '../export/formats.js';
-import { wavBytes } from '../export/wav.js';
+import { FORMATS } from '../formats/formats.js';
+import { wavBytes } from '../formats/wav.js';
 import { ensureDecoded } from '../library/decoding.js';
 import { stemsUi } from './stems-state.js';
 

@@ -1,6 +1,6 @@
 // The stems dialog's elements: progress, the action buttons, the earlier-result box.
-import { $ } from '../chrome/dom.js';
-import { setStatus } from '../chrome/feedback.js';
+import { $ } from '../ui/dom.js';
+import { setStatus } from '../ui/feedback.js';
 
 export function showStemProgress(fraction, text) {
   $('#stBarWrap').hidden = false;

@@ -3,7 +3,7 @@
 import { desktop } from '../../desktop.js';
 import { stripExt } from '../arrange/format.js';
 import { editor } from '../arrange/model.js';
-import { $ } from '../chrome/dom.js';
+import { $ } from '../ui/dom.js';
 import { installAddon } from './addons.js';
 import { runStems } from './run-stems.js';
 import { stemsApi } from './stems-api.js';

@@ -6,13 +6,13 @@ import { afterEdit } from '../arrange/edit.js';
 import { snap } from '../arrange/snapping.js';
 import { pushUndo } from '../arrange/undo.js';
 import { ENV_PARAMS } from '../audio/automation.js';
-import { followDrag } from '../chrome/drag.js';
-import { showMenu } from '../chrome/menu.js';
+import { followDrag } from '../ui/drag.js';
+import { showMenu } from '../ui/menu.js';
 import { envLane, envVOfY } from './automation-lines.js';
-import { xToBeat } from './geometry.js';
+import { xToBeat } from '../ui/geometry.js';
 import { hideGainTip, showTip } from './gain-tip.js';
 import { localPos } from './hit-test.js';
-import { redraw } from './view.js';
+import { redraw } from '../ui/view.js';
 
 function showValue(e, param, v) {
   const { label, fmt } = ENV_PARAMS[param];

@@ -2,7 +2,7 @@
 // clips, and what of it lies under the mouse.
 import { state } from '../arrange/model.js';
 import { autoPoints, envDenorm, envNorm, envValueAt, ENV_PARAMS } from '../audio/automation.js';
-import { beatToX, rowAt, rowY, trackH, xToBeat } from './geometry.js';
+import { beatToX, rowAt, rowY, trackH, xToBeat } from '../ui/geometry.js';
 
 const SAMPLE_PX = 2;
 const MIN_SPAN_BEATS = 1e-9;

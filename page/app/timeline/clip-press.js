@@ -1,6 +1,10 @@
 // A left press on the timeline: cursor, focus, the Split tool, selection, and the one drag that
 // follows until release. A drag takes its undo step at its first real move; a plain click none.
 import { hooks } from '../hooks.js';
+import { hideMenu } from '../ui/menu.js';
+import { envHit } from './automation-lines.js';
+import { startEnvDrag } from './automation-drag.js';
+import { activateLibRow } from '../library/library-panel.js';
 import { splitAndSelectLeft } from '../arrange/clip-edits.js';
 import { moveProjectCursor } from '../arrange/cursor.js';
 import { afterEdit } from '../arrange/edit.js';
@@ -9,13 +13,13 @@ import { newId } from '../arrange/ids.js';
 import { editor, state } from '../arrange/model.js';
 import { snap } from '../arrange/snapping.js';
 import { pushUndo } from '../arrange/undo.js';
-import { followDrag } from '../chrome/drag.js';
-import { toast } from '../chrome/feedback.js';
-import { view, redraw } from './view.js';
-import { rowAt, xToBeat } from './geometry.js';
+import { followDrag } from '../ui/drag.js';
+import { toast } from '../ui/feedback.js';
+import { view, redraw } from '../ui/view.js';
+import { rowAt, xToBeat } from '../ui/geometry.js';
 import { hitTest, localPos } from './hit-test.js';
 import { laneEdgeAt, startTrackResize } from './track-resize.js';
-import { timelineCanvas } from './viewport.js';
+import { timelineCanvas } from '../ui/viewport.js';
 import { prepareMove, stepMove } from './drag-move.js';
 import { prepareEdge, stepTrimLeft, stepTrimRight } from './drag-edges.js';
 import { prepareLine, stepFade, stepGain, stepPan, stepPoint } from './drag-lines.js';
@@ -120,7 +124,7 @@ function selectPressed(clip, shift) {
 export function onTimelineMouseDown(e) {
   if (e.button !== 0) return;
   timelineCanvas().focus({ preventScroll: true });
-  hooks.hideMenus();
+  hideMenu();
   const { x, y } = localPos(e);
   const edge = laneEdgeAt(y);
   if (edge >= 0) {
@@ -128,9 +132,9 @@ export function onTimelineMouseDown(e) {
     return;
   }
   moveProjectCursor(Math.max(0, snap(xToBeat(x), e.altKey)), e.shiftKey);
-  const env = editor.tool === 'select' ? hooks.envHit?.(x, y) : null;
+  const env = editor.tool === 'select' ? envHit(x, y) : null;
   if (env) {
-    hooks.startEnvDrag?.(env, e, x, y);
+    startEnvDrag(env, e, x, y);
     return;
   }
   const track = state.tracks[rowAt(y)];
@@ -148,7 +152,7 @@ export function onTimelineMouseDown(e) {
     return;
   }
   const keep = selectPressed(hit.clip, e.shiftKey);
-  hooks.activateLibRow(editor.sources.get(hit.clip.sourceId));
+  activateLibRow(editor.sources.get(hit.clip.sourceId));
   hooks.renderProps();
   redraw();
   if (!keep) return;

@@ -1,5 +1,5 @@
 // The transport clock: the project cursor in bars and in time, and the tempo there.
-import { $ } from '../chrome/dom.js';
+import { $ } from '../ui/dom.js';
 import { fmtBars, fmtTime } from '../arrange/format.js';
 import { beatToSec, bpmAt } from '../arrange/tempo-map.js';
 import { projectCursorBeat } from './cursor.js';

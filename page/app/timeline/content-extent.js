@@ -1,8 +1,8 @@
 // How far the timeline reaches, in pixels at the current zoom.
 import { editor, state } from '../arrange/model.js';
-import { view } from './view.js';
-import { contentEnd, trackTop } from './geometry.js';
-import { visibleWidth } from './viewport.js';
+import { view } from '../ui/view.js';
+import { contentEnd, trackTop } from '../ui/geometry.js';
+import { visibleWidth } from '../ui/viewport.js';
 
 const MARGIN_BARS = 8;
 

@@ -1,8 +1,8 @@
 // The project cursor on screen: the spot keyboard zoom keeps still, and scrolling it into view.
 import { projectCursorBeat } from '../arrange/cursor.js';
-import { beatToX } from './geometry.js';
-import { visibleWidth } from './viewport.js';
-import { view, redraw } from './view.js';
+import { beatToX } from '../ui/geometry.js';
+import { visibleWidth } from '../ui/viewport.js';
+import { view, redraw } from '../ui/view.js';
 import { syncHScroll } from './scroll-extent.js';
 
 export { projectCursorBeat };

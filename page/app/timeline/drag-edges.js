@@ -4,7 +4,7 @@ import { editor, state } from '../arrange/model.js';
 import { clamp } from '../arrange/numbers.js';
 import { snap } from '../arrange/snapping.js';
 import { clipBeatAt, clipEnd, clipSrcAt } from '../arrange/source-timing.js';
-import { xToBeat } from './geometry.js';
+import { xToBeat } from '../ui/geometry.js';
 
 const MIN_BEATS = 1 / 32;
 const MAX_REPEATS = 1000;

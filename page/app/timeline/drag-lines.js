@@ -1,11 +1,11 @@
 // Drags on a clip's fades, its gain or pan line, and the points of those lines.
-import { fmtPan } from '../audio/levels.js';
+import { fmtPan } from '../ui/levels.js';
 import { clipPanAt, ptsValueAt } from '../arrange/envelopes.js';
 import { GAIN_MAX, yToGain, yToPan } from '../arrange/lines.js';
 import { clamp } from '../arrange/numbers.js';
 import { snap } from '../arrange/snapping.js';
 import { clipLenBeats } from '../arrange/source-timing.js';
-import { rowY, trackH, trackIndex, xToBeat } from './geometry.js';
+import { rowY, trackH, trackIndex, xToBeat } from '../ui/geometry.js';
 import { showGainTip, showTip } from './gain-tip.js';
 
 const SILENT_GAIN = 0.01;

@@ -6,8 +6,8 @@ import { editor, state } from '../arrange/model.js';
 import { stripExt } from '../arrange/format.js';
 import { clipLenBeats } from '../arrange/source-timing.js';
 import { addTrack } from '../arrange/tracks.js';
-import { view } from './view.js';
-import { rowAt, trackIndex } from './geometry.js';
+import { view } from '../ui/view.js';
+import { rowAt, trackIndex } from '../ui/geometry.js';
 import { snapMove } from './snap-move.js';
 import { updateScrollExtent } from './scroll-extent.js';
 

@@ -1,19 +1,20 @@
 // One clip on the timeline: body, waveform, file beats, fades, gain or pan line, label, outline,
 // group stripe and fade handles. Work is limited to the clip's visible columns.
-import { hooks } from '../hooks.js';
+import { groupColor } from '../arrange/groups.js';
+import { stretchPendingFor } from '../library/stretch-plan.js';
 import { CLIP_HEAD, editor, state, TRACK_H } from '../arrange/model.js';
-import { view } from './view.js';
-import { beatToX, xToBeat } from './geometry.js';
+import { view } from '../ui/view.js';
+import { beatToX, xToBeat } from '../ui/geometry.js';
 import { clipGainAt, clipEnvelope, clipPanAt, curveFn } from '../arrange/envelopes.js';
 import { gainLineY, panLineY, waveArea } from '../arrange/lines.js';
 import { clipBeatAt, clipSrcAt, matched, rateOf, srcBeatAt, srcTimeAtBeat } from '../arrange/source-timing.js';
 import { bpmAt } from '../arrange/tempo-map.js';
 import { stripExt } from '../arrange/format.js';
 import { fmtBpm } from './flags.js';
-import { hexA } from './canvas.js';
+import { hexA } from '../ui/canvas.js';
 import { forEachWaveColumn } from './wave-columns.js';
 import { mod } from '../arrange/numbers.js';
-import { keyInfo } from '../library/keys.js';
+import { keyInfo } from '../arrange/musical-keys.js';
 import { anySolo } from '../arrange/tracks.js';
 
 const LABEL_SEP = '  ·  ';
@@ -111,11 +112,11 @@ export function drawClip(ctx, clip, track, x0, x1, y, W, env = clipEnvelope(clip
     ctx.lineWidth = 1;
     ctx.strokeRect(Math.max(x0, -3) + 0.5, top + 0.5, Math.min(x1, W + 3) - Math.max(x0, -3) - 1, h - 1);
   }
-  const groupColor = clip.group ? hooks.groupColor(clip.group) : null;
+  const stripeColor = clip.group ? groupColor(clip.group) : null;
   const stripeFrom = Math.max(x0 + 2, -2);
   const stripeTo = Math.min(x1 - 2, W + 2);
-  if (groupColor && stripeTo > stripeFrom) {
-    ctx.fillStyle = groupColor;
+  if (stripeColor && stripeTo > stripeFrom) {
+    ctx.fillStyle = stripeColor;
     ctx.fillRect(stripeFrom, bottom - 5, stripeTo - stripeFrom, 3);
   }
   if ((selected || view.hoverClipId === clip.id) && x1 - x0 > 16) {
@@ -275,7 +276,7 @@ export function clipLabel(clip, src) {
     const beat = Math.max(clip.startBeat, xToBeat(0));
     const ratio = rateOf(src, beat);
     if (Math.abs(ratio - 1) > 0.0001) {
-      const pending = editor.stretchMode === 'pitch' && hooks.stretchPendingFor(src) ? ' …' : '';
+      const pending = editor.stretchMode === 'pitch' && stretchPendingFor(src) ? ' …' : '';
       parts.push(`${fmtBpm(src.bpm)}→${fmtBpm(bpmAt(beat))} BPM (${(ratio * 100).toFixed(1)}%)${pending}`);
     }
   }

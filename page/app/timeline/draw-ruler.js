@@ -1,12 +1,12 @@
 // The ruler above the lanes: the three flag rows, then bars and beats over minutes and seconds.
 import { editor, state } from '../arrange/model.js';
-import { beatToX, xToBeat } from './geometry.js';
+import { beatToX, xToBeat } from '../ui/geometry.js';
 import { tempoSegs } from '../arrange/tempo-map.js';
-import { crisp, hexA, sizeCanvas } from './canvas.js';
+import { crisp, hexA, sizeCanvas } from '../ui/canvas.js';
 import { barLabelStep, gridLines, timeLabel, timeTicks } from './grid.js';
 import { FLAG_FONT, FLAGS_H, flagBoxes, ROW_H } from './flags.js';
 import { projectCursorBeat } from './cursor.js';
-import { rulerCanvas } from './viewport.js';
+import { rulerCanvas } from '../ui/viewport.js';
 
 const KIND_COLORS = { marker: '#e8913a', tempo0: '#9b6cf0', tempo: '#9b6cf0', region: '#4fe0d0' };
 function rowHint(ctx, text, row) {

@@ -1,16 +1,18 @@
 // The track lanes and everything on them, drawn as a whole each time the view is dirty.
-import { hooks } from '../hooks.js';
+import { hitTest } from './hit-test.js';
+import { drawLiveTake } from './live-take.js';
+import { drawEnvelopes } from './automation-lines.js';
 import { editor, state, TRACK_H } from '../arrange/model.js';
-import { view } from './view.js';
-import { beatToX, rowY, trackH, trackTop, xToBeat } from './geometry.js';
+import { view } from '../ui/view.js';
+import { beatToX, rowY, trackH, trackTop, xToBeat } from '../ui/geometry.js';
 import { snap } from '../arrange/snapping.js';
 import { clipEnd } from '../arrange/source-timing.js';
-import { crisp, sizeCanvas } from './canvas.js';
+import { crisp, sizeCanvas } from '../ui/canvas.js';
 import { gridLines } from './grid.js';
 import { drawClip } from './draw-clip.js';
 import { trackEnvelopes } from '../arrange/track-envelopes.js';
 import { projectCursorBeat } from './cursor.js';
-import { timelineCanvas } from './viewport.js';
+import { timelineCanvas } from '../ui/viewport.js';
 import { anySolo } from '../arrange/tracks.js';
 
 const GRID_SHADES = ['rgba(255,255,255,0.16)', 'rgba(255,255,255,0.13)', 'rgba(255,255,255,0.06)', 'rgba(255,255,255,0.03)'];
@@ -113,7 +115,7 @@ function drawDropGhost(ctx) {
 
 function drawSplitPreview(ctx) {
   const { x, y, alt } = view.hover;
-  const hit = hooks.hitTest(x, y);
+  const hit = hitTest(x, y);
   if (!hit) return;
   const row = state.tracks.findIndex((t) => t.id === hit.clip.trackId);
   const top = rowY(row);
@@ -165,10 +167,10 @@ export function drawTimeline(canvas = timelineCanvas(), ctx = canvas.getContext(
   dashedLines(ctx, state.markers.map((m) => m.beat), W, H, 'rgba(232,145,58,0.55)');
   dashedLines(ctx, state.tempos.map((t) => t.beat), W, H, 'rgba(155,108,240,0.6)');
   drawClips(ctx, rows, W);
-  hooks.drawLiveTake(ctx, W, H);
+  drawLiveTake(ctx, W, H);
   if (view.dropGhost) drawDropGhost(ctx);
   if (editor.tool === 'split' && view.hover && !view.drag) drawSplitPreview(ctx);
-  hooks.drawAutomation(ctx, W, H);
+  drawEnvelopes(ctx, W, H);
   if (view.trackMoveLine != null) {
     ctx.fillStyle = '#4fb3ff';
     ctx.fillRect(0, view.trackMoveLine - 1, W, 3);

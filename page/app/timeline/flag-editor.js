@@ -4,7 +4,7 @@ import { fmtBpm } from '../arrange/format.js';
 import { state } from '../arrange/model.js';
 import { MAX_FLAG_BPM, MIN_FLAG_BPM, renameFlag, retimeFlag } from '../arrange/ruler-edits.js';
 import { flagBoxes } from './flags.js';
-import { rulerCanvas } from './viewport.js';
+import { rulerCanvas } from '../ui/viewport.js';
 
 const PLACEHOLDERS = { marker: 'Marker name', region: 'Region name' };
 const isTempo = (kind) => kind === 'tempo' || kind === 'tempo0';

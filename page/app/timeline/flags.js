@@ -3,8 +3,8 @@
 import { state } from '../arrange/model.js';
 import { sortedMarkers } from '../arrange/cursor.js';
 import { fmtBpm } from '../arrange/format.js';
-import { beatToX } from './geometry.js';
-import { rulerCanvas } from './viewport.js';
+import { beatToX } from '../ui/geometry.js';
+import { rulerCanvas } from '../ui/viewport.js';
 
 export const ROW_H = 16;
 export const FLAGS_H = 3 * ROW_H;

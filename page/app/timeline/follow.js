@@ -2,9 +2,9 @@
 // running program only; the Follow box also stores it.
 import { hooks } from '../hooks.js';
 import { editor } from '../arrange/model.js';
-import { view } from './view.js';
-import { $ } from '../chrome/dom.js';
-import { projectCursorBeat } from './cursor.js';
+import { view } from '../ui/view.js';
+import { $ } from '../ui/dom.js';
+import { projectCursorBeat, revealBeat } from './cursor.js';
 
 export function setFollow(on) {
   view.followPlayhead = on;
@@ -19,5 +19,5 @@ export function stopFollowWhilePlaying() {
 export function chooseFollow(on) {
   setFollow(on);
   hooks.storeNavigationFollow(on);
-  if (on) hooks.revealBeat(projectCursorBeat());
+  if (on) revealBeat(projectCursorBeat());
 }

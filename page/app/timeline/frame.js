@@ -1,16 +1,19 @@
 // The animation-frame loop: follows playback and redraws the timeline, ruler and clock only when
 // something marked the view dirty, or on every frame while playing. Any number of changes
 // between two frames cost one redraw.
-import { hooks } from '../hooks.js';
+import { currentBeat, stopAndReturn } from '../audio/transport.js';
+import { drawMeters } from '../audio/meters.js';
+import { playback } from '../audio/playback.js';
+import { drawLoudness } from '../audio/loudness.js';
 import { editor } from '../arrange/model.js';
-import { view } from './view.js';
-import { beatToX } from './geometry.js';
+import { view } from '../ui/view.js';
+import { beatToX } from '../ui/geometry.js';
 import { pinTiming } from '../arrange/source-timing.js';
 import { drawTimeline } from './draw-timeline.js';
 import { drawRuler } from './draw-ruler.js';
 import { updateClock } from './clock.js';
 import { syncHScroll } from './scroll-extent.js';
-import { visibleWidth } from './viewport.js';
+import { visibleWidth } from '../ui/viewport.js';
 
 const FOLLOW_EDGE = 0.92;
 const FOLLOW_LEAD = 0.08;
@@ -23,10 +26,10 @@ export function markMetersLive() {
 }
 
 function followPlayback() {
-  const beat = hooks.currentBeat();
+  const beat = currentBeat();
   editor.playhead = beat;
-  if (beat >= hooks.playEndBeat()) {
-    hooks.stopAndReturn();
+  if (beat >= playback.endBeat) {
+    stopAndReturn();
     return;
   }
   if (!view.followPlayhead || view.drag) return;
@@ -54,8 +57,8 @@ export function drawView() {
 export function frame() {
   try {
     if (editor.playing) followPlayback();
-    if (editor.playing || metersLive) metersLive = hooks.drawMeters();
-    hooks.drawLoudness();
+    if (editor.playing || metersLive) metersLive = drawMeters();
+    drawLoudness();
     if (view.dirty || editor.playing) {
       drawView();
       view.dirty = false;

@@ -1,6 +1,6 @@
 // The small tooltip beside the mouse that shows a gain or pan value while pointing or dragging.
-import { fmtDb } from '../audio/levels.js';
-import { $ } from '../chrome/dom.js';
+import { fmtDb } from '../ui/levels.js';
+import { $ } from '../ui/dom.js';
 
 export function showTip(e, text) {
   const tip = $('#gainTip');

@@ -1,8 +1,8 @@
 // Where the grid lines, bar numbers and time ticks of the timeline and ruler fall. Every step
 // grows with the zoom so lines stay a readable distance apart at any zoom.
 import { state } from '../arrange/model.js';
-import { view } from './view.js';
-import { beatToX, xToBeat } from './geometry.js';
+import { view } from '../ui/view.js';
+import { beatToX, xToBeat } from '../ui/geometry.js';
 import { beatToSec, secToBeat, tempoSegs } from '../arrange/tempo-map.js';
 
 const LABEL_BARS = [1, 2, 4, 8, 16, 32, 64];

@@ -1,20 +1,20 @@
 // Dragging the view by hand: the middle button with any tool, the left button with the Hand
 // tool. It runs before, and instead of, every editing handler.
-import { hooks } from '../hooks.js';
+import { hideMenu } from '../ui/menu.js';
 import { editor } from '../arrange/model.js';
-import { view } from './view.js';
+import { view } from '../ui/view.js';
 import { browseTimeline } from './scroll-zoom.js';
 import { rememberView } from './view-history.js';
 import { stopFollowWhilePlaying } from './follow.js';
-import { timelineCanvas } from './viewport.js';
-import { followDrag } from '../chrome/drag.js';
+import { timelineCanvas } from '../ui/viewport.js';
+import { followDrag } from '../ui/drag.js';
 
 export function startTimelinePan(e) {
   if (!(e.button === 1 || (e.button === 0 && editor.tool === 'hand'))) return;
   e.preventDefault();
   e.stopImmediatePropagation();
   timelineCanvas().focus({ preventScroll: true });
-  hooks.hideMenus();
+  hideMenu();
   rememberView();
   stopFollowWhilePlaying();
   document.body.classList.add('timeline-panning');

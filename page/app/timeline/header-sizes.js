@@ -1,7 +1,7 @@
 // The track headers' heights follow their lanes; short and tiny headers hide some controls.
 import { state } from '../arrange/model.js';
-import { trackH } from './geometry.js';
-import { $ } from '../chrome/dom.js';
+import { trackH } from '../ui/geometry.js';
+import { $ } from '../ui/dom.js';
 
 const SHORT_H = 84;
 const TINY_H = 74;

@@ -3,9 +3,9 @@ import { CLIP_HEAD, state } from '../arrange/model.js';
 import { clipEnvelope, clipGainAt, clipPanAt } from '../arrange/envelopes.js';
 import { gainLineY, panLineY } from '../arrange/lines.js';
 import { clipEnd } from '../arrange/source-timing.js';
-import { EDGE_PX, view } from './view.js';
-import { beatToX, rowAt, rowY, trackH, xToBeat } from './geometry.js';
-import { timelineCanvas } from './viewport.js';
+import { EDGE_PX, view } from '../ui/view.js';
+import { beatToX, rowAt, rowY, trackH, xToBeat } from '../ui/geometry.js';
+import { timelineCanvas } from '../ui/viewport.js';
 
 const SPARE_PX = 1;
 const FADE_GRAB_PX = 8;

@@ -1,16 +1,17 @@
 // The mouse over the timeline without a button held: cursors and value tooltips by zone, the
 // Split tool's preview, and double-clicks on edges, lines and points.
-import { fmtDb, fmtPan } from '../audio/levels.js';
-import { hooks } from '../hooks.js';
+import { fmtDb, fmtPan } from '../ui/levels.js';
+import { envHit } from './automation-lines.js';
+import { deleteEnvPoint } from '../arrange/automation-points.js';
 import { addClipPoint, removeClipPoint } from '../arrange/clip-points.js';
 import { clipGainAt, clipPanAt } from '../arrange/envelopes.js';
 import { editor } from '../arrange/model.js';
 import { snap } from '../arrange/snapping.js';
-import { view, redraw } from './view.js';
+import { view, redraw } from '../ui/view.js';
 import { hitTest, localPos } from './hit-test.js';
 import { laneEdgeAt, resetTrackHeight } from './track-resize.js';
 import { hideGainTip, showTip } from './gain-tip.js';
-import { timelineCanvas } from './viewport.js';
+import { timelineCanvas } from '../ui/viewport.js';
 
 const ZONE_CURSORS = {
   fadein: 'ne-resize', fadeout: 'nw-resize', gain: 'ns-resize', pan: 'ns-resize', gainpt: 'move', panpt: 'move', left: 'ew-resize', right: 'ew-resize',
@@ -40,7 +41,7 @@ export function onTimelineHover(e) {
   }
   // The Hand and Zoom tools show their own cursors through the page's classes.
   const ownCursor = editor.tool === 'hand' || editor.tool === 'zoom';
-  if (edge >= 0 || (editor.tool === 'select' && hooks.envHit?.(x, y))) {
+  if (edge >= 0 || (editor.tool === 'select' && envHit(x, y))) {
     setCursor(ownCursor ? '' : edge >= 0 ? 'row-resize' : 'pointer');
     hideGainTip();
     return;
@@ -78,9 +79,9 @@ export function onTimelineDoubleClick(e) {
     resetTrackHeight(edge);
     return;
   }
-  const env = hooks.envHit?.(x, y);
+  const env = envHit(x, y);
   if (env) {
-    if (env.point) hooks.deleteEnvPoint?.(env);
+    if (env.point) deleteEnvPoint(env);
     return;
   }
   const hit = hitTest(x, y);

@@ -4,10 +4,10 @@ import { fmtTime } from '../arrange/format.js';
 import { CLIP_HEAD, editor } from '../arrange/model.js';
 import { drawLiveWave } from './live-wave.js';
 import { beatToSec, secToBeat } from '../arrange/tempo-map.js';
-import { hooks } from '../hooks.js';
+import { currentBeat } from '../audio/transport.js';
 import { capturedSeconds } from '../audio/take-level.js';
 import { takes } from '../audio/take-state.js';
-import { beatToX, rowY, trackH, trackIndex } from './geometry.js';
+import { beatToX, rowY, trackH, trackIndex } from '../ui/geometry.js';
 
 const LANE_INSET = 3;
 const LANE_SHRINK = 7;
@@ -22,7 +22,7 @@ function takeSpan(take) {
     return [from, secToBeat(beatToSec(from) + take.saving.seconds)];
   }
   const from = secToBeat(beatToSec(take.b0) + Math.max(0, take.startAt - take.latency - take.t0));
-  return [from, editor.playing ? hooks.currentBeat() : from];
+  return [from, editor.playing ? currentBeat() : from];
 }
 
 export function drawLiveTake(ctx, W, H) {

@@ -7,9 +7,9 @@
 // the lane or the pixel ratio change.
 import { PEAK_RATE } from '../arrange/model.js';
 import { beatToSec, tempoSegs } from '../arrange/tempo-map.js';
-import { xToBeat } from './geometry.js';
+import { xToBeat } from '../ui/geometry.js';
 import { copyTile, pixelTile } from './pixel-tile.js';
-import { view } from './view.js';
+import { view } from '../ui/view.js';
 
 const CHUNK = 512;
 const BATCH = 16;

@@ -3,7 +3,7 @@
 import { editor, state } from '../arrange/model.js';
 import { groupMembers } from '../arrange/groups.js';
 import { clipEnd } from '../arrange/source-timing.js';
-import { rowAt, trackIndex, xToBeat } from './geometry.js';
+import { rowAt, trackIndex, xToBeat } from '../ui/geometry.js';
 
 export function marqueeSelect(drag, x, y) {
   drag.x1 = x;

@@ -1,8 +1,8 @@
 // The timeline's mouse tool and the cursor classes that show it.
-import { redraw } from './view.js';
-import { hooks } from '../hooks.js';
+import { redraw } from '../ui/view.js';
+import { showTool } from './tools.js';
 import { editor } from '../arrange/model.js';
-import { $ } from '../chrome/dom.js';
+import { $ } from '../ui/dom.js';
 
 export function setMouseTool(tool) {
   editor.tool = tool;
@@ -13,6 +13,6 @@ export function setMouseTool(tool) {
     hand.classList.toggle('on', tool === 'hand');
     hand.setAttribute('aria-pressed', String(tool === 'hand'));
   }
-  hooks.showTool(tool);
+  showTool(tool);
   redraw();
 }

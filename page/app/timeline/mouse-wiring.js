@@ -1,5 +1,5 @@
 // The timeline canvas's editing listeners (the Hand and Zoom tools take their presses first).
-import { timelineCanvas } from './viewport.js';
+import { timelineCanvas } from '../ui/viewport.js';
 import { onTimelineMouseDown } from './clip-press.js';
 import { onTimelineDoubleClick, onTimelineHover, onTimelineLeave } from './hover.js';
 

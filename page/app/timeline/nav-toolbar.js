@@ -1,13 +1,13 @@
 // The navigation toolbar under the timeline shows the view's state: zoom, what can be fitted,
 // track heights, the selection and the visible time.
 import { editor, MAX_TRACK_H, MIN_TRACK_H, state, TRACK_H } from '../arrange/model.js';
-import { MAX_TIME_ZOOM, MIN_TIME_ZOOM, view } from './view.js';
-import { $ } from '../chrome/dom.js';
-import { xToBeat } from './geometry.js';
+import { MAX_TIME_ZOOM, MIN_TIME_ZOOM, view } from '../ui/view.js';
+import { $ } from '../ui/dom.js';
+import { xToBeat } from '../ui/geometry.js';
 import { beatToSec } from '../arrange/tempo-map.js';
 import { fmtTime } from '../arrange/format.js';
 import { updateRangeScrollbar } from './range-thumb.js';
-import { visibleWidth } from './viewport.js';
+import { visibleWidth } from '../ui/viewport.js';
 
 const LOG_RANGE = Math.log(MAX_TIME_ZOOM / MIN_TIME_ZOOM);
 

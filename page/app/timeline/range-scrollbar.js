@@ -1,17 +1,17 @@
 // The range scrollbar under the timeline: its thumb is the visible part of the song. Dragging the
 // centre scrolls, dragging an edge zooms, a press beside the thumb pages.
 import { state } from '../arrange/model.js';
-import { view, redraw } from './view.js';
-import { $ } from '../chrome/dom.js';
-import { followDrag } from '../chrome/drag.js';
-import { xToBeat } from './geometry.js';
+import { view, redraw } from '../ui/view.js';
+import { $ } from '../ui/dom.js';
+import { followDrag } from '../ui/drag.js';
+import { xToBeat } from '../ui/geometry.js';
 import { gridSize } from '../arrange/snapping.js';
 import { browseTimeline, fitWholeSong, setVisibleBeatRange } from './scroll-zoom.js';
 import { updateScrollExtent } from './scroll-extent.js';
 import { timelineWidth } from './content-extent.js';
 import { rememberView } from './view-history.js';
 import { stopFollowWhilePlaying } from './follow.js';
-import { visibleWidth } from './viewport.js';
+import { visibleWidth } from '../ui/viewport.js';
 
 const PAGE = 0.8;
 const MIN_RANGE_BEATS = 0.01;

@@ -1,11 +1,11 @@
 // The range bar under the timeline shows the visible part of the whole as its thumb.
-import { view } from './view.js';
-import { $ } from '../chrome/dom.js';
-import { xToBeat } from './geometry.js';
+import { view } from '../ui/view.js';
+import { $ } from '../ui/dom.js';
+import { xToBeat } from '../ui/geometry.js';
 import { beatToSec } from '../arrange/tempo-map.js';
 import { fmtTime } from '../arrange/format.js';
 import { timelineWidth } from './content-extent.js';
-import { visibleWidth } from './viewport.js';
+import { visibleWidth } from '../ui/viewport.js';
 
 const MIN_THUMB_PX = 32;
 

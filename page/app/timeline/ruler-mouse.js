@@ -1,6 +1,7 @@
 // The ruler's mouse: flags found under the pointer, double-clicks that add or edit flags, the
 // right-click menus, Alt-drags that move flags, and drags that set the time selection and loop.
-import { hooks } from '../hooks.js';
+import { seek } from '../audio/transport.js';
+import { requestAllStretches } from '../library/stretch-queue.js';
 import { moveProjectCursor } from '../arrange/cursor.js';
 import { afterEdit } from '../arrange/edit.js';
 import { addMarker, addTempo, deleteFlag, loopProjectRegion, selectProjectRegion, toggleRamp } from '../arrange/flag-edits.js';
@@ -8,14 +9,14 @@ import { editor } from '../arrange/model.js';
 import { flagMoveBeat, placeFlag, setRulerSpan } from '../arrange/ruler-edits.js';
 import { snap } from '../arrange/snapping.js';
 import { pushUndo } from '../arrange/undo.js';
-import { followDrag } from '../chrome/drag.js';
-import { showMenu } from '../chrome/menu.js';
+import { followDrag } from '../ui/drag.js';
+import { hideMenu, showMenu } from '../ui/menu.js';
 import { FLAGS_H, ROW_H, flagBoxes } from './flags.js';
 import { editFlag } from './flag-editor.js';
-import { xToBeat } from './geometry.js';
+import { xToBeat } from '../ui/geometry.js';
 import { localPos } from './hit-test.js';
-import { view, redraw } from './view.js';
-import { rulerCanvas, timelineCanvas } from './viewport.js';
+import { view, redraw } from '../ui/view.js';
+import { rulerCanvas, timelineCanvas } from '../ui/viewport.js';
 
 const MOVE_THRESHOLD_PX = 4;
 const GRAB_LEFT_PX = 3;
@@ -60,7 +61,7 @@ export function flagMenuItems(flag, beat) {
     case 'marker':
       return [
         { label: 'Rename marker', run: () => editFlag('marker', obj) },
-        { label: 'Go to marker', run: () => hooks.seek(obj.beat) },
+        { label: 'Go to marker', run: () => seek(obj.beat) },
         { label: 'Delete marker', run: () => deleteFlag('marker', obj) },
       ];
     case 'tempo':
@@ -102,7 +103,7 @@ function startFlagMove(flag, x) {
     redraw();
   }, () => {
     if (moved) {
-      if (flag.kind === 'tempo') hooks.requestAllStretches();
+      if (flag.kind === 'tempo') requestAllStretches();
       afterEdit();
     } else if (flag.kind === 'region') selectProjectRegion(flag.obj);
   });
@@ -120,14 +121,14 @@ function startRulerDrag(e, x) {
     dragging = true;
     setRulerSpan(anchor, to);
   }, () => {
-    if (dragging) hooks.seek(editor.loop.start);
+    if (dragging) seek(editor.loop.start);
   });
 }
 
 export function onRulerMouseDown(e) {
   if (e.button !== 0) return;
   timelineCanvas().focus({ preventScroll: true });
-  hooks.hideMenus();
+  hideMenu();
   const { x, y } = rulerPos(e);
   const flag = e.altKey && !e.shiftKey ? flagAt(x, y) : null;
   if (flag) startFlagMove(flag, x);

@@ -1,11 +1,11 @@
 // The native scrollbars that mirror the scroll position, and the clamping of the position to
 // what can be scrolled.
 import { hooks } from '../hooks.js';
-import { view, redraw } from './view.js';
+import { view, redraw } from '../ui/view.js';
 import { contentHeight, maxScrollX, timelineWidth } from './content-extent.js';
-import { $ } from '../chrome/dom.js';
+import { $ } from '../ui/dom.js';
 import { updateNavigation } from './nav-toolbar.js';
-import { visibleHeight, visibleWidth } from './viewport.js';
+import { visibleHeight, visibleWidth } from '../ui/viewport.js';
 
 function shiftHeaders() {
   const inner = $('#headersInner');

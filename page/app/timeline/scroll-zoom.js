@@ -1,10 +1,10 @@
 // Zoom in time and in track height, scrolling, and the fit commands. Each only changes the view
 // and marks it dirty; the next frame draws.
 import { editor, MIN_TRACK_H, state, TRACK_H } from '../arrange/model.js';
-import { MAX_TIME_ZOOM, MIN_TIME_ZOOM, view, redraw } from './view.js';
-import { beatToX, contentEnd, rowAt, rowY, trackH, trackTop, xToBeat } from './geometry.js';
-import { $ } from '../chrome/dom.js';
-import { toast } from '../chrome/feedback.js';
+import { MAX_TIME_ZOOM, MIN_TIME_ZOOM, view, redraw } from '../ui/view.js';
+import { beatToX, contentEnd, rowAt, rowY, trackH, trackTop, xToBeat } from '../ui/geometry.js';
+import { $ } from '../ui/dom.js';
+import { toast } from '../ui/feedback.js';
 import { updateScrollExtent } from './scroll-extent.js';
 import { maxScrollX } from './content-extent.js';
 import { rememberView } from './view-history.js';
@@ -13,7 +13,7 @@ import { sizeHeaders } from './header-sizes.js';
 import { setFollow, stopFollowWhilePlaying } from './follow.js';
 import { playheadAnchor, projectCursorBeat } from './cursor.js';
 import { updateNavigation } from './nav-toolbar.js';
-import { visibleHeight, visibleWidth } from './viewport.js';
+import { visibleHeight, visibleWidth } from '../ui/viewport.js';
 import { clipEnd } from '../arrange/source-timing.js';
 import { setMouseTool } from './mouse-tool.js';
 import { clamp } from '../arrange/numbers.js';

@@ -3,7 +3,7 @@
 import { editor, state } from '../arrange/model.js';
 import { snap } from '../arrange/snapping.js';
 import { clipEnd } from '../arrange/source-timing.js';
-import { view } from './view.js';
+import { view } from '../ui/view.js';
 
 const MAGNET_PX = 8;
 

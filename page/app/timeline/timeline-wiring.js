@@ -1,7 +1,7 @@
 // Puts the timeline's navigation on the page: toolbar buttons, slider, Follow box, wheels,
 // scrollbars, hand and zoom tools, and resizing with the window.
-import { view, redraw } from './view.js';
-import { $ } from '../chrome/dom.js';
+import { view, redraw } from '../ui/view.js';
+import { $ } from '../ui/dom.js';
 import {
   fitAllTracks, fitLoop, fitSelectedClips, fitWholeSong, resetTimelineView, setZoom, toggleTimelineFocus, zoomTracks, scrollVert,
 } from './scroll-zoom.js';

@@ -1,9 +1,9 @@
 // The mouse tools and the two view switches of the toolbar: snapping and pan lines.
 import { editor } from '../arrange/model.js';
-import { $ } from '../chrome/dom.js';
-import { toast } from '../chrome/feedback.js';
+import { $ } from '../ui/dom.js';
+import { toast } from '../ui/feedback.js';
 import { setMouseTool } from './mouse-tool.js';
-import { redraw, view } from './view.js';
+import { redraw, view } from '../ui/view.js';
 
 export { setMouseTool as setTool };
 

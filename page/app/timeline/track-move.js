@@ -2,10 +2,10 @@
 // the lanes.
 import { state } from '../arrange/model.js';
 import { moveTrack, trackInsertIndex } from '../arrange/tracks.js';
-import { $ } from '../chrome/dom.js';
-import { followDrag } from '../chrome/drag.js';
-import { view, redraw } from './view.js';
-import { trackTop } from './geometry.js';
+import { $ } from '../ui/dom.js';
+import { followDrag } from '../ui/drag.js';
+import { view, redraw } from '../ui/view.js';
+import { trackTop } from '../ui/geometry.js';
 
 const THRESHOLD_PX = 6;
 

@@ -1,8 +1,8 @@
 // Earlier views for "Back view": zoom, scroll, track heights and the library's room. A run of
 // wheel or key steps of one kind less than 450 ms apart is one entry.
 import { state, TRACK_H } from '../arrange/model.js';
-import { view, redraw } from './view.js';
-import { $ } from '../chrome/dom.js';
+import { view, redraw } from '../ui/view.js';
+import { $ } from '../ui/dom.js';
 import { sizeHeaders } from './header-sizes.js';
 import { updateScrollExtent } from './scroll-extent.js';
 import { stopFollowWhilePlaying } from './follow.js';

@@ -1,7 +1,7 @@
 // The waveform of a clip as one height per visible pixel column: the loudest peak of the file
 // time the column covers, scaled by the clip gain and fades at the column's centre.
 import { PEAK_RATE } from '../arrange/model.js';
-import { xToBeat } from './geometry.js';
+import { xToBeat } from '../ui/geometry.js';
 import { clipGainAt, envAt } from '../arrange/envelopes.js';
 import { clipSrcAt } from '../arrange/source-timing.js';
 import { peakMax } from './peak-pyramid.js';

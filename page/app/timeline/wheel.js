@@ -1,12 +1,12 @@
 // The mouse wheel over the timeline, ruler and headers: zoom by default, scroll with Ctrl, track
 // heights with Shift. Every event is normalised so wheels and touchpads move at the same rate.
 import { state, TRACK_H } from '../arrange/model.js';
-import { view } from './view.js';
-import { hooks } from '../hooks.js';
+import { view } from '../ui/view.js';
+import { isTextEntry } from '../ui/text-entry.js';
 import { browseTimeline, scrollVert, setZoom, zoomTracks } from './scroll-zoom.js';
 import { rememberView } from './view-history.js';
 import { playheadAnchor } from './cursor.js';
-import { timelineCanvas, visibleHeight } from './viewport.js';
+import { timelineCanvas, visibleHeight } from '../ui/viewport.js';
 
 const NOTCH = 1.15;
 const LINE_PX = 24;
@@ -37,7 +37,7 @@ export function heightStep(factor, rows) {
 }
 
 export function timelineWheel(e) {
-  if (hooks.isTextEntry(e.target)) return;
+  if (isTextEntry(e.target)) return;
   e.preventDefault();
   const canvas = timelineCanvas();
   canvas.focus({ preventScroll: true });

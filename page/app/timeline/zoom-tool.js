@@ -1,12 +1,12 @@
 // The temporary Zoom tool: drag a box to fill the view with it, click to zoom in, and the
 // previous tool comes back either way.
-import { hooks } from '../hooks.js';
+import { hideMenu } from '../ui/menu.js';
 import { editor } from '../arrange/model.js';
-import { view } from './view.js';
-import { $ } from '../chrome/dom.js';
+import { view } from '../ui/view.js';
+import { $ } from '../ui/dom.js';
 import { setZoom, zoomToBox } from './scroll-zoom.js';
 import { setMouseTool } from './mouse-tool.js';
-import { timelineCanvas } from './viewport.js';
+import { timelineCanvas } from '../ui/viewport.js';
 
 const CLICK_ZOOM = 1.8;
 const MIN_BOX_W = 5;
@@ -28,7 +28,7 @@ export function startZoomBox(e) {
   if (editor.tool !== 'zoom' || e.button !== 0) return;
   e.preventDefault();
   e.stopImmediatePropagation();
-  hooks.hideMenus();
+  hideMenu();
   const canvas = timelineCanvas();
   const box = canvas.getBoundingClientRect();
   const at = (m) => ({

@@ -2,7 +2,7 @@
 // cleaned copy on a new track under the original.
 import { desktop } from '../../desktop.js';
 import { editor } from '../arrange/model.js';
-import { hooks } from '../hooks.js';
+import { toast } from '../ui/feedback.js';
 import { byId, hideDialog, prepareDialog, runTool, showDialog, toolFoot } from './dialog.js';
 import { processVocalClip } from './process-copy.js';
 import { baseName } from './results.js';
@@ -47,7 +47,7 @@ export async function runCleanup() {
     clicks: byId('clClicks').checked,
   });
   if (!args) {
-    hooks.toast('Nothing is switched on');
+    toast('Nothing is switched on');
     return;
   }
   const name = baseName(editor.sources.get(clip.sourceId)?.name ?? 'vocal');
@@ -60,6 +60,6 @@ export async function runCleanup() {
       setStatusText: () => progress.loading('Loading the cleaned vocal…'),
     });
     hideDialog('cleanDlg');
-    hooks.toast(`Cleaned up: ${cleanupSummary(res.done)} — compare by muting/unmuting the tracks`);
+    toast(`Cleaned up: ${cleanupSummary(res.done)} — compare by muting/unmuting the tracks`);
   });
 }

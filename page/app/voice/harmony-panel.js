@@ -1,10 +1,11 @@
 // Harmonies and doubles: the singer re-sung at harmony notes of the key, each voice on its own
 // track under the lead, quieter and panned.
 import { desktop } from '../../desktop.js';
-import { afterEdit } from '../arrange/edit.js';
+import { afterTrackEdit } from '../arrange/edit.js';
 import { editor, state } from '../arrange/model.js';
 import { pushUndo } from '../arrange/undo.js';
-import { hooks } from '../hooks.js';
+import { toast } from '../ui/feedback.js';
+import { refreshLibRows } from '../library/library-panel.js';
 import { byId, hideDialog, prepareDialog, runTool, showDialog, toolFoot } from './dialog.js';
 import { fillKeyControls } from './key-guess.js';
 import { addResultTrack, clipsToCopy } from './place-voice.js';
@@ -64,8 +65,7 @@ async function placeHarmonies(clip, src, files, key, scale) {
     const track = addResultTrack(lead, index++, look.name, look.color, clips, newSrc);
     Object.assign(track, { pan: look.pan, volume: level });
   }
-  hooks.renderHeaders();
-  afterEdit();
+  afterTrackEdit();
 }
 
 export async function runHarmony() {
@@ -74,7 +74,7 @@ export async function runHarmony() {
   if (!src || !desktop || harmony.busy) return;
   const voices = voiceCodes(voiceBoxes().filter((b) => b.checked).map((b) => b.value));
   if (!voices.length) {
-    hooks.toast('Tick at least one harmony');
+    toast('Tick at least one harmony');
     return;
   }
   const key = Number(byId('hmKey').value);
@@ -94,9 +94,9 @@ export async function runHarmony() {
     progress.loading('Loading the harmonies…');
     const files = answer?.files ?? [];
     await placeHarmonies(clip, src, files, key, scale);
-    hooks.refreshLibRows();
+    refreshLibRows();
     hideDialog('harmDlg');
-    hooks.toast(`Added ${harmonies(files.length)} in ${label} under the lead — adjust their volume on each track`);
+    toast(`Added ${harmonies(files.length)} in ${label} under the lead — adjust their volume on each track`);
   });
 }
 

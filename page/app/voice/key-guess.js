@@ -2,7 +2,7 @@
 // else the clip's own key.
 import { editor, state } from '../arrange/model.js';
 import { clipLenBeats } from '../arrange/source-timing.js';
-import { KEY_NAMES, keyInfo } from '../library/keys.js';
+import { KEY_NAMES, keyInfo } from '../arrange/musical-keys.js';
 
 export const NO_KEY_TEXT = 'No key found, so it snaps to the nearest note. Pick the song\'s key for a better result.';
 

@@ -2,7 +2,7 @@
 // hand and re-sung by the add-on onto a new track under the original.
 import { desktop } from '../../desktop.js';
 import { editor } from '../arrange/model.js';
-import { hooks } from '../hooks.js';
+import { toast } from '../ui/feedback.js';
 import { byId, hideDialog, showDialog, toolFoot } from './dialog.js';
 import { fillKeyControls } from './key-guess.js';
 import { drawNoteEditor } from './note-draw.js';
@@ -101,7 +101,7 @@ export function analysisRange(clip) {
 let wired = false;
 export async function openNoteEditor(clip) {
   if (!desktop) {
-    hooks.toast('The note editor works in the desktop app');
+    toast('The note editor works in the desktop app');
     return;
   }
   const card = byId('noteDlg').querySelector('.help-card');
@@ -164,7 +164,7 @@ async function applyNotes() {
   if (!ed) return;
   const edits = editTexts(ed);
   if (!edits.length) {
-    hooks.toast('No notes have been moved');
+    toast('No notes have been moved');
     return;
   }
   const count = `${edits.length} note${edits.length > 1 ? 's' : ''}`;
@@ -181,7 +181,7 @@ async function applyNotes() {
       setStatusText: () => progress.loading('Loading…'),
     });
     neClose();
-    hooks.toast(`${count} moved — the edited vocal is on a new track under the original`);
+    toast(`${count} moved — the edited vocal is on a new track under the original`);
   } catch (err) {
     byId('neProgress').textContent = `Couldn't re-sing it: ${err?.message ?? err}`;
   } finally {

@@ -1,7 +1,7 @@
 // The note editor's moves: where a note lands, the editor's own undo history and the edit texts
 // sent to the re-singing script. `ed` is the editor state: notes, shift (note index → semitones),
 // sel, hist, fut; `key` is {root, steps} or null.
-import { KEY_NAMES } from '../library/keys.js';
+import { KEY_NAMES } from '../arrange/musical-keys.js';
 import { mod } from '../arrange/numbers.js';
 
 export const NE_UNDO_LIMIT = 300;

@@ -2,8 +2,8 @@
 // with WSOLA and reading them back faster, played through the master output.
 import { DSP } from '../../dsp.js';
 import { editor } from '../arrange/model.js';
-import { playback } from '../audio/playback.js';
-import { hooks } from '../hooks.js';
+import { audio, playback } from '../audio/playback.js';
+import { ensureDecoded } from '../library/decoding.js';
 import { byId } from './dialog.js';
 import { note } from './note-state.js';
 
@@ -79,7 +79,7 @@ export function neStop() {
 
 function follow() {
   if (!player) return;
-  const ctx = hooks.audio();
+  const ctx = audio();
   const ed = note.ed;
   const length = player.to - player.from;
   let at = player.from + (ctx.currentTime - player.t0) / ed.frame;
@@ -100,10 +100,10 @@ export async function nePlayRange(from, to, { at = from, whole = false, loop = f
   neStop();
   const src = ed && editor.sources.get(ed.clip.sourceId);
   if (!src) return;
-  const buffer = await hooks.ensureDecoded(src);
+  const buffer = await ensureDecoded(src);
   const channels = neRender(ed, buffer, from, to);
   if (!channels) return;
-  const ctx = hooks.audio();
+  const ctx = audio();
   if (ctx.state === 'suspended') await ctx.resume();
   const out = new AudioBuffer({ length: channels[0].length, numberOfChannels: channels.length, sampleRate: buffer.sampleRate });
   channels.forEach((ch, c) => out.copyToChannel(ch, c));
@@ -156,7 +156,7 @@ export function nePlayNote(i) {
 // The short tone heard while a note is dragged onto another semitone.
 export function neTone(m) {
   if (!byId('neHear').checked || nePlaying()) return;
-  const ctx = hooks.audio();
+  const ctx = audio();
   const osc = ctx.createOscillator();
   const gain = ctx.createGain();
   osc.type = 'triangle';

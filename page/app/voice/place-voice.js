@@ -1,11 +1,12 @@
 // Results of the voice tools go on new tracks right under the original, playing copies of the
 // original's clips.
-import { afterEdit } from '../arrange/edit.js';
+import { afterTrackEdit } from '../arrange/edit.js';
 import { newId } from '../arrange/ids.js';
 import { editor, state } from '../arrange/model.js';
 import { addTrack } from '../arrange/tracks.js';
 import { pushUndo } from '../arrange/undo.js';
-import { hooks } from '../hooks.js';
+import { fxOf } from '../audio/fx-record.js';
+import { requestStretch } from '../library/stretch-queue.js';
 
 const deepCopy = (value) => JSON.parse(JSON.stringify(value));
 
@@ -21,14 +22,14 @@ export function addResultTrack(from, index, name, color, clips, src) {
   const track = addTrack(name, index);
   track.color = color;
   if (from?.voice) track.voice = true;
-  track.fx = deepCopy(hooks.fxOf(from ?? track));
+  track.fx = deepCopy(fxOf(from ?? track));
   for (const c of clips) {
     const copy = { ...c, id: newId('c'), trackId: track.id, sourceId: src.id };
     delete copy.group;
     state.clips.push(copy);
     editor.selection.add(copy.id);
   }
-  hooks.requestStretch(src);
+  requestStretch(src);
   return track;
 }
 
@@ -39,7 +40,6 @@ export function placeVoice(clip, src, newSrc, label, mute, trackName, color = '#
   editor.selection.clear();
   const track = addResultTrack(from, state.tracks.indexOf(from) + 1, trackName || `Voice (${label})`, color, clips, newSrc);
   if (mute && from) from.mute = true;
-  hooks.renderHeaders();
-  afterEdit();
+  afterTrackEdit();
   return track;
 }

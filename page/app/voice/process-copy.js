@@ -1,7 +1,7 @@
 // A processed copy of a vocal clip: a host call on the vocal's WAV, its result loaded with the
 // original's timing and placed on a new track under the original.
 import { editor } from '../arrange/model.js';
-import { hooks } from '../hooks.js';
+import { refreshLibRows } from '../library/library-panel.js';
 import { placeVoice } from './place-voice.js';
 import { requiredResult, resultFolder, vocalWav } from './results.js';
 
@@ -12,6 +12,6 @@ export async function processVocalClip(clip, { call, trackName, color, mute, set
   setStatusText?.();
   const s = await requiredResult(res.path, 'Processed', src, keepKey ? src.key : undefined);
   placeVoice(clip, src, s, trackName, mute, trackName, color);
-  hooks.refreshLibRows();
+  refreshLibRows();
   return { src, s, res };
 }

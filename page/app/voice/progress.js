@@ -1,14 +1,14 @@
 // The progress display of the voice tools: a bar, a message line and a status-line part, with
 // a timer that asks the host how far the running tool is.
 import { desktop } from '../../desktop.js';
-import { hooks } from '../hooks.js';
+import { setStatus } from '../ui/feedback.js';
 
 export function toolProgress(bar, wrap, msgEl, key, label, everyMs = 500) {
   const show = (p, message) => {
     wrap.hidden = false;
     bar.style.width = `${Math.round(p * 100)}%`;
     msgEl.textContent = message;
-    hooks.setStatus(key, message);
+    setStatus(key, message);
   };
   const started = Date.now();
   let stopped = false;
@@ -35,7 +35,7 @@ export function toolProgress(bar, wrap, msgEl, key, label, everyMs = 500) {
     },
     stop: () => {
       stopTimer();
-      hooks.setStatus(key, null);
+      setStatus(key, null);
     },
   };
 }

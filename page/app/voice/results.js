@@ -2,8 +2,9 @@
 // result goes to, and the result read back as a new source with the original's timing.
 import { desktop } from '../../desktop.js';
 import { editor } from '../arrange/model.js';
-import { hooks } from '../hooks.js';
-import { encodeWav } from '../export/wav.js';
+import { stemDir } from '../library/stem-timing.js';
+import { ensureDecoded } from '../library/decoding.js';
+import { encodeWav } from '../formats/wav.js';
 import { isAbsPath } from '../library/paths.js';
 import { makeSource } from '../library/sources.js';
 
@@ -13,7 +14,7 @@ export const baseName = (name) => String(name).replace(/\.[^.]+$/, '');
 
 // The song's stems folder when the source is a stem, so results share its timing.
 export function stemsFolder(src) {
-  const dir = hooks.stemDir(src);
+  const dir = stemDir(src);
   return isAbsPath(dir) ? dir : null;
 }
 
@@ -24,7 +25,7 @@ export function resultFolder(src) {
 
 // All channels of the source at its own rate, as 32-bit float samples.
 export async function vocalWav(src) {
-  const buffer = await hooks.ensureDecoded(src);
+  const buffer = await ensureDecoded(src);
   const channels = Array.from({ length: buffer.numberOfChannels }, (_, i) => buffer.getChannelData(i));
   return encodeWav(channels, buffer.sampleRate, 32);
 }
@@ -42,7 +43,7 @@ export async function resultSource(path, libFolder, orig, key) {
   src.serverPath = path;
   src.stemOf = stemsFolder(orig);
   src.key = key ? { ...key } : null;
-  await hooks.ensureDecoded(src);
+  await ensureDecoded(src);
   if (!editor.libOrder.includes(src.id)) editor.libOrder.push(src.id);
   return src;
 }

@@ -2,8 +2,9 @@
 // track under the original.
 import { desktop } from '../../desktop.js';
 import { editor } from '../arrange/model.js';
-import { hooks } from '../hooks.js';
-import { KEY_NAMES } from '../library/keys.js';
+import { refreshLibRows } from '../library/library-panel.js';
+import { toast } from '../ui/feedback.js';
+import { KEY_NAMES } from '../arrange/musical-keys.js';
 import { byId, hideDialog, prepareDialog, runTool, showDialog, toolFoot } from './dialog.js';
 import { fillKeyControls } from './key-guess.js';
 import { placeVoice } from './place-voice.js';
@@ -72,8 +73,8 @@ export async function runTune() {
     progress.loading('Loading the tuned vocal…');
     const newSrc = await requiredResult(res.path, 'Auto-tune', src, keyOfCopy(src, key, scale));
     placeVoice(clip, src, newSrc, label, byId('atMute').checked, `Auto-tune (${label})`, '#4fe0d0');
-    hooks.refreshLibRows();
+    refreshLibRows();
     hideDialog('tuneDlg');
-    hooks.toast(`Auto-tuned to ${label} — compare with the original by muting/unmuting the tracks`);
+    toast(`Auto-tuned to ${label} — compare with the original by muting/unmuting the tracks`);
   });
 }

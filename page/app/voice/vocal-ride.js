@@ -5,7 +5,8 @@ import { selectedClips } from '../arrange/groups.js';
 import { editor } from '../arrange/model.js';
 import { clipBeatAt } from '../arrange/source-timing.js';
 import { pushUndo } from '../arrange/undo.js';
-import { hooks } from '../hooks.js';
+import { toast } from '../ui/feedback.js';
+import { ensureDecoded } from '../library/decoding.js';
 
 const WINDOW_SECONDS = 0.05;
 const ACTIVE_RANGE_DB = 35; // below the loudest window: the gaps between phrases
@@ -110,7 +111,7 @@ export function ridePoints(buffer, offset, length, range) {
 export async function vocalRide(range) {
   const clips = selectedClips();
   if (!clips.length) {
-    hooks.toast('Select the vocal clip(s) to ride');
+    toast('Select the vocal clip(s) to ride');
     return;
   }
   pushUndo();
@@ -122,7 +123,7 @@ export async function vocalRide(range) {
     }
     let buffer;
     try {
-      buffer = await hooks.ensureDecoded(editor.sources.get(clip.sourceId));
+      buffer = await ensureDecoded(editor.sources.get(clip.sourceId));
     } catch {
       continue;
     }
@@ -132,7 +133,7 @@ export async function vocalRide(range) {
     written += points.length;
   }
   afterEdit();
-  hooks.toast(range <= 0
+  toast(range <= 0
     ? 'Rider removed — the gain line is flat again'
     : `Vocal rider: ${written} gain points written (up to ±${range} dB). Edit them like any gain points.`);
 }

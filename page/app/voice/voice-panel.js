@@ -2,7 +2,9 @@
 // places the result on a new track under the original.
 import { desktop } from '../../desktop.js';
 import { editor } from '../arrange/model.js';
-import { hooks } from '../hooks.js';
+import { offerAddon } from '../stems/stems-dialog.js';
+import { toast } from '../ui/feedback.js';
+import { refreshLibRows } from '../library/library-panel.js';
 import { byId, hideDialog, prepareDialog, runTool, showDialog, toolFoot } from './dialog.js';
 import { placeVoice } from './place-voice.js';
 import { baseName, requiredResult, stemsFolder, vocalWav } from './results.js';
@@ -97,7 +99,7 @@ export async function openVoice(clip) {
     return;
   }
   if (!st?.available) {
-    if (hooks.offerAddon) hooks.offerAddon(info, st, () => openVoice(clip));
+    if (offerAddon) offerAddon(info, st, () => openVoice(clip));
     else info.textContent = st?.reason ?? '';
     return;
   }
@@ -109,16 +111,16 @@ export async function addVoiceModel() {
   if (!desktop) return;
   const pth = await desktop.pickOpenFile('RVC voice model (.pth)', ['pth']);
   if (!pth) return;
-  hooks.toast('Now choose the model\'s .index file if it has one (or cancel if not)');
+  toast('Now choose the model\'s .index file if it has one (or cancel if not)');
   const index = (await desktop.pickOpenFile('Voice model index (optional)', ['index'])) || null;
   const wished = desktop.basename(pth).replace(/\.pth$/i, '');
   try {
     const added = await desktop.voice.addModel(pth, index, wished);
     const name = typeof added === "string" && added ? added : wished;
     enableGo(await fillVoiceModels(name));
-    hooks.toast(`Added the voice "${name}" (kept in your Music folder)`);
+    toast(`Added the voice "${name}" (kept in your Music folder)`);
   } catch (err) {
-    hooks.toast(`Could not add the voice: ${err?.message ?? err}`);
+    toast(`Could not add the voice: ${err?.message ?? err}`);
   }
 }
 
@@ -148,9 +150,9 @@ export async function runVoice() {
     progress.loading('Loading the new voice…');
     const newSrc = await requiredResult(res.path, 'Voice', src, pitch % 12 === 0 ? src.key : undefined);
     placeVoice(clip, src, newSrc, model, byId('vcMute').checked);
-    hooks.refreshLibRows();
+    refreshLibRows();
     hideDialog('voiceDlg');
-    hooks.toast(`Voice changed to "${model}" (${pitch > 0 ? '+' : ''}${pitch}) — saved in your Music folder`);
+    toast(`Voice changed to "${model}" (${pitch > 0 ? '+' : ''}${pitch}) — saved in your Music folder`);
   });
 }
 

@@ -55,17 +55,24 @@ export async function startSoundServer(t, folder, rate, { microphone = null } = 
   // What a client of this server needs in its environment.
   const clientEnv = { PULSE_SERVER: env.PULSE_SERVER, PULSE_RUNTIME_PATH: run };
 
-  // Records the monitor until `stop`, which answers the interleaved float samples.
+  // Records the monitor: `soFar` answers the interleaved float samples recorded until now, `stop`
+  // ends the recording and answers all of them.
   function record(file) {
     const parec = spawn('parec', ['-d', `${SINK}.monitor`, '--format=float32le', `--rate=${rate}`, `--channels=${CHANNELS}`,
       '--raw', '--latency-msec=20', file], { env, stdio: 'ignore' });
     const ended = new Promise((resolve) => parec.on('exit', resolve));
     t.after(() => parec.kill('SIGKILL'));
-    return async () => {
-      parec.kill('SIGINT');
-      await ended;
+    const soFar = () => {
       const bytes = readFileSync(file);
-      return new Float32Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.length / 4));
+      return new Float32Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.length / 4 / CHANNELS) * CHANNELS);
+    };
+    return {
+      soFar,
+      stop: async () => {
+        parec.kill('SIGINT');
+        await ended;
+        return soFar();
+      },
     };
   }
   // Feeds the microphone with `sample(t)` at the pace of the wall clock until the test ends.

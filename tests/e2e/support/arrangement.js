@@ -3,7 +3,7 @@
 export async function loadArrangement(page, fixture) {
   await untilStarted(page);
   await page.evaluate(async (fx) => {
-    const { state, editor } = await import('./app/arrange/model.js'); const { view } = await import('./app/timeline/view.js');
+    const { state, editor } = await import('./app/arrange/model.js'); const { view } = await import('./app/ui/view.js');
     const { afterEdit } = await import('./app/arrange/edit.js');
     const { raiseUidPastLoaded } = await import('./app/arrange/ids.js');
     Object.assign(state, { bpm: fx.bpm ?? 120, tracks: fx.tracks, clips: fx.clips, tempos: fx.tempos ?? [], markers: fx.markers ?? [], regions: fx.regions ?? [] });
@@ -23,7 +23,7 @@ export async function loadArrangement(page, fixture) {
 // The page's own modules, for reading the view state in a test.
 export function viewState(page) {
   return page.evaluate(async () => {
-    const { state } = await import('./app/arrange/model.js'); const { view } = await import('./app/timeline/view.js');
+    const { state } = await import('./app/arrange/model.js'); const { view } = await import('./app/ui/view.js');
     return { pxPerBeat: view.pxPerBeat, scrollX: view.scrollX, scrollY: view.scrollY, history: view.viewHistory.length,
       heights: state.tracks.map((t) => t.height ?? null), follow: view.followPlayhead };
   });
@@ -39,7 +39,7 @@ export async function untilStarted(page) {
 // Marks the view dirty and resolves once the frame loop has drawn it.
 export function untilDrawn(page) {
   return page.evaluate(async () => {
-    const { view, redraw } = await import('./app/timeline/view.js');
+    const { view, redraw } = await import('./app/ui/view.js');
     redraw();
     while (view.dirty) await new Promise((r) => requestAnimationFrame(r));
   });

@@ -20,7 +20,7 @@ export async function openLiveEditor(session, { clock = false } = {}) {
     window.m = {
       ...(await load('/app/arrange/model.js')), ...(await load('/app/audio/playback.js')), ...(await load('/app/audio/transport.js')),
       ...(await load('/app/audio/live-mix.js')), ...(await load('/app/audio/meters.js')), ...(await load('/app/audio/loudness.js')),
-      ...(await load('/app/audio/master-strip.js')), ...(await load('/app/arrange/tempo-map.js')), ...(await load('/app/timeline/view.js')),
+      ...(await load('/app/audio/master-strip.js')), ...(await load('/app/arrange/tempo-map.js')), ...(await load('/app/ui/view.js')),
       ...(await load('/app/arrange/edit.js')),
     };
   });

@@ -1,7 +1,0 @@
-// The timeline's on-screen canvases and the size of the area they show, read when needed.
-import { $ } from '../chrome/dom.js';
-
-export const timelineCanvas = () => $('#timeline');
-export const rulerCanvas = () => $('#ruler');
-export const visibleWidth = () => timelineCanvas().clientWidth;
-export const visibleHeight = () => timelineCanvas().clientHeight;

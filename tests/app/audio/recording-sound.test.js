@@ -1,0 +1,179 @@
+// Voice-over takes in the desktop program from a sound server the test starts. A pipe source fed
+// with a tone is the microphone: its take's WAV in "Corvessa Stems/Recordings" must hold that
+// tone. A source remapped from the sink's monitor is the microphone: the metronome is recorded
+// twice, the second time with an extra input latency reported to the page; each take must be the
+// captured sound cut by exactly its latency, so the clicks move earlier by exactly the extra.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launchProgram, testHome, pageModuleScript } from '../support/program.js';
+import { pause, visibleWindow, xdotool } from '../support/windows.js';
+import { startSoundServer } from '../support/sound-server.js';
+
+const RATE = 44100;
+const TONE_HZ = 440;
+const TONE_LEVEL = 0.5;
+const EXTRA_LATENCY_S = 0.05;
+// The metronome's clicks peak at 0.19 or more.
+const CLICK_LEVEL = 0.12;
+const QUIET_S = 0.25;
+// 120 BPM
+const BEAT_S = 0.5;
+
+// The first take starts on a real click of Rec; the others follow from the script, the last of
+// them with `extraLatency` added to what the input reports.
+const probe = (firstSeconds, seconds, takes, extraLatency) => pageModuleScript(`
+try {
+  await import('/app/main.js');
+  const m = { ...(await import('/app/arrange/model.js')), ...(await import('/app/audio/playback.js')),
+    ...(await import('/app/audio/take-state.js')), ...(await import('/app/audio/recording.js')),
+    ...(await import('/app/arrange/tempo-map.js')) };
+  m.editor.metronomeOn = true;
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const until = async (ready, ms) => { for (let w = 0; !ready() && w < ms; w += 20) await sleep(20); return ready(); };
+  const ctx = m.audio();
+  // Records until the audio clock is \`seconds\` into the take, stops, and answers the placed take
+  // with the Rec button's shadows as the web view computed them while it ran.
+  const take = async (seconds) => {
+    const shadows = new Set();
+    const watch = setInterval(() => shadows.add(getComputedStyle(document.getElementById('btnRec')).boxShadow), 20);
+    const ran = await until(() => m.takes.rec?.t0 != null && ctx.currentTime > m.takes.rec.t0 + seconds, 30000);
+    clearInterval(watch);
+    if (!ran) throw new Error('no take ran');
+    const rec = m.takes.rec;
+    // the blocks as captured, the last ones still to come
+    const chunks = rec.chunks;
+    const before = m.state.clips.length;
+    m.toggleRecording();
+    await until(() => !m.takes.rec && !m.takes.savingTake && m.state.clips.length > before, 30000);
+    const clip = m.state.clips.at(-1);
+    const left = new Float32Array(chunks.reduce((n, [L]) => n + L.length, 0));
+    let at = 0;
+    for (const [L] of chunks) { left.set(L, at); at += L.length; }
+    let captured = '';
+    const bytes = new Uint8Array(left.buffer);
+    for (let i = 0; i < bytes.length; i += 8192) captured += String.fromCharCode(...bytes.subarray(i, i + 8192));
+    return { latency: rec.latency, startAt: rec.startAt, t0: rec.t0, rate: ctx.sampleRate, captured: btoa(captured),
+      path: m.editor.sources.get(clip?.sourceId)?.serverPath ?? null, startSec: clip ? m.beatToSec(clip.startBeat) : null,
+      toast: document.getElementById('toast').textContent, shadows: [...shadows] };
+  };
+  const r = document.getElementById('btnRec').getBoundingClientRect();
+  report({ ready: { rec: [r.x + r.width / 2, r.y + r.height / 2] } });
+  const done = [await take(${firstSeconds})];
+  for (let i = 1; i < ${takes}; i++) {
+    if (i === ${takes} - 1) {
+      const settings = MediaStreamTrack.prototype.getSettings;
+      MediaStreamTrack.prototype.getSettings = function () {
+        const s = settings.call(this);
+        return { ...s, latency: (s.latency || 0) + ${extraLatency} };
+      };
+    }
+    m.startRecording();
+    done.push(await take(${seconds}));
+  }
+  report({ takes: done });
+} catch (error) {
+  report({ ready: null, takes: null, failure: String(error) + ' ' + error?.stack });
+}`);
+
+// The left channel of a WAV of 24-bit samples.
+function readWav(path) {
+  const bytes = readFileSync(path);
+  const channels = bytes.readUInt16LE(22);
+  const data = bytes.indexOf('data', 36) + 8;
+  const frames = Math.floor((bytes.length - data) / (3 * channels));
+  const left = new Float32Array(frames);
+  for (let i = 0; i < frames; i++) left[i] = bytes.readIntLE(data + 3 * channels * i, 3) / 8388608;
+  return { rate: bytes.readUInt32LE(24), bits: bytes.readUInt16LE(34), channels, left };
+}
+
+// The program with a sound server whose default input is `microphone`; answers its takes.
+async function recordTakes(t, microphone, { firstSeconds, seconds = firstSeconds, takes = 1, extraLatency = 0, feed = null }) {
+  const home = testHome(t, 'sonavell-rec-');
+  const sound = await startSoundServer(t, home, RATE, { microphone });
+  if (feed) sound.feedMicrophone(feed);
+  const run = launchProgram(home, [], probe(firstSeconds, seconds, takes, extraLatency), sound.clientEnv);
+  t.after(() => run.child.kill('SIGKILL'));
+  const { ready, failure } = await run.next('ready');
+  assert.ok(ready, failure);
+  const window = visibleWindow('Sonavell');
+  assert.ok(window, 'the main window shows');
+  xdotool('mousemove', '--window', window, String(Math.round(ready.rec[0])), String(Math.round(ready.rec[1])));
+  pause(0.1);
+  xdotool('click', '1');
+  const answer = await run.next('takes');
+  assert.ok(answer.takes, answer.failure);
+  for (const take of answer.takes) {
+    assert.ok(take.toast.includes(' — saved in your Music folder'), take.toast);
+    assert.ok(take.path.startsWith(join(home, 'Music', 'Corvessa Stems', 'Recordings') + '/'), take.path);
+  }
+  return answer.takes;
+}
+
+test('a take from a microphone playing a tone is saved holding that tone', { timeout: 300000 }, async (t) => {
+  const [take] = await recordTakes(t, 'pipe', { firstSeconds: 2, feed: (s) => TONE_LEVEL * Math.sin(2 * Math.PI * TONE_HZ * s) });
+  // the pulse: a 3 px glow of rgba(224, 52, 74, .35) that fades out and in again over each second
+  const glows = take.shadows.map((shadow) => /rgba\(224, 52, 74, ([\d.]+)\).*\b3px\b/.exec(shadow)?.[1]).filter(Boolean).map(Number);
+  assert.ok(glows.length && Math.max(...glows) > 0.3 && Math.min(...glows) < 0.05, `the Rec button's shadows: ${take.shadows}`);
+  const wav = readWav(take.path);
+  assert.deepEqual([wav.bits, wav.channels, wav.rate], [24, 2, RATE]);
+  assert.ok(wav.left.length > 1.8 * RATE, `${wav.left.length / RATE} s`);
+  // the pitch from the usual distance between upward zero crossings, so that a dropout of the
+  // loaded machine's sound path does not count
+  const middle = wav.left.subarray(Math.round(0.5 * RATE), Math.round(1.5 * RATE));
+  const crossings = [];
+  for (let i = 1; i < middle.length; i++) if (middle[i - 1] < 0 && middle[i] >= 0) crossings.push(i);
+  const periods = crossings.slice(1).map((c, i) => c - crossings[i]).sort((a, b) => a - b);
+  const hz = RATE / periods[Math.floor(periods.length / 2)];
+  assert.ok(Math.abs(hz - TONE_HZ) < 0.01 * TONE_HZ, `the tone's pitch: ${hz} Hz`);
+  const peak = middle.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
+  assert.ok(Math.abs(peak - TONE_LEVEL) < 0.02, `the tone's level: ${peak}`);
+});
+
+// Where the clicks begin, as seconds off the nearest beat of the timeline: the first loud sample
+// after a quarter of a second below that level. The sink's monitor, remapped, repeats some of
+// what was played a little later; those repeats fall inside the quiet stretch and are left out.
+function clicksOffBeat(take) {
+  const wav = readWav(take.path);
+  const offsets = [];
+  let quiet = 0;
+  for (let i = 0; i < wav.left.length; i++) {
+    if (Math.abs(wav.left[i]) > CLICK_LEVEL) {
+      if (quiet > QUIET_S * wav.rate) {
+        const t = take.startSec + i / wav.rate;
+        offsets.push(t - Math.round(t / BEAT_S) * BEAT_S);
+      }
+      quiet = 0;
+    } else quiet++;
+  }
+  return offsets;
+}
+
+const floats = (b64) => {
+  const bytes = Buffer.from(b64, 'base64');
+  return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
+};
+
+// The frames captured before what was heard when playback began: the latency moves the cut.
+const skipOf = (take, latency) => Math.max(0, Math.round((take.t0 - (take.startAt - latency)) * take.rate));
+
+test('the metronome recorded through a loop-back: each take cut by exactly its reported latency, the clicks moved by it', { timeout: 300000 }, async (t) => {
+  // The first take opens the input, which starts delivering sound only after a while.
+  const [plain, later] = await recordTakes(t, 'loopback', { firstSeconds: 4.5, seconds: 2.5, takes: 2, extraLatency: EXTRA_LATENCY_S });
+  assert.ok(Math.abs(later.latency - plain.latency - EXTRA_LATENCY_S) < 1e-9, 'the extra latency reached the take');
+  for (const take of [plain, later]) {
+    const saved = readWav(take.path).left;
+    const captured = floats(take.captured);
+    const skip = skipOf(take, take.latency);
+    assert.equal(saved.length, captured.length - skip, 'the take is what was captured after the cut');
+    let worst = 0;
+    for (let i = 0; i < saved.length; i++) worst = Math.max(worst, Math.abs(saved[i] - captured[skip + i]));
+    assert.ok(worst < 1e-6, `sample for sample, to 24 bits: ${worst}`);
+    const clicks = clicksOffBeat(take);
+    assert.ok(clicks.length >= 3, `the metronome is heard: ${clicks.length} clicks`);
+  }
+  // The same capture placed without the extra latency would have its clicks that much later.
+  const moved = (skipOf(later, later.latency) - skipOf(later, plain.latency)) / later.rate;
+  assert.ok(Math.abs(moved - EXTRA_LATENCY_S) <= 1 / later.rate, `the clicks moved ${moved * 1000} ms earlier`);
+});
