@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "main/command.h"
-#include "stems/addon_removal.h"
+#include "addons/addon_removal.h"
+#include "host/command.h"
 #include "stems/stems_index.h"
 
 namespace {
@@ -104,7 +104,7 @@ void AddonsRemove(benchmark::State& state) {
     state.PauseTiming();
     make_addon_tree();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(stems::addons_remove());
+    benchmark::DoNotOptimize(addons::addons_remove());
   }
 }
 BENCHMARK(AddonsRemove)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <memory>
 
+#include "addons/tool_process.h"
+#include "addons/tool_protocol.h"
 #include "stems/separation_commands.h"
 #include "stems/stem_job.h"
-#include "stems/tool_process.h"
-#include "stems/tool_protocol.h"
 
 namespace {
 
@@ -29,13 +29,13 @@ const fs::path& instant_tool() {
   return path;
 }
 
-void time_to_first_progress(benchmark::State& state, const stems::ProcessCommand& command) {
+void time_to_first_progress(benchmark::State& state, const addons::ProcessCommand& command) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    stems::ToolProcess process(command, stems::ChildInput::inherit);
+    addons::ToolProcess process(command, addons::ChildInput::inherit);
     bool seen = false;
     process.read_lines([&](std::string_view line) {
-      if (!seen && stems::parse_tool_line(line)) {
+      if (!seen && addons::parse_tool_line(line)) {
         seen = true;
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -60,9 +60,9 @@ BENCHMARK(BM_StartToFirstProgress_Python)->UseManualTime()->Unit(benchmark::kMic
 
 // A whole run of the instant tool: start, read, wait, collect the error output.
 void BM_WholeRun_Shell(benchmark::State& state) {
-  const stems::ProcessCommand command{"/bin/sh", {instant_tool().string()}};
+  const addons::ProcessCommand command{"/bin/sh", {instant_tool().string()}};
   for (auto _ : state)
-    benchmark::DoNotOptimize(stems::run_tool_process(command, [](const stems::ToolLine&) {}));
+    benchmark::DoNotOptimize(addons::run_tool_process(command, [](const addons::ToolLine&) {}));
 }
 BENCHMARK(BM_WholeRun_Shell)->Unit(benchmark::kMicrosecond);
 

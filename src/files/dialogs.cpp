@@ -1,7 +1,7 @@
 #include "files/dialogs.h"
 
-#include "main/platform.h"
-#include "main/utf8.h"
+#include "host/platform.h"
+#include "host/utf8.h"
 
 namespace files {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "main/command.h"
+#include "host/command.h"
 
 namespace files {
 

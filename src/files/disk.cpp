@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "main/command.h"
+#include "host/command.h"
 
 namespace files {
 

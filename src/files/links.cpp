@@ -4,10 +4,10 @@
 
 #include <stdexcept>
 
-#include "main/command.h"
-#include "main/percent.h"
-#include "main/platform.h"
-#include "main/site.h"
+#include "host/command.h"
+#include "host/percent.h"
+#include "host/platform.h"
+#include "host/site.h"
 
 namespace files {
 namespace {

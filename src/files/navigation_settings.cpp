@@ -14,8 +14,8 @@
 #include "files/descriptor.h"
 #include "files/disk.h"
 #include "files/regular_file.h"
-#include "main/user_folders.h"
-#include "main/utf8.h"
+#include "host/user_folders.h"
+#include "host/utf8.h"
 
 namespace files {
 namespace {

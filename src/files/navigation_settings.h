@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "main/command.h"
+#include "host/command.h"
 
 namespace files {
 

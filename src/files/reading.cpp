@@ -2,7 +2,7 @@
 
 #include "files/disk.h"
 #include "files/regular_file.h"
-#include "main/utf8.h"
+#include "host/utf8.h"
 
 namespace files {
 namespace {

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "files/descriptor.h"
-#include "main/command.h"
+#include "host/command.h"
 
 namespace files {
 

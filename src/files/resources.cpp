@@ -6,8 +6,8 @@
 #include "files/descriptor.h"
 #include "files/disk.h"
 #include "files/regular_file.h"
-#include "main/platform.h"
-#include "main/utf8.h"
+#include "host/platform.h"
+#include "host/utf8.h"
 
 namespace files {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "main/command.h"
+#include "host/command.h"
 
 namespace files {
 

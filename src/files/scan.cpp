@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "files/disk.h"
-#include "main/utf8.h"
+#include "host/utf8.h"
 
 namespace files {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "main/command.h"
+#include "host/command.h"
 
 namespace files {
 

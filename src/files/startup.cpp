@@ -5,9 +5,9 @@
 #include <mutex>
 
 #include "files/disk.h"
-#include "main/percent.h"
-#include "main/platform.h"
-#include "main/utf8.h"
+#include "host/percent.h"
+#include "host/platform.h"
+#include "host/utf8.h"
 
 namespace files {
 namespace {

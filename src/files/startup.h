@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "main/command.h"
-#include "main/run_event.h"
+#include "host/command.h"
+#include "host/run_event.h"
 
 namespace files {
 

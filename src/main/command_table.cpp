@@ -1,4 +1,9 @@
 // The program's commands, one row each, in the order of the command list.
+#include "main/command_table.h"
+
+#include "addons/addon_install.h"
+#include "addons/addon_removal.h"
+#include "addons/addon_status.h"
 #include "files/dialogs.h"
 #include "files/links.h"
 #include "files/navigation_settings.h"
@@ -7,10 +12,6 @@
 #include "files/saving.h"
 #include "files/scan.h"
 #include "files/startup.h"
-#include "main/dispatcher.h"
-#include "stems/addon_install.h"
-#include "stems/addon_removal.h"
-#include "stems/addon_status.h"
 #include "stems/media_path.h"
 #include "stems/separation_commands.h"
 #include "stems/stem_by_path.h"
@@ -20,7 +21,11 @@
 #include "voice/voice_progress.h"
 #include "voice/voice_status.h"
 
-namespace host {
+namespace program {
+
+using host::command;
+using host::CommandRow;
+using host::raw_command;
 
 std::span<const CommandRow> command_table() {
   static const CommandRow rows[] = {
@@ -45,9 +50,9 @@ std::span<const CommandRow> command_table() {
       command("stems_file", stems::stems_file, {"id", "stem"}),
       command("stems_lookup", stems::lookup_separation, {"digest", "mode", "name", "format"}),
       command("stem_by_path", stems::stem_by_path, {"path"}),
-      command("stems_status", stems::stems_addon_status),
-      command("addons_install", stems::addons_install, {"kind"}),
-      command("addons_remove", stems::addons_remove),
+      command("stems_status", addons::stems_addon_status),
+      command("addons_install", addons::addons_install, {"kind"}),
+      command("addons_remove", addons::addons_remove),
       command("voice_progress", voice::voice_progress),
       raw_command("voice_tool", voice::voice_tool),
       raw_command("voice_harmony", voice::voice_harmony),
@@ -60,4 +65,8 @@ std::span<const CommandRow> command_table() {
   return rows;
 }
 
-}  // namespace host
+bool dispatch_command(host::Request request, host::Responder respond) {
+  return host::dispatch(command_table(), std::move(request), std::move(respond));
+}
+
+}  // namespace program

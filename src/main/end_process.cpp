@@ -5,7 +5,7 @@
 
 #include "files/temporary_files.h"
 
-namespace host {
+namespace program {
 
 void end_process(int status) {
   std::fflush(nullptr);
@@ -13,4 +13,4 @@ void end_process(int status) {
   std::_Exit(status);
 }
 
-}  // namespace host
+}  // namespace program

@@ -5,15 +5,15 @@
 #include <optional>
 
 #include "files/startup.h"
-#include "main/app_context.h"
-#include "main/dispatcher.h"
+#include "host/app_context.h"
+#include "main/command_table.h"
 #include "main/end_process.h"
 #include "main/main_window.h"
 #include "shell/app.h"
 
 namespace {
 
-using host::end_process;
+using program::end_process;
 
 constexpr std::size_t CONTEXT_STACK_BYTES = 8 * 1024 * 1024;
 
@@ -57,9 +57,9 @@ int main(int argc, char** argv) {
 
   shell::Builder builder;
   builder.add_dialog_service();
-  builder.setup(host::setup_main_window);
-  builder.on_window_event(host::on_main_window_event);
-  builder.invoke_handler(host::dispatch_command);
+  builder.setup(program::setup_main_window);
+  builder.on_window_event(program::on_main_window_event);
+  builder.invoke_handler(program::dispatch_command);
   host::AppContext context = build_context_on_its_thread();
 
   std::unique_ptr<shell::Application> app;

@@ -2,7 +2,7 @@
 
 #include "main/end_process.h"
 
-namespace host {
+namespace program {
 
 void setup_main_window(shell::Application& app) {
   shell::Window* window = app.window("main");
@@ -18,4 +18,4 @@ void on_main_window_event(shell::Application&, shell::Window&, shell::WindowEven
   if (event == shell::WindowEvent::destroyed) end_process(0);
 }
 
-}  // namespace host
+}  // namespace program

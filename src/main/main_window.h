@@ -3,7 +3,7 @@
 
 #include "shell/app.h"
 
-namespace host {
+namespace program {
 
 // Gives the window "main" the program's icon; throws when the icon cannot be decoded or set.
 void setup_main_window(shell::Application& app);
@@ -12,4 +12,4 @@ void setup_main_window(shell::Application& app);
 // ignores every other event.
 void on_main_window_event(shell::Application& app, shell::Window& window, shell::WindowEvent event);
 
-}  // namespace host
+}  // namespace program

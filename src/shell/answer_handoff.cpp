@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "main/bridge.h"
+#include "host/bridge.h"
 #include "shell/answer_handoff_names.h"
 #include "shell/gobject.h"
 

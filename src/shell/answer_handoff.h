@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "main/command.h"
+#include "host/command.h"
 
 namespace shell {
 

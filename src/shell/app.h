@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "main/app_context.h"
-#include "main/bridge.h"
-#include "main/command.h"
-#include "main/run_event.h"
+#include "host/app_context.h"
+#include "host/bridge.h"
+#include "host/command.h"
+#include "host/run_event.h"
 
 namespace shell {
 

@@ -8,12 +8,12 @@
 #include <future>
 #include <vector>
 
-#include "main/bridge.h"
-#include "main/platform.h"
+#include "host/bridge.h"
+#include "host/platform.h"
 #include "shell/answer_handoff.h"
 #include "shell/answer_handoff_names.h"
-#include "shell/app_registration.h"
 #include "shell/app.h"
+#include "shell/app_registration.h"
 #include "shell/desktop_platform.h"
 #include "shell/gl_renderer.h"
 #include "shell/gobject.h"

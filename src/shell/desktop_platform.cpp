@@ -5,11 +5,11 @@
 #include <array>
 #include <cctype>
 
-#include "main/command.h"
-#include "main/terminal.h"
+#include "host/command.h"
 #include "shell/app.h"
 #include "shell/gobject.h"
 #include "shell/main_thread.h"
+#include "shell/terminal.h"
 
 namespace shell {
 namespace {
@@ -113,7 +113,7 @@ void DesktopPlatform::open_with_default_handler(const std::string& uri) {
 }
 
 void DesktopPlatform::open_in_terminal(const std::filesystem::path& script) {
-  host::open_in_terminal_emulator(script);
+  open_in_terminal_emulator(script);
 }
 
 std::filesystem::path program_folder() {

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "main/platform.h"
+#include "host/platform.h"
 
 namespace shell {
 

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "main/bridge.h"
-#include "main/site.h"
+#include "host/bridge.h"
+#include "host/site.h"
 #include "shell/answer_handoff_names.h"
 #include "shell/gobject.h"
 #include "shell/page_server.h"

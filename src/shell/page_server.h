@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/bridge.h"
+#include "host/bridge.h"
 #include "shell/answer_handoff.h"
 
 namespace shell {

@@ -5,9 +5,9 @@
 
 #include <system_error>
 
+#include "addons/safe_names.h"
 #include "files/disk.h"
-#include "main/command.h"
-#include "stems/safe_names.h"
+#include "host/command.h"
 
 namespace stems {
 namespace {
@@ -49,13 +49,13 @@ std::string media_base_name(std::string_view name) {
 
 std::string media_path(const std::string& kind, const std::string& name) {
   const bool recording = kind == "Recordings";
-  const auto folder = stems_root() / (recording ? "Recordings" : "Bounces");
+  const auto folder = addons::stems_root() / (recording ? "Recordings" : "Bounces");
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) throw host::CommandError(files::error_text(error.value()));
   std::string base = media_base_name(name);
   if (base.empty()) base = recording ? "Recording" : "Bounce";
-  return free_media_file(folder, base).string();
+  return addons::free_media_file(folder, base).string();
 }
 
 }  // namespace stems

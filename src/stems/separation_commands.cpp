@@ -5,15 +5,15 @@
 #include <system_error>
 #include <thread>
 
+#include "addons/addon_home.h"
+#include "addons/addon_status.h"
+#include "addons/temp_input.h"
 #include "files/regular_file.h"
-#include "stems/addon_home.h"
-#include "stems/addon_status.h"
 #include "stems/separation_modes.h"
 #include "stems/separation_runner.h"
 #include "stems/sha1.h"
 #include "stems/stem_job.h"
 #include "stems/stems_index.h"
-#include "stems/temp_input.h"
 
 namespace stems {
 namespace {
@@ -26,7 +26,7 @@ void fail_job(SharedJob& job, std::string message) {
 
 // The job's thread; its temporary input goes when the thread ends, whatever happened.
 void separation_thread(const std::string& key, const std::shared_ptr<SharedJob>& job,
-                       const TempInput& input, const std::filesystem::path& script,
+                       const addons::TempInput& input, const std::filesystem::path& script,
                        const std::string& mode) {
   std::optional<std::string> failure;
   try {
@@ -56,7 +56,7 @@ host::Json stems_separate(const host::Request& request, const ThreadLauncher& la
   const SeparationMode* mode = separation_mode(mode_key);
   if (mode == nullptr) throw host::CommandError("unknown separation mode");
 
-  require_available(stems_addon_status(), "stem separation unavailable");
+  addons::require_available(addons::stems_addon_status(), "stem separation unavailable");
 
   const host::Bytes& body = host::body_bytes(request);
   const std::string key = separation_key(sha1_hex(body), mode_key, ext);
@@ -66,16 +66,17 @@ host::Json stems_separate(const host::Request& request, const ThreadLauncher& la
 
   StemJob record = new_stem_job(name, mode_key, std::string(mode->label), "queued", ext);
 
-  std::shared_ptr<const TempInput> input;
+  std::shared_ptr<const addons::TempInput> input;
   try {
-    input = std::make_shared<const TempInput>(TempInput::write(record.id + "-", body));
+    input =
+        std::make_shared<const addons::TempInput>(addons::TempInput::write(record.id + "-", body));
   } catch (const std::system_error& error) {
     throw host::CommandError(std::string("Could not write the audio: ") + error.code().message());
   }
 
   auto job = std::make_shared<SharedJob>(std::move(record));
   jobs().add(job);
-  const std::filesystem::path script = separate_script();
+  const std::filesystem::path script = addons::separate_script();
   // Taken before the thread starts: once it runs, the job may already be "running".
   host::Json answer = job_to_json(job->snapshot());
   try {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "main/command.h"
+#include "host/command.h"
 
 namespace stems {
 

@@ -2,12 +2,12 @@
 
 #include <mutex>
 
-#include "main/utf8.h"
-#include "stems/addon_home.h"
-#include "stems/safe_names.h"
+#include "addons/addon_home.h"
+#include "addons/safe_names.h"
+#include "addons/tool_lock.h"
+#include "addons/tool_protocol.h"
+#include "host/utf8.h"
 #include "stems/stems_index.h"
-#include "stems/tool_lock.h"
-#include "stems/tool_protocol.h"
 
 namespace stems {
 namespace {
@@ -24,21 +24,21 @@ std::vector<std::string> done_stems(std::string_view rest, bool& parsed) {
   return stems;
 }
 
-void apply_line(StemJob& job, const ToolLine& line) {
+void apply_line(StemJob& job, const addons::ToolLine& line) {
   switch (line.kind) {
-    case LineKind::progress:
-      if (const auto value = parse_decimal(line.rest)) job.progress = *value;
+    case addons::LineKind::progress:
+      if (const auto value = addons::parse_decimal(line.rest)) job.progress = *value;
       break;
-    case LineKind::device:
+    case addons::LineKind::device:
       job.device = std::string(line.rest);
       break;
-    case LineKind::done: {
+    case addons::LineKind::done: {
       bool parsed = false;
       auto stems = done_stems(line.rest, parsed);
       if (parsed) job.stems = std::move(stems);
       break;
     }
-    case LineKind::error:
+    case addons::LineKind::error:
       break;
   }
 }
@@ -63,7 +63,7 @@ std::optional<std::string> run_separation(const std::string& key, SharedJob& job
                                           const std::filesystem::path& input,
                                           const std::filesystem::path& script,
                                           const std::string& mode_key) {
-  std::lock_guard busy(tool_lock());
+  std::lock_guard busy(addons::tool_lock());
   const SeparationMode* mode = separation_mode(mode_key);
   if (mode == nullptr) return "unknown separation mode";
 
@@ -78,18 +78,19 @@ std::optional<std::string> run_separation(const std::string& key, SharedJob& job
     job.record.state = "running";
   }
 
-  const auto out =
-      free_separation_folder(stems_root(), safe_file_name(name), folder_label(*mode, ext));
-  ToolRun run;
+  const auto out = addons::free_separation_folder(
+      addons::stems_root(), addons::safe_file_name(name), folder_label(*mode, ext));
+  addons::ToolRun run;
   try {
-    run = run_tool_process(stems_command(separation_arguments(script, input, out, *mode, ext)),
-                           [&](const ToolLine& line) {
-                             std::lock_guard guard(job.lock);
-                             apply_line(job.record, line);
-                           });
-  } catch (const ToolStartError& error) {
+    run = addons::run_tool_process(
+        addons::stems_command(separation_arguments(script, input, out, *mode, ext)),
+        [&](const addons::ToolLine& line) {
+          std::lock_guard guard(job.lock);
+          apply_line(job.record, line);
+        });
+  } catch (const addons::ToolStartError& error) {
     return std::string("Could not start Demucs: ") + error.what();
-  } catch (const ToolWaitError& error) {
+  } catch (const addons::ToolWaitError& error) {
     return std::string(error.what());
   }
 

@@ -7,8 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "addons/safe_names.h"
 #include "files/regular_file.h"
-#include "stems/safe_names.h"
 
 namespace stems {
 namespace {
@@ -46,7 +46,7 @@ bool is_inside(const fs::path& path, const fs::path& folder) {
 
 host::Bytes stem_by_path(const std::string& path) {
   std::error_code error;
-  const fs::path root = fs::canonical(stems_root(), error);
+  const fs::path root = fs::canonical(addons::stems_root(), error);
   if (error) throw host::CommandError("no stems folder");
 
   fs::path candidate(path);

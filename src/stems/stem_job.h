@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "main/command.h"
+#include "host/command.h"
 
 namespace stems {
 

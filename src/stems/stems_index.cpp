@@ -9,10 +9,10 @@
 #include <span>
 #include <system_error>
 
+#include "addons/addon_home.h"
+#include "addons/safe_names.h"
 #include "files/atomic_write.h"
-#include "main/utf8.h"
-#include "stems/addon_home.h"
-#include "stems/safe_names.h"
+#include "host/utf8.h"
 #include "stems/separation_modes.h"
 #include "stems/stem_job.h"
 
@@ -25,7 +25,7 @@ std::mutex index_lock;
 
 void write_stems_index(const host::Json& index) {
   std::error_code ignored;
-  fs::create_directories(addon_home(), ignored);
+  fs::create_directories(addons::addon_home(), ignored);
   const std::string text = index.dump(2, ' ', false, host::Json::error_handler_t::replace);
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   try {
@@ -47,7 +47,7 @@ std::vector<std::string> string_elements(const host::Json& list) {
 bool all_stems_exist(const std::string& folder, const std::vector<std::string>& stems,
                      const std::string& ext) {
   for (const auto& stem : stems)
-    if (!entry_exists(fs::path(folder) / (stem + "." + ext))) return false;
+    if (!addons::entry_exists(fs::path(folder) / (stem + "." + ext))) return false;
   return true;
 }
 
@@ -66,7 +66,7 @@ std::string separation_key(std::string_view digest, std::string_view mode,
   return key;
 }
 
-fs::path stems_index_path() { return addon_home() / "stems-index.json"; }
+fs::path stems_index_path() { return addons::addon_home() / "stems-index.json"; }
 
 // The parser refuses bytes that are not UTF-8, so text that is not is an empty index too.
 host::Json read_stems_index() {
@@ -117,8 +117,8 @@ std::optional<host::Json> find_cached_separation(const std::string& key, const s
     if (entry_stems != entry->end()) stems = string_elements(*entry_stems);
   }
   if (stems.empty() || !all_stems_exist(folder, stems, ext)) {
-    const fs::path fallback =
-        stems_root() / (safe_file_name(name) + " (" + folder_label(*mode, ext) + ")");
+    const fs::path fallback = addons::stems_root() / (addons::safe_file_name(name) + " (" +
+                                                      folder_label(*mode, ext) + ")");
     folder = host::lossy_utf8(fallback.string());
     stems = mode->stems;
     if (!all_stems_exist(folder, stems, ext)) return std::nullopt;

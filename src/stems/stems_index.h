@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main/command.h"
+#include "host/command.h"
 
 namespace stems {
 

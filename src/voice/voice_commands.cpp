@@ -4,11 +4,11 @@
 #include <cctype>
 #include <system_error>
 
-#include "main/task_pool.h"
-#include "stems/addon_home.h"
-#include "stems/addon_status.h"
-#include "stems/safe_names.h"
-#include "stems/temp_input.h"
+#include "addons/addon_home.h"
+#include "addons/addon_status.h"
+#include "addons/safe_names.h"
+#include "addons/temp_input.h"
+#include "host/task_pool.h"
 #include "voice/voice_models.h"
 #include "voice/voice_options.h"
 #include "voice/voice_runners.h"
@@ -20,16 +20,16 @@ namespace {
 namespace fs = std::filesystem;
 
 void require_installed(std::string_view what) {
-  if (!stems::entry_exists(voice_python()))
+  if (!addons::entry_exists(voice_python()))
     throw host::CommandError(std::string(what) +
                              " the voice changer's tools, which aren't installed yet. Install "
                              "them with Help → Install voice tools.");
 }
 
-stems::TempInput write_input(std::string_view kind, const host::Request& request) {
+addons::TempInput write_input(std::string_view kind, const host::Request& request) {
   const host::Bytes body = host::body_bytes(request);
   try {
-    return stems::TempInput::write(kind, body);
+    return addons::TempInput::write(kind, body);
   } catch (const std::system_error& error) {
     throw host::CommandError(std::string("Could not write the audio: ") + error.code().message());
   }
@@ -70,17 +70,17 @@ host::Json voice_tool(const host::Request& request) {
   require_installed("This uses");
   const std::string tool = text_header(request, "tool", "");
   if (tool != "cleanup" && tool != "notes") throw host::CommandError("unknown tool");
-  const fs::path script = stems::resource_script(tool == "cleanup" ? "vocalfix.py" : "notes.py");
+  const fs::path script = addons::resource_script(tool == "cleanup" ? "vocalfix.py" : "notes.py");
   const auto args = host::header_arg(request, "args");
   std::vector<std::string> extra =
       args ? string_array(*args).value_or(std::vector<std::string>{}) : std::vector<std::string>{};
   std::optional<fs::path> output;
   if (host::header_arg(request, "mode") != "json") {
-    const std::string base = stems::safe_file_name(text_header(request, "name", "vocal")) + " - " +
-                             stems::safe_file_name(text_header(request, "suffix", "clean"));
-    output = stems::free_tool_output(output_folder(request, "Clean-up"), base);
+    const std::string base = addons::safe_file_name(text_header(request, "name", "vocal")) + " - " +
+                             addons::safe_file_name(text_header(request, "suffix", "clean"));
+    output = addons::free_tool_output(output_folder(request, "Clean-up"), base);
   }
-  stems::TempInput input = write_input("tool-", request);
+  addons::TempInput input = write_input("tool-", request);
   return on_blocking_pool([&script, &output, &extra, input = std::move(input)]() mutable {
     return run_tool(script, std::move(input), output, extra);
   });
@@ -93,11 +93,11 @@ host::Json voice_harmony(const host::Request& request) {
   harmony.scale = one_of(text_header(request, "scale", ""), {"minor", "chromatic"}, "major");
   harmony.voices = voice_codes(text_header(request, "voices", "3up"));
   harmony.looseness = std::clamp(number_header(request, "looseness", 50), 0.0, 100.0);
-  harmony.base_name = stems::safe_file_name(text_header(request, "name", "vocal"));
+  harmony.base_name = addons::safe_file_name(text_header(request, "name", "vocal"));
   harmony.output_folder = output_folder(request, "Harmonies");
-  stems::TempInput input = write_input("harm-", request);
+  addons::TempInput input = write_input("harm-", request);
   return on_blocking_pool([&harmony, input = std::move(input)]() mutable {
-    return run_harmony(stems::resource_script("harmony.py"), std::move(input), harmony);
+    return run_harmony(addons::resource_script("harmony.py"), std::move(input), harmony);
   });
 }
 
@@ -110,12 +110,12 @@ host::Json voice_autotune(const host::Request& request) {
   autotune.smooth = std::clamp(number_header(request, "smooth", 0), 0.0, 100.0);
   autotune.polish = host::header_arg(request, "polish") == "1";
   const std::string label = text_header(request, "label", autotune.scale);
-  const std::string base = stems::safe_file_name(text_header(request, "name", "vocal")) +
-                           " - autotune (" + stems::safe_file_name(label) + ")";
-  autotune.output = stems::free_tool_output(output_folder(request, "Auto-tune"), base);
-  stems::TempInput input = write_input("tune-", request);
+  const std::string base = addons::safe_file_name(text_header(request, "name", "vocal")) +
+                           " - autotune (" + addons::safe_file_name(label) + ")";
+  autotune.output = addons::free_tool_output(output_folder(request, "Auto-tune"), base);
+  addons::TempInput input = write_input("tune-", request);
   const fs::path tuned = on_blocking_pool([&autotune, input = std::move(input)]() mutable {
-    return run_autotune(stems::resource_script("autotune.py"), std::move(input), autotune);
+    return run_autotune(addons::resource_script("autotune.py"), std::move(input), autotune);
   });
   return {{"path", tuned.string()}};
 }
@@ -134,12 +134,12 @@ host::Json voice_convert(const host::Request& request) {
   change.model = *files.pth;
   change.index = files.index;
 
-  stems::require_available(voice_addon_status(), "voice changer unavailable");
+  addons::require_available(voice_addon_status(), "voice changer unavailable");
   // Written before the folder is made; the input's owner removes it on every path.
-  stems::TempInput input = write_input("voice-", request);
-  const std::string base = stems::safe_file_name(name) + " - " + stems::safe_file_name(*model) +
+  addons::TempInput input = write_input("voice-", request);
+  const std::string base = addons::safe_file_name(name) + " - " + addons::safe_file_name(*model) +
                            " (" + signed_text(change.pitch) + ")";
-  change.output = stems::free_tool_output(output_folder(request, "Voice"), base);
+  change.output = addons::free_tool_output(output_folder(request, "Voice"), base);
   const fs::path changed = on_blocking_pool([&change, input = std::move(input)]() mutable {
     return run_voice_change(voice_script(), std::move(input), change);
   });

@@ -3,7 +3,7 @@
 // its runner on the blocking pool.
 #pragma once
 
-#include "main/command.h"
+#include "host/command.h"
 
 namespace voice {
 

@@ -12,12 +12,12 @@
 #include <system_error>
 #include <vector>
 
+#include "addons/safe_names.h"
 #include "files/atomic_write.h"
 #include "files/disk.h"
 #include "files/regular_file.h"
-#include "main/user_folders.h"
-#include "main/utf8.h"
-#include "stems/safe_names.h"
+#include "host/user_folders.h"
+#include "host/utf8.h"
 
 namespace voice {
 namespace {
@@ -193,7 +193,7 @@ std::string voice_add_model(const std::string& pth, const std::optional<std::str
       copy_model_file(*index, *reused);
     return host::lossy_utf8(reused->filename().string());
   }
-  const fs::path folder = stems::free_model_folder(voices_root(), stems::safe_file_name(name));
+  const fs::path folder = addons::free_model_folder(voices_root(), addons::safe_file_name(name));
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) throw host::CommandError(error.message());

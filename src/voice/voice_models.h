@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "main/command.h"
+#include "host/command.h"
 
 namespace voice {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <optional>
 
-#include "stems/safe_names.h"
-#include "stems/tool_protocol.h"
+#include "addons/safe_names.h"
+#include "addons/tool_protocol.h"
 
 namespace voice {
 namespace {
@@ -37,7 +37,7 @@ bool lies_inside(const fs::path& path, const fs::path& root) {
 bool is_inside_stems_root(const fs::path& folder) {
   std::error_code error;
   if (!fs::is_directory(folder, error)) return false;
-  const fs::path root = fs::canonical(stems::stems_root(), error);
+  const fs::path root = fs::canonical(addons::stems_root(), error);
   if (error) return false;
   const fs::path canonical = fs::canonical(folder, error);
   return !error && lies_inside(canonical, root);
@@ -54,7 +54,7 @@ int integer_header(const host::Request& request, std::string_view name, int fall
 double number_header(const host::Request& request, std::string_view name, double fallback) {
   const auto text = host::header_arg(request, name);
   if (!text) return fallback;
-  const auto value = stems::parse_decimal(*text);
+  const auto value = addons::parse_decimal(*text);
   return value && std::isfinite(*value) ? *value : fallback;
 }
 
@@ -72,7 +72,7 @@ fs::path output_folder(const host::Request& request, std::string_view default_fo
   const std::string wished = text_header(request, "folder", "");
   const fs::path folder = !wished.empty() && is_inside_stems_root(wished)
                               ? fs::path(wished)
-                              : stems::stems_root() / default_folder;
+                              : addons::stems_root() / default_folder;
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) throw host::CommandError(error.message());

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/command.h"
+#include "host/command.h"
 
 namespace voice {
 

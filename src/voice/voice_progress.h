@@ -1,7 +1,7 @@
 // The progress of the voice run that last reported one, read by the page while it waits.
 #pragma once
 
-#include "main/command.h"
+#include "host/command.h"
 
 namespace voice {
 

@@ -4,10 +4,10 @@
 #include <functional>
 #include <mutex>
 
-#include "stems/addon_home.h"
-#include "stems/safe_names.h"
-#include "stems/tool_lock.h"
-#include "stems/tool_protocol.h"
+#include "addons/addon_home.h"
+#include "addons/safe_names.h"
+#include "addons/tool_lock.h"
+#include "addons/tool_protocol.h"
 #include "voice/voice_progress.h"
 
 namespace voice {
@@ -27,19 +27,19 @@ struct Outcome {
 
 // The run shared by every runner. It owns the input, so the file is removed on every path, a
 // failed start included: nothing else would ever remove it.
-Outcome run_voice_tool(std::vector<std::string> arguments, [[maybe_unused]] stems::TempInput input,
+Outcome run_voice_tool(std::vector<std::string> arguments, [[maybe_unused]] addons::TempInput input,
                        bool reads_done, const RunTexts& texts,
                        const std::function<bool(const Outcome&)>& succeeded) {
-  std::lock_guard busy(stems::tool_lock());
+  std::lock_guard busy(addons::tool_lock());
   set_voice_progress(0);
   Outcome outcome{false, std::nullopt};
-  stems::ToolRun run;
+  addons::ToolRun run;
   try {
-    run = stems::run_tool_process(
-        voice_command(std::move(arguments)), [&](const stems::ToolLine& line) {
-          if (line.kind == stems::LineKind::progress) {
-            set_voice_progress(stems::parse_decimal(line.rest).value_or(0));
-          } else if (line.kind == stems::LineKind::done && reads_done) {
+    run = addons::run_tool_process(
+        voice_command(std::move(arguments)), [&](const addons::ToolLine& line) {
+          if (line.kind == addons::LineKind::progress) {
+            set_voice_progress(addons::parse_decimal(line.rest).value_or(0));
+          } else if (line.kind == addons::LineKind::done && reads_done) {
             host::Json value = host::Json::parse(line.rest, nullptr, false);
             if (value.is_discarded()) {
               outcome.done.reset();
@@ -48,9 +48,9 @@ Outcome run_voice_tool(std::vector<std::string> arguments, [[maybe_unused]] stem
             }
           }
         });
-  } catch (const stems::ToolStartError& error) {
+  } catch (const addons::ToolStartError& error) {
     throw host::CommandError(std::string(texts.start_failure) + error.what());
-  } catch (const stems::ToolWaitError& error) {
+  } catch (const addons::ToolWaitError& error) {
     throw host::CommandError(error.what());
   }
   outcome.exited_with_zero = run.exited_with_zero;
@@ -62,13 +62,13 @@ std::string integer_text(int value) { return std::to_string(value); }
 
 }  // namespace
 
-fs::path voice_python() { return stems::addon_home() / "voice-venv" / "bin" / "python"; }
+fs::path voice_python() { return addons::addon_home() / "voice-venv" / "bin" / "python"; }
 
-stems::ProcessCommand voice_command(std::vector<std::string> arguments) {
+addons::ProcessCommand voice_command(std::vector<std::string> arguments) {
   return {voice_python(), std::move(arguments)};
 }
 
-fs::path voice_script() { return stems::resource_script("voice.py"); }
+fs::path voice_script() { return addons::resource_script("voice.py"); }
 
 std::string decimal_text(double value) {
   char buffer[400];
@@ -77,7 +77,7 @@ std::string decimal_text(double value) {
   return std::string(buffer, result.ptr);
 }
 
-host::Json run_tool(const fs::path& script, stems::TempInput input,
+host::Json run_tool(const fs::path& script, addons::TempInput input,
                     const std::optional<fs::path>& output,
                     const std::vector<std::string>& extra_arguments) {
   std::vector<std::string> arguments{"-u", script.string(), "--input", input.path().string()};
@@ -89,13 +89,13 @@ host::Json run_tool(const fs::path& script, stems::TempInput input,
   const Outcome outcome = run_voice_tool(
       std::move(arguments), std::move(input), true,
       {"Could not start the tool: ", "the tool failed"}, [&](const Outcome& o) {
-        return o.done && o.exited_with_zero && (!output || stems::entry_exists(*output));
+        return o.done && o.exited_with_zero && (!output || addons::entry_exists(*output));
       });
   return {{"path", output ? host::Json(output->string()) : host::Json(nullptr)},
           {"done", *outcome.done}};
 }
 
-fs::path run_voice_change(const fs::path& script, stems::TempInput input,
+fs::path run_voice_change(const fs::path& script, addons::TempInput input,
                           const VoiceChange& change) {
   std::vector<std::string> arguments{"-u",           script.string(),
                                      "--input",      input.path().string(),
@@ -111,11 +111,11 @@ fs::path run_voice_change(const fs::path& script, stems::TempInput input,
   run_voice_tool(
       std::move(arguments), std::move(input), false,
       {"Could not start the voice changer: ", "voice change failed"},
-      [&](const Outcome& o) { return o.exited_with_zero && stems::entry_exists(change.output); });
+      [&](const Outcome& o) { return o.exited_with_zero && addons::entry_exists(change.output); });
   return change.output;
 }
 
-host::Json run_harmony(const fs::path& script, stems::TempInput input, const Harmony& harmony) {
+host::Json run_harmony(const fs::path& script, addons::TempInput input, const Harmony& harmony) {
   std::vector<std::string> arguments{"-u",          script.string(),
                                      "--input",     input.path().string(),
                                      "--outdir",    harmony.output_folder.string(),
@@ -131,7 +131,7 @@ host::Json run_harmony(const fs::path& script, stems::TempInput input, const Har
   return std::move(*outcome.done);
 }
 
-fs::path run_autotune(const fs::path& script, stems::TempInput input, const Autotune& autotune) {
+fs::path run_autotune(const fs::path& script, addons::TempInput input, const Autotune& autotune) {
   std::vector<std::string> arguments{"-u",       script.string(),
                                      "--input",  input.path().string(),
                                      "--out",    autotune.output.string(),
@@ -142,7 +142,7 @@ fs::path run_autotune(const fs::path& script, stems::TempInput input, const Auto
   if (autotune.polish) arguments.emplace_back("--polish");
   run_voice_tool(std::move(arguments), std::move(input), false,
                  {"Could not start auto-tune: ", "auto-tune failed"}, [&](const Outcome& o) {
-                   return o.exited_with_zero && stems::entry_exists(autotune.output);
+                   return o.exited_with_zero && addons::entry_exists(autotune.output);
                  });
   return autotune.output;
 }

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "main/command.h"
-#include "stems/temp_input.h"
-#include "stems/tool_process.h"
+#include "addons/temp_input.h"
+#include "addons/tool_process.h"
+#include "host/command.h"
 
 namespace voice {
 
 // add-on home / voice-venv / bin / python
 std::filesystem::path voice_python();
-stems::ProcessCommand voice_command(std::vector<std::string> arguments);
+addons::ProcessCommand voice_command(std::vector<std::string> arguments);
 // "voice.py" in the resource folder, or the bare name.
 std::filesystem::path voice_script();
 
@@ -24,7 +24,7 @@ std::filesystem::path voice_script();
 std::string decimal_text(double value);
 
 // {"path": the output or null, "done": the DONE value}.
-host::Json run_tool(const std::filesystem::path& script, stems::TempInput input,
+host::Json run_tool(const std::filesystem::path& script, addons::TempInput input,
                     const std::optional<std::filesystem::path>& output,
                     const std::vector<std::string>& extra_arguments);
 
@@ -37,7 +37,7 @@ struct VoiceChange {
   std::optional<std::filesystem::path> index;
 };
 // The output path.
-std::filesystem::path run_voice_change(const std::filesystem::path& script, stems::TempInput input,
+std::filesystem::path run_voice_change(const std::filesystem::path& script, addons::TempInput input,
                                        const VoiceChange& change);
 
 struct Harmony {
@@ -49,7 +49,7 @@ struct Harmony {
   double looseness = 0;
 };
 // The DONE value.
-host::Json run_harmony(const std::filesystem::path& script, stems::TempInput input,
+host::Json run_harmony(const std::filesystem::path& script, addons::TempInput input,
                        const Harmony& harmony);
 
 struct Autotune {
@@ -61,7 +61,7 @@ struct Autotune {
   bool polish = false;
 };
 // The output path.
-std::filesystem::path run_autotune(const std::filesystem::path& script, stems::TempInput input,
+std::filesystem::path run_autotune(const std::filesystem::path& script, addons::TempInput input,
                                    const Autotune& autotune);
 
 }  // namespace voice

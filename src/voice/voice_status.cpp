@@ -1,32 +1,27 @@
 #include "voice/voice_status.h"
 
-#include "stems/addon_status.h"
-#include "stems/check_probe.h"
-#include "stems/safe_names.h"
+#include "addons/addon_status.h"
+#include "addons/check_probe.h"
+#include "addons/safe_names.h"
 #include "voice/voice_runners.h"
 
 namespace voice {
 namespace {
-
-stems::ReadyStatusCache& cache() {
-  static stems::ReadyStatusCache status;
-  return status;
-}
 
 host::Json unavailable(std::string reason) {
   return {{"available", false}, {"reason", std::move(reason)}};
 }
 
 host::Json probe_status() {
-  if (!stems::entry_exists(voice_python()))
+  if (!addons::entry_exists(voice_python()))
     return {{"available", false},
             {"installable", "voice"},
             {"reason",
              "The voice tools are an add-on that isn't installed yet. Click Install to get them: a "
              "one-time download of about 3 GB, nothing else needed."}};
-  stems::CheckProbe probe;
+  addons::CheckProbe probe;
   try {
-    probe = stems::run_check_probe(voice_python(), voice_script());
+    probe = addons::run_check_probe(voice_python(), voice_script());
   } catch (const std::runtime_error& error) {
     return unavailable(std::string("Voice changer check failed: ") + error.what());
   }
@@ -45,10 +40,8 @@ host::Json probe_status() {
 
 }  // namespace
 
-host::Json voice_addon_status() { return cache().get(probe_status); }
+host::Json voice_addon_status() { return addons::voice_status_cache().get(probe_status); }
 
 host::Json voice_status() { return voice_addon_status(); }
-
-void clear_voice_status_cache() { cache().clear(); }
 
 }  // namespace voice

@@ -1,7 +1,7 @@
 // Whether the voice add-on is installed and its changer loads, as its check script reports.
 #pragma once
 
-#include "main/command.h"
+#include "host/command.h"
 
 namespace voice {
 
@@ -12,8 +12,5 @@ host::Json voice_addon_status();
 
 // The command: the add-on status, never a failure.
 host::Json voice_status();
-
-// Forgets a cached ready status (after the add-ons are removed).
-void clear_voice_status_cache();
 
 }  // namespace voice

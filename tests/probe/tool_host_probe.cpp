@@ -8,16 +8,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "stems/tool_process.h"
-#include "stems/tool_protocol.h"
+#include "addons/tool_process.h"
+#include "addons/tool_protocol.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const std::string ending = argv[1];
-  stems::ToolProcess tool({"/usr/bin/python3", {"-u", argv[2]}}, stems::ChildInput::inherit);
+  addons::ToolProcess tool({"/usr/bin/python3", {"-u", argv[2]}}, addons::ChildInput::inherit);
   tool.read_lines([&](std::string_view line) {
-    const auto parsed = stems::parse_tool_line(line);
-    if (!parsed || parsed->kind != stems::LineKind::device) return;
+    const auto parsed = addons::parse_tool_line(line);
+    if (!parsed || parsed->kind != addons::LineKind::device) return;
     std::printf("%s\n", std::string(parsed->rest).c_str());
     std::fflush(stdout);
     if (ending == "exit") std::exit(0);
