@@ -1,8 +1,10 @@
-// One autosave of a 500-clip, 200-song project on the page's thread: the document
-// (`projectData`), its JSON and the write into local storage; target under 16 ms (one frame),
-// so a copy never stutters playback. In Node against an in-memory storage, and in the program's
-// web view (WebKitGTK, its real local storage) under Xvfb.
-// Run after ./scripts/build: ./scripts/with-display node bench/autosave.bench.mjs
+// One autosave of the project of the project-file benchmark (bench/support/song-project.js: 500
+// clips on 40 tracks, 200 used songs, a tenth with 400-beat maps; 402 KB of JSON) on the page's
+// thread: projectData, JSON.stringify and localStorage.setItem, each step also timed alone; 30
+// rounds, median and (longest) in ms. In Node against an in-memory storage, and in the program's
+// web view (WebKitGTK, its real local storage, its clock coarsened to 1 ms) under Xvfb. The longest
+// rounds follow the machine's load.
+//   ./scripts/build && ./scripts/with-display node bench/autosave.bench.mjs
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';

@@ -1,7 +1,8 @@
-// The Beatmapper's Follow drift on a 20-minute drifting click track (stereo, 44.1 kHz) against
-// the beat follower alone on the same audio, timed alternately, median of 5. Needs the built
-// page (./scripts/build).
-//   node bench/bm_follow_drift.bench.mjs
+// The Beatmapper's Follow drift on a 20-minute drifting click track (stereo, 44.1 kHz, 120 BPM ±3 %
+// over a 45 s period) against the beat follower alone (DSP.followBeats) on the same audio, timed
+// alternately, median of 5. The dialog adds only the pick of one anchor per bar and the steady
+// test, so the ratio should stay near 1.
+//   ./scripts/build && node bench/bm_follow_drift.bench.mjs
 import { DSP } from '../build/page/dsp.js';
 import { followDrift } from '../build/page/app/library/beatmap-apply.js';
 import { beatTimes, clickTrackAt } from '../tests/page/support/beat-signals.js';

@@ -1,6 +1,10 @@
-// Bounce of 8 tracks of 4 minutes each in headless Chromium (the offline render through the
-// track chains, files already decoded) against `sox -m` mixing the same WAV files.
-// Run after ./scripts/build: node bench/bounce.bench.mjs
+// Bounce against `sox -m`: renderClips (the bounce's offline render through each track's chain, no
+// master) of 8 stereo tracks of 240 s at 44.1 kHz (tones made by sox, decoded beforehand) in
+// headless Chromium, against sox -m mixing the same eight 16-bit WAV files into a 24-bit one
+// (reading and writing included); median of 3 runs each, taken in turns. The render splits the
+// tracks over offline contexts as the cores and the memory rule allow, and leaves out every stage
+// that cannot change the sound offline (a bounce track at default settings is its panner alone).
+//   ./scripts/build && node bench/bounce.bench.mjs
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';

@@ -1,7 +1,10 @@
-// The editor chrome in headless Chromium on the 500-clip, 40-track song: Find a tool's list
-// build and first render with every menu (nothing selected, so the clip menus borrow a clip),
-// `renderProps` with all 500 clips selected, and the example song's four parts rendered (at once, as
-// the Help menu does) against the song's own length.
+// The editor chrome in headless Chromium on the 500-clip, 40-track song
+// (bench/support/playback-session.js). Find a tool: openFind with nothing selected (the clip menus
+// borrow the first clip) builds the tools of every menu and renders the first 60 matches, timed
+// until the list is laid out, median of 30; building the list itself is about 1 ms of it, the rest
+// the dialog's first layout. renderProps with all 500 clips selected, until the panel is laid out,
+// median of 50. The example song: its four parts rendered at once (as the Help menu does), against
+// the song's own 39.9 s, as a multiple of real time.
 //   ./scripts/build && node bench/chrome.bench.mjs
 import { startPageSession } from '../tests/e2e/support/browser.js';
 import { buildBenchSession } from './support/playback-session.js';

@@ -1,8 +1,12 @@
-// First and later calls of the stretch (4-minute stereo at 1.05), the tempo analysis (the same
-// song) and the loudness measurement (a 5-minute stereo mix), WebAssembly beside native. Each
-// function runs in a fresh process: its WebAssembly figures are the module's load (compile and
-// instantiate), its first call (started on the baseline code, tiered up while it runs) and the
-// median of 5 later calls.
+// First and later calls of three DSP functions, WebAssembly beside native. Each function runs in a
+// fresh process, so the WebAssembly figures start from an uncompiled module: "load" is importing
+// build/page/dsp.js (compile and instantiate), "first" the first call (run on the baseline code
+// while the optimising tier compiles the hot functions), "later" the median of the next 5 calls.
+// Native: build/bench/first_call_bench, the first call and the mean of the next 5 in a fresh
+// process.
+// stretch: the 4-minute stereo song (bench/stretch-material.mjs) at 1.05; tempo: analyzeTempo of
+// the same song; loudness: measureLufs of a 5-minute stereo mix. Each call allocates its result, as
+// the page's calls do.
 //   ./scripts/build && node bench/cold_warm.mjs
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';

@@ -1,5 +1,8 @@
-// Decoding plus peaks of a 5-minute stereo file in headless Chromium, per format, and the whole
-// first use of a source (ensureDecoded: decoding, peaks, tempo and key):
+// Decoding and peaks of a 5-minute stereo file at 44.1 kHz (chords and noise made by ffmpeg) in
+// headless Chromium (the browser road), per format: 16-bit WAV, 16-bit AIFF, MP3 at 192 kbps, FLAC;
+// median of 5. "decode" is the audio context's decoder, or the page's own reader for the AIFF;
+// "peaks" is computePeaks (60,000 bins); ensureDecoded is a source's whole first use: reading the
+// file object, loop metadata, decoding, peaks, tempo and key analysis and the cache entry.
 //   ./scripts/build && node bench/decode_peaks.bench.mjs
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';

@@ -1,10 +1,19 @@
-// Mouse drags in headless Chromium at 1440 × 900, device pixel ratio 2. Needs the built page
-// (./scripts/build).
-//   node bench/edit_drag.bench.mjs
-// (b) moving 50 selected clips among 500 with magnetic snapping: main-thread time of one
-//     mouse-move step (the drag's handler and the frame's drawing) against a plain redraw;
-// (c) a right-edge repeat drag growing to 1,000 repeats: the worst step, and the page's garbage
-//     collections during the drag (from a trace of its main thread).
+// Mouse drags on the timeline in headless Chromium at 1440 × 900, device pixel ratio 2. A step is
+// one mouse move of a drag under way (a synthetic window event, as the drag follows the window) and
+// the frame's drawing after it; the plain redraw draws the same view unchanged. A pixel of both
+// canvases a draw paints (lanes and ruler) is read back after each draw, untimed, so no draw
+// inherits the other's backlog.
+// (b) moving 50 selected clips among 500 (40 tracks, magnetic snapping): the step against a plain
+// redraw, the drag's handler alone, and the frame interval over 60 animation frames with a step on
+// each (drawn by the page's own frame loop) against 60 with only a redraw request on each;
+// (c) a right-edge repeat drag growing to 1,000 repeats, run after (b) in the same page: median,
+// 99th percentile and worst step, and the page's garbage collections during the drag (major ones
+// and scavenges with their pauses, from a trace of its main thread).
+// The tails follow the machine's load: on a busy machine (load average 45 and more) the scheduler
+// stalls steps (the drag's handler alone, which does almost nothing, took up to 90 ms), the frame
+// interval stays at 16.7 ms only on a quiet machine, and a drag that starts with the browser's heap
+// just under its limit can meet a major collection.
+//   ./scripts/build && node bench/edit_drag.bench.mjs
 import { startPageSession } from '../tests/e2e/support/browser.js';
 import { loadArrangement, untilDrawn } from '../tests/e2e/support/arrangement.js';
 

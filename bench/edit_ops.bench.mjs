@@ -1,4 +1,11 @@
-// Edits with their undo snapshot on the large project, and their undo, against pushUndo alone:
+// Edits and their undo on the large project (bench/large-project.mjs: 500 clips on 40 tracks, 5,000
+// library files), with one step of history before each edit, as in use. Each edit runs on a fresh
+// copy, 21 times; pushUndo alone is timed in the same state just before each edit, so both meet the
+// same heap. The edits go through the commands themselves: splitAtPlayhead with the cursor inside
+// all 500 clips, paste of 50 copied clips, repeatSelection(32) of 10 clips; undo is undo() right
+// after. Prints medians, and the edit and its undo over pushUndo.
+// An undo writes the redo snapshot and reads the older arrangement back; the split's redo snapshot
+// holds 1,000 clips against the 500 pushUndo wrote, so its undo costs the most over pushUndo.
 //   node --expose-gc bench/edit_ops.bench.mjs
 import { editor } from '../page/app/arrange/model.js';
 import { clearHistory, pushUndo, undo, undoStack } from '../page/app/arrange/undo.js';

@@ -1,6 +1,8 @@
-// Mastering a 5-minute stereo mix to the streaming target with every style, and the WAV
-// writer's throughput at every bit depth.
-// Run after ./scripts/build: node bench/export_bench.mjs
+// Mastering and the WAV writer on a 5-minute stereo mix at 44.1 kHz at about −20 LUFS
+// (tests/page/signals.js). masterBuffer to the streaming target ("stream") with every style: its
+// time, passes, loudness after and true peak. encodeWav at 16 (dithered), 24 and 32 bits, each
+// timed after one warm-up call: its time, audio seconds per second and MB/s written.
+//   ./scripts/build && node bench/export_bench.mjs
 import { MASTER_STYLES, masterBuffer } from '../build/page/app/export/master.js';
 import { encodeWav } from '../build/page/app/formats/wav.js';
 import { program } from '../tests/page/support/signals.js';

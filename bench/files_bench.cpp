@@ -1,5 +1,8 @@
-// The file commands on real files: scan_folder of a 10,000-file tree against a plain recursive
-// listing, and read_file of a 100 MB file against a plain read into a buffer.
+// The file commands on real files, warm page cache: scan_folder of a 10,000-file tree (100 artist
+// folders, each with 80 songs in five formats, 20 other files and a hidden folder; 8,000 entries
+// listed) against a plain recursive_directory_iterator walk that only counts regular files; and
+// read_file of a 100 MiB file against a plain read into a buffer of the file's size. The scan's
+// extra time over the bare listing is building the 8,000 JSON entries.
 //   ./build/bench/files_bench
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

@@ -1,6 +1,7 @@
-// The first call and later calls of the stretch, the tempo analysis and the loudness
-// measurement, natively, on the material of the WebAssembly figures (bench/cold_warm.mjs runs
-// each function in a fresh process). Each call allocates its result, as the page's calls do.
+// The first call and later calls of the stretch, the tempo analysis and the loudness measurement,
+// natively, on the material of the WebAssembly figures: the first call, then the mean of the next
+// 5, in a fresh process. Each call allocates its result, as the page's calls do. Run by
+// bench/cold_warm.mjs (which describes the figures), each function in a process of its own.
 #include <benchmark/benchmark.h>
 
 #include <vector>

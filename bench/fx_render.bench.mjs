@@ -1,10 +1,19 @@
-// Effect chain cost: 60 s of the 500-clip, 40-track song rendered offline with every track's
-// effects on, against the same tracks bare, in one offline context and split over several, as a
-// multiple of real time, in headless Chromium and in the program's own web view (WebKitGTK,
-// under Xvfb).
+// Effect chain cost: 60 s (or the seconds given) of the 500-clip, 40-track song
+// (bench/support/playback-session.js) rendered offline at 44.1 kHz through the export's road
+// (renderTracks with the master chain, as renderMix does; bench/support/fx-render.js), bare and
+// with every track's effects on (vocal preset "pop" at amount 1, DJ filter 0.2, bass +3 and treble
+// -2 dB, echo 3/4 beat with feedback 0.4, reverb 2.5 s), each once in one offline context and once
+// split over as many contexts as the render may use, in one run; in headless Chromium and in the
+// program's own web view (WebKitGTK, under Xvfb), one engine after the other unless one is named.
+// Prints seconds and multiples of real time.
+// "cores" is navigator.hardwareConcurrency (WebKitGTK caps it at 8), at most one context per core;
+// the contexts past the first and the master pass's output hold at most 512 MiB of float stereo, so
+// a longer render splits less. "reverbs shared" says whether that memory let the split render share
+// the tracks' reverbs (summed into send pairs and convolved in workers by DSP.convolvePair; a track
+// with a line for reverb amount, volume or pan keeps its own).
+// FX_SPLIT_ONLY=1 skips the full render in one context (minutes long); FX_NO_REVERB=1 turns every
+// reverb off, the floor the reverbs are added to.
 //   ./scripts/build && ./scripts/with-display node bench/fx_render.bench.mjs [seconds, default 60] [Chromium|WebKitGTK]
-// FX_NO_REVERB=1 leaves every track's reverb off; FX_SPLIT_ONLY=1 skips the full render in one
-// context (minutes long).
 import { startPageSession } from '../tests/e2e/support/browser.js';
 import { launchProgram, pageModuleScript } from '../tests/app/support/program.js';
 import { mkdtempSync, rmSync } from 'node:fs';

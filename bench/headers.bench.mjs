@@ -1,9 +1,20 @@
-// The track headers with 40 tracks, in headless Chromium and in the program's web view (under a
-// display), each on LOADS freshly loaded pages. Needs the built page and program.
+// The track headers: renderHeaders with 40 tracks in headless Chromium (a 1440 × 900 page) and in
+// the program under a display, each on LOADS freshly loaded pages, a browser or program of its own
+// for each.
+// - first headers of a page: the first call of a fresh page, 40 tracks in the empty panel, as when
+//   the editor opens a 40-track project; one figure per load, and their mean (the finer figure in
+//   WebKitGTK, whose clock moves in whole milliseconds);
+// - then, alternated within each load for the ROUNDS, each call after a drawn frame: built from
+//   nothing, 40 tracks in a panel emptied just before (no header to reuse), and in brackets the
+//   headers left for after the frame, built at once and timed apart (completeHeaders); built and
+//   laid out, the same build followed by the layout it causes (the last header's box); refilled, 40
+//   new tracks in place of those (their headers reused); updated, the same tracks again, as after
+//   every edit. Medians of the rounds, then of the loads.
+// ROUNDS (15), LOADS (5) and ENGINES ("Chromium", "WebKitGTK" or both, comma-separated) change the
+// run; BUILDS (build folders, comma-separated; "build" is this checkout's) compares builds, each
+// load running every build in turn, in the other order at the next load. A folder holding a copy of
+// another checkout's build/page, build/sonavell and build/web-extensions will do.
 //   ./scripts/build && ./scripts/with-display node bench/headers.bench.mjs
-// ROUNDS, LOADS and ENGINES ("Chromium", "WebKitGTK" or both, comma-separated) change the run;
-// BUILDS (build folders, comma-separated; "build" is this checkout's) compares builds, their
-// loads taking turns.
 import { loadavg } from 'node:os';
 import { inChromium, inWebKit } from './support/engines.js';
 import { timeHeaders } from './support/header-timing.js';

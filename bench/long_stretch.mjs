@@ -1,8 +1,11 @@
-// A 30-minute stereo song stretched at 1.05 by WebAssembly in the worker road: the main thread
-// moves the song to the stretch worker (build/page/stretch-worker.js under Node's worker
-// threads), which answers with the stretched copy, moved back. Prints the process's peak
-// resident memory against the bytes of input plus output, and the time against one native
-// stretch of the same song (build/bench/stretch_bench, wsola_30_minutes).
+// A 30-minute stereo song at 44.1 kHz (the 4-minute material of bench/stretch-material.mjs
+// repeated) stretched at 1.05 by WebAssembly in the worker road: the main thread moves the song to
+// the stretch worker (build/page/stretch-worker.js under Node's worker threads), which answers with
+// the stretched copy, moved back, as the page does.
+// Prints the process's peak resident memory (process.resourceUsage().maxRSS: main thread, worker
+// and its module together) against the bytes of input plus output, and the time against one native
+// stretch of the same song (build/bench/stretch_bench, wsola_30_minutes, which allocates and
+// zero-fills its result as std::vector does).
 //   ./scripts/build && node --expose-gc bench/long_stretch.mjs
 import { once } from 'node:events';
 import { Worker } from 'node:worker_threads';

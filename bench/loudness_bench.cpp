@@ -1,5 +1,7 @@
-// Integrated loudness and true peak of a 5-minute stereo mix at 44.1 kHz: ours against
-// libebur128 on the same signal (libebur128 gets it interleaved, as it wants it).
+// Integrated loudness and true peak of a 5-minute stereo mix at 44.1 kHz: ours against libebur128
+// on the same signal (libebur128 gets it interleaved, as it wants it). Run by
+// bench/loudness_wasm_bench.mjs, which describes the figures and sets the WebAssembly ones beside
+// them; alone: ./build/bench/loudness_bench
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
 

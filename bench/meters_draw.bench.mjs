@@ -1,7 +1,8 @@
 // Per-frame cost of the meters and the loudness readout while playing, in headless Chromium at
-// device pixel ratio 2: `drawMeters` with 40 track meters and the master meter, plus
-// `drawLoudness`, on the 500-clip, 40-track song, once per animation frame as the frame loop
-// calls them, over 300 frames.
+// device pixel ratio 2: drawMeters with 40 track meters and the master meter (120 × 10 px
+// canvases), plus drawLoudness (its two 32768-sample windows), on the 500-clip, 40-track song
+// (bench/support/playback-session.js), once per animation frame as the frame loop calls them, over
+// 300 frames; median and 95th percentile. Chromium's clock here steps by 0.1 ms.
 //   ./scripts/build && node bench/meters_draw.bench.mjs
 import { startPageSession } from '../tests/e2e/support/browser.js';
 import { buildBenchSession } from './support/playback-session.js';

@@ -1,22 +1,31 @@
-// Host-to-page MIDI delivery in the real program: bytes written to the test input arrive as
-// `midimessage` events, whose handler stamps the page's wall clock (`Date.now()`, whole
-// milliseconds: the web view gives nothing finer to a page of its own scheme).
+// Host-to-page MIDI delivery in the real program under a display: 8000 control changes written one
+// at a time (about 2.5 ms apart) to the test MIDI input once the page has drawn ten frames after
+// its load event. Each midimessage handler stamps the page's wall clock (Date.now()) and keeps the
+// stamp; the stamps are reported once, at the end, so that no report runs on the page's main thread
+// around the next message. The clock gives whole milliseconds, as does performance.now(): the web
+// view gives nothing finer to a page of its own scheme, which is never cross-origin isolated.
 //
-// Exact despite the coarse stamp: both sides read the same system clock, and each write goes
-// out at a chosen phase within the clock's millisecond (right after the millisecond N begins,
-// plus 0, 1/4, 1/2 or 3/4 ms). A stamp S then says exactly whether the delay d reached
-// m − phase for every whole m (S − N ≥ m ⇔ d ≥ m − phase), so each phase group measures the
-// share of messages over the thresholds of a quarter-millisecond grid; percentiles are read off
-// that grid, to within a quarter of a millisecond, and not as a bound 1 ms above the truth. The
-// phase itself is known to within 0.04 ms (the clock's tick is caught within 0.02 ms, and a
-// write that leaves more than 0.02 ms after its phase is left out of the figures).
+// Exact despite the coarse stamp: both sides read the same system clock, and each write goes out at
+// a chosen phase within the clock's millisecond (right after the millisecond N begins, plus 0, 1/4,
+// 1/2 or 3/4 ms, taking turns). A stamp S then says exactly whether the delay d reached m − phase
+// for every whole m (S − N ≥ m ⇔ d ≥ m − phase), so each phase group measures the share of messages
+// over the thresholds of a quarter-millisecond grid; percentiles are read off that grid (a p99 is
+// the grid step holding it, not a bound up to 1 ms high), and the share at or over 2 ms is the
+// phase-0 group's m = 2. The phase is known to within 0.04 ms: the clock's tick is caught within
+// 0.02 ms, and a write that leaves more than 0.02 ms after its phase (the benchmark preempted) is
+// left out of the figures (2 to 3 % of them). Check of the clocks: no stamp may lie before its
+// write's millisecond, nor (with a report per message) after the benchmark got the report.
 //
-// Reports: one per message (`MIDI_BENCH_REPORT=each`, as a test would) or, by default, all the
-// stamps at the end, so that no report of the page's own runs on its main thread around the
-// next message. It also gives the CPU time of the host's and the web process's main threads per
-// message.
-// Run under a display: ./scripts/with-display node bench/midi_delivery.bench.mjs
-// (MIDI_BENCH_MESSAGES=n changes the count, MIDI_BENCH_PROGRAM=path runs another executable.)
+// It also prints the old figure, the upper bound stamp + 1 ms − write, and the CPU time of the
+// host's and the web process's main threads per message (from /proc over the run; it includes the
+// reports and the idle frames). The tail is run-queue waits of the host's reader thread and the web
+// process's main thread, so it follows what else runs on the machine (other browsers' threads above
+// all).
+// MIDI_BENCH_MESSAGES=n changes the count; MIDI_BENCH_PROGRAM=path runs another copy of the
+// executable, with its web-extensions folder beside it, for comparisons; MIDI_BENCH_REPORT=each
+// makes the page report every message at once and the benchmark wait for that report before the
+// next write.
+//   ./scripts/with-display node bench/midi_delivery.bench.mjs   (after ./scripts/build)
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, openSync, readFileSync, rmSync, writeSync } from 'node:fs';
 import { tmpdir } from 'node:os';

@@ -1,7 +1,10 @@
-// MP3 of a 10-minute stereo mix at 320 kbps: encodeMp3Async in its worker in headless Chromium,
-// with the longest main-thread task meanwhile, against the LAME command line on the same audio
-// (the mean of a run before and one after ours).
-// Run after ./scripts/build: node bench/mp3_encode.bench.mjs
+// MP3 export of 10 minutes of stereo at 320 kbps: encodeMp3Async (lamejs 1.2.1 in the encode
+// worker, headless Chromium) against the lame command line (Debian package lame, installed by
+// ./scripts/setup; --cbr -b 320) on the same audio as a 16-bit WAV, in one run: LAME once before
+// and once after ours, their mean the reference, so a load that changes while ours runs weighs on
+// both sides. The longest main-thread task meanwhile comes from the long-task observer, which
+// reports tasks of 50 ms or more.
+//   ./scripts/build && node bench/mp3_encode.bench.mjs
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';

@@ -1,8 +1,11 @@
-// Cost of one note editor drawing with a 5-minute vocal in view, in headless Chromium at device
-// pixel ratio 2 on a 1200 × 700 canvas: 30000 frames of 10 ms, a note every 0.4 s (750 notes,
-// every other one moved, a third picked), 200 drawings. The draw figure times the drawing calls
-// alone (the canvas is flushed by reading one pixel after each, untimed); the second includes it.
-// Played: only the heard line moves between drawings; edited: a note is picked before each.
+// One note editor drawing with a 5-minute vocal in view, in headless Chromium at device pixel ratio
+// 2 on a 1200 × 700 canvas: 30000 frames of 10 ms, a note every 0.4 s (750 notes, every other one
+// moved, a third picked), a loop and the heard line; 200 drawings after 20 warm-up ones, median and
+// 95th percentile. The draw figure times the drawing calls alone (the canvas is flushed by reading
+// one pixel after each, untimed); "draw + read-back" includes that read, which makes the browser
+// paint. "Playing": only the heard line moves between drawings, as during the preview, so the kept
+// picture is copied and the line drawn; "after each edit": a different note is picked before each
+// drawing, so every drawing paints the whole picture anew.
 //   ./scripts/build && node bench/note_draw.bench.mjs
 import { startPageSession } from '../tests/e2e/support/browser.js';
 

@@ -3,12 +3,16 @@
 
 The signal: sung notes (E3 to E5, 0.2 to 0.8 s each) with vibrato after their onset, 40 ms
 glides between tied notes, a formant-shaped harmonic spectrum with a weak fundamental, breathy
-noise at two levels (0.03 and 0.05 of full scale against a voice of about 0.1), and unsung gaps
-with a faint noise floor. Its true pitch is known for every sample. Both trackers are timed as
-whole processes reading the same WAV file, and each is scored against the true pitch at the
-middle of its own analysis window: a gross pitch error is a sung frame answered more than 50
-cents off, a miss a sung frame answered as unsung (frames within 30 ms of a note's edges are
-not scored).
+noise at two levels (0.03 and 0.05 of full scale against a voice of about 0.1 RMS), and unsung
+gaps with a faint noise floor. Its true pitch is known for every sample.
+
+Both trackers run as whole processes, timed, on the same 32-bit float WAV file: `notes.py
+--analyze` (10 ms frames; YIN on the signal at half rate, with FFT correlations that use every
+core) and aubio's "yin" through python3-aubio (window 2048, hop 441, tolerance 0.15, silence
+-50 dB). Each is scored against the true pitch at the middle of its own analysis window: a gross
+pitch error is a sung frame answered more than 50 cents off, a miss a sung frame answered as
+unsung; frames within 30 ms of a note's edges are not scored. Prints, per breath level and
+tracker, the time, the sung frames, gross errors, misses and the median error in cents.
 
     /usr/bin/python3 bench/notes_pitch_bench.py
 """

@@ -1,8 +1,10 @@
-// Dropouts in the program's playback: the sink of a PulseAudio server stands in for the sound
-// card and its monitor is recorded while (1) a loop of the 500-clip, 40-track song and
-// (2) a single tone each play for 60 s, in one run. A dropout is a run of at least 16 frames of
-// exact silence inside what played (neither the noise mix nor the tone has one of its own); each
-// is recorded on its own.
+// Dropouts in the program's playback: under Xvfb the program plays into a PulseAudio null sink
+// (float, 44.1 kHz) that stands in for the sound card, and its monitor is recorded with parec while
+// (1) a loop of beats 32–64 of the 500-clip, 40-track song (a pass every 16 s, the limiter on) and
+// (2) a single 441.3 Hz tone on one track each play for 60 s, in one run. A dropout is a run of at
+// least 16 frames of exact silence between the first and the last sound (neither the noise mix nor
+// the tone has one of its own); each is recorded on its own. The counts follow the machine's load:
+// compare the two of one run.
 //   ./scripts/build && ./scripts/with-display node bench/playback_program.bench.mjs
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';

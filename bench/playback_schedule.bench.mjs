@@ -1,8 +1,12 @@
-// Cost of scheduling playback in headless Chromium: `scheduleRange` over the whole of a
-// 500-clip, 40-track song and over one loop pass, against the bare cost of creating, wiring,
-// starting and stopping the same number of sources and gains, all in one run on the live context.
-// Each measurement starts on a new graph, as every start of playback does; a loop's later passes
-// (the same range again on the same graph) are measured apart.
+// Cost of scheduling playback in headless Chromium: scheduleRange on the live context against the
+// bare cost of creating, connecting, starting and stopping as many buffer sources and gains, in one
+// run, 40 runs each, the ranges taking turns, 100 ms apart; medians and their ratio.
+// The song (bench/support/playback-session.js): 40 tracks of 12–13 beat-matched clips of 16 beats,
+// back to back (500 clips, 208 beats), every fourth clip with fades and every eighth with a gain
+// line, over eight seeded noise sources. Ranges: the whole song (500 sources) and one loop pass
+// (beats 64–96, 80 sources). Each measurement starts on a graph of its own, as every start of
+// playback does; the last schedules the same pass again on the graph of the one before, as a loop's
+// later passes do (a graph keeps its plans, so those only make nodes).
 //   ./scripts/build && node bench/playback_schedule.bench.mjs
 import { startPageSession } from '../tests/e2e/support/browser.js';
 import { buildBenchSession } from './support/playback-session.js';

@@ -1,8 +1,14 @@
-// Saving and opening a 500-clip, 200-song project, against JSON with Node's zlib on the same
-// document. Open is without audio: in Node songs become placeholders; in the program (run under
-// a display) every song is found at its saved path through the host, against the same number of
-// bare file_info calls, and nothing is decoded.
-// Run after ./scripts/build: ./scripts/with-display node bench/project_file.bench.mjs
+// Saving and opening a project: the document of a 500-clip arrangement with 200 used songs
+// (bench/support/song-project.js, a tenth of them with 400-beat maps), 405 KB of JSON, 21 KB as a
+// file. Save is encodeProject(projectData()); decode is decodeProject; open is decode, check and
+// loadProject to its report, without audio. In Node the songs become placeholders; reference: the
+// same document with JSON.stringify and zlib.deflateRawSync, and zlib.inflateRawSync with
+// JSON.parse. In the program (under a display) every song is found at its saved absPath through the
+// real bridge (200 small files on disk, each file_info answered by the host), with reading audio
+// refused so nothing is decoded; its reference is the same 200 bare file_info calls side by side,
+// as loading asks them, and one after another for comparison. Medians of 20, the program's open and
+// its reference interleaved round by round, all in one run.
+//   ./scripts/build && ./scripts/with-display node bench/project_file.bench.mjs
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';

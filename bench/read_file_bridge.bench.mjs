@@ -1,5 +1,11 @@
-// read_file of a 100 MB file through the bridge into the page, against a plain read of the same
-// file; run under a display:
+// read_file through the bridge into the page: a 100 MB file read with DesktopFile.arrayBuffer()
+// (the bridge's readFile, command read_file) in the running program under a display, median of 7,
+// against Node's readFileSync of the same file (warm cache), median of 7, and their ratio.
+// The bytes take the handoff: the custom-scheme response carries a one-time ticket, and the
+// program's web-process extension (build/web-extensions) takes the bytes for it through a socket
+// that a writer thread fills, reading them into an ArrayBuffer in large reads. Of the time, about
+// 60 ms is the command itself, 20 to 40 ms the page's allocation and read of the buffer, and a few
+// ms the ticket's round trip. Other builds on the machine can double a run's figure.
 //   ./scripts/build && ./scripts/with-display node bench/read_file_bridge.bench.mjs
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';

@@ -1,14 +1,32 @@
 // Main-thread time per captured second of a voice-over take, in headless Chromium with its fake
-// microphone playing a tone, over an arrangement of one backing clip with an empty voice-over
-// track.
-// The main measure: the CPU time of the page's renderer main thread (its schedstat) over a take of
-// TAKE_SECONDS against the same seconds of the same arrangement only playing, alternated in the
-// same run, through the capture worklet and through the main-thread recorder (the script-processor
-// fallback).
-// Beside it, timed inside the page: the handling of the capture's blocks, and the live take's
-// drawing, with its raster forced by pixel reads (which waits for the GPU process as well) or as
-// its calls alone; and, from Chromium's trace, the whole main-thread tasks that deliver the
-// worklet's blocks.
+// microphone playing a looped 440 Hz tone, over an arrangement of one 60-second clip with its
+// waveform on a "Mix" track and an empty, focused "Voice-over" track that every take goes on; each
+// take is undone once placed, so every take and every span of playing starts from the same
+// arrangement. Four figures:
+// - Renderer main thread, CPU time: the nanoseconds on a CPU of the main thread of the page's
+//   renderer process (the task whose id is the process id, /proc/<pid>/task/<pid>/schedstat) over
+//   TAKE_SECONDS of a take, against as long of the same arrangement only playing (same view and
+//   frame loop, no recording), alternated (each round in the other order), eight rounds through the
+//   capture worklet, then four through the main-thread recorder (the script-processor fallback).
+//   The renderer is the --type=renderer child whose main thread runs while the page plays. The
+//   share is (recording − playing) / TAKE_SECONDS. Playing alone keeps the main thread busy 360 to
+//   500 ms a second (the timeline is drawn whole on every frame) and single rounds scatter by about
+//   20 ms a second (the standard deviation), so read the mean over the rounds.
+// - Block handling: every call of the page's handler for the capture's blocks (appending a block,
+//   the live waveform's bins, the Rec button's level for the next frame), timed in the page.
+// - Live take drawing: drawLiveTake as the frame loop calls it. "forced raster": a pixel read
+//   before and after each call, less one more read with nothing left to draw. In this Chromium the
+//   2D canvas is drawn through its GPU path on SwiftShader (calls recorded on the main thread,
+//   rasterised in the GPU process), and a pixel read makes the main thread wait for that raster and
+//   the read-back, so this figure counts another process's work as main-thread time. The one-pixel
+//   floor is the same measure around painting one pixel over with its own colour: that much of each
+//   forced figure is the benchmark's own. "calls only": two more worklet takes timing the calls
+//   alone.
+// - The worklet's blocks by the trace: over the two calls-only takes, Chromium's trace (categories
+//   toplevel, blink, blink.user_timing) of the renderer's main thread between two marks the page
+//   sets around the measured seconds; the thread time of every task that delivered a message port's
+//   message (the task around a MessagePort::Accept): the block's delivery, its unpacking and the
+//   handler, whole.
 //   ./scripts/build && node bench/recording_capture.bench.mjs
 import { loadavg } from 'node:os';
 import { openEditor, startPageSession } from '../tests/e2e/support/browser.js';

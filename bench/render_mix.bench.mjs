@@ -1,8 +1,20 @@
-// renderMix of a long 40-track arrangement, in headless Chromium and in the program's own web
-// view (WebKitGTK under Xvfb), against real time, with the peak resident size of the engine's
-// processes; with --plain also the same nodes built directly in one OfflineAudioContext, every
-// clip's source made before the render starts.
-// Run after ./scripts/build: ./scripts/with-display node bench/render_mix.bench.mjs [minutes, default 60] [--plain]
+// renderMix of a long 40-track arrangement: 40 tracks with default effects, 30-second clips back to
+// back on every track (20 songs of sines and noise, not beat-matched), five pan positions, master
+// volume and limiter on, 44.1 kHz, for the minutes given (60 unless given), in headless Chromium
+// and in the program's own web view (WebKitGTK under Xvfb): time, multiple of real time, and peak
+// memory, the largest resident size among the engine's processes (the browser and its children, or
+// the program and its web processes), sampled every 250 ms. A one-hour stereo result alone is
+// 1.27 GB of samples.
+// renderMix uses the playback builders (buildMaster, buildTrackNodes) and scheduleOffline, which
+// plans every clip at once and makes its nodes a few seconds before it sounds, at the render's
+// suspensions every 4 s, taking them out of the graph once played; it splits the tracks over as
+// many offline contexts as the memory rule allows (two at 10 minutes, one at an hour).
+// --plain adds the plain graph: the same master chain and, per track, the chain of nodes the live
+// graph has (input, both DJ filters, both shelves, fader, automation gain, panner) and per clip a
+// source and a gain, all made directly in one OfflineAudioContext before it renders. Its time grows
+// faster than its length (both engines spend time on every node at every block, started or not), so
+// it is meant for short renders.
+//   ./scripts/with-display node bench/render_mix.bench.mjs [minutes, default 60] [--plain]   (after ./scripts/build)
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';

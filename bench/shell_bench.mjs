@@ -1,5 +1,23 @@
-// Launch, bridge and memory figures of the real program; run under a display:
-//   ./scripts/with-display node bench/shell_bench.mjs
+// Launch, command bridge, large bodies and idle memory of the real program. Starts build/sonavell
+// under a display with a fresh HOME (removed at the end) and a timing script injected into the page
+// (the test seam SONAVELL_TEST_SCRIPT).
+// - launch: from spawning the process to the page's load event, median of 5 launches;
+// - bridge: round trips timed in the page through __SHELL__.core.invoke: a small command
+//   (startup_file), mean of 1000; a 50 MiB raw body to startup_file, which takes any payload, so
+//   the figure is the transport (page, network process, scheme handler, body read to the end,
+//   dispatcher and answer), median of 7;
+// - large bodies: the program's peak resident set (VmHWM) while the page saves 200 MiB with
+//   save_file, against its peak just before; and the longest startup_file round trip (a command
+//   answered on the main thread) while a 200 MB JSON argument reaches file_info;
+// - idle memory: PSS and RSS from /proc/*/smaps_rollup of the program and its WebKit web and
+//   network processes after 5 s idle on the empty page.
+// The launch figure is mostly the web view's GL road (see bench/startup_paint.bench.mjs) and the
+// machine's load: the test launcher disables Mesa's shader cache (MESA_SHADER_CACHE_DISABLE), so
+// every launch compiles its shaders anew, and every launch starts from an empty HOME (no website
+// data, no caches). PSS splits each shared page among every process on the machine that maps it, so
+// it moves with what else runs (other WebKit programs lower it); RSS does not. Compare figures of
+// one session.
+//   ./scripts/build && ./scripts/with-display node bench/shell_bench.mjs
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';

@@ -1,7 +1,15 @@
-// Start-up on the machine's GL as two figures, the page's load event and the first painted
-// frame (a pixel read of the window), each against the same launch with WebKit's compositing
-// off; run under a display:
-//   ./scripts/with-display node bench/startup_paint.bench.mjs [launches]
+// Start-up paint: launches the program N times (7 unless given) on each of two roads, alternating:
+// as built, and with WebKit's compositing off (WEBKIT_DISABLE_COMPOSITING_MODE=1). For each launch,
+// the time from the spawn to the page's load event (reported by an injected script) and to the
+// first painted frame: bench/first_frame.py reads the window's pixels (XGetImage) every 5 ms and
+// counts the frame as painted once a 24 × 24 grid of sample points holds three colours or more (the
+// blank window is one fill). A frame painted just before the load event gives a negative "frame
+// after load". Prints medians with their extremes.
+// The web view draws without GPU compositing when the machine has no hardware GL (no GPU render
+// node, or Mesa's software rasterizer behind it); with a hardware driver it keeps WebKit's own
+// choice. Under Xvfb there is no GPU, so "as built" takes the software road. The spread between
+// runs (the machine's load) can be larger than the difference between the roads.
+//   ./scripts/build && ./scripts/with-display node bench/startup_paint.bench.mjs [launches]
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';

@@ -1,5 +1,7 @@
-// stemWavFor on a 4-minute stereo song at 44.1 kHz (the 32-bit float WAV and its SHA-1) against
-// encodeWav of the same channels alone; median of 7 each, taken alternately:
+// The song's WAV for the tools: stemWavFor on a 4-minute stereo song at 44.1 kHz (the 32-bit float
+// WAV and its SHA-1 through Web Crypto, taken of the encoder's own bytes) against encodeWav of the
+// same channels alone, median of 7 each, taken alternately, in Node; prints the share the digest
+// adds. Single runs scatter with the machine's load.
 //   node bench/stem_wav.bench.mjs
 import { encodeWav } from '../build/page/app/formats/wav.js';
 import { stemWavFor, forgetStemWav } from '../build/page/app/stems/stem-wav.js';

@@ -1,6 +1,11 @@
-// The stems commands on real files: stems_lookup with a 10,000-entry index against a plain read
-// and JSON parse of the same file, and addons_remove of a 50,000-file add-on tree against
-// `du -sb` followed by `rm -rf` on the same tree.
+// The stems commands on real files: stems_lookup with a 10,000-entry index (about 2.6 MB) against a
+// plain read and JSON parse of the same file; and addons_remove of a 50,000-file add-on tree (500
+// folders of 100 files of 300 bytes) against `du -sb` followed by `rm -rf` on the same tree, the
+// tree made anew, outside the timing, for each of 5 runs. Both sides of the removal pay the
+// kernel's cost of the 50,000 stats and unlinks, and the ratio of single runs of the pair scatters;
+// take the median of several runs of the pair alone:
+//   ./build/bench/stems_bench --benchmark_filter='AddonsRemove|DuThenRmRf'
+// Everything:
 //   ./build/bench/stems_bench
 #include <benchmark/benchmark.h>
 #include <unistd.h>

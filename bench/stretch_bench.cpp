@@ -1,6 +1,14 @@
-// WSOLA against SoundTouch (sequence, seek window and overlap set to ours) and Rubber Band on
-// 4 minutes of stereo; prints the time ratios of the run at the end. wsola_30_minutes is one
-// stretch of a 30-minute stereo song, its result allocated by the call as the page's is.
+// Time-stretch, natively: WSOLA against SoundTouch and Rubber Band on 4 minutes of stereo at
+// 44.1 kHz (bench/stretch_signal.h: a groove loop on the left, clicks under held chords on the
+// right, 124 BPM) at rates 0.90, 1.05 and 1.25, all in one run. Times are per stretch of the whole
+// signal; the ratios of the run are printed at the end.
+// SoundTouch is set to our frame: sequence 46 ms (N = 2048), seek window 23 ms (±N/4), overlap
+// 23 ms (N/2), quick seek on. Rubber Band: offline, default (faster) engine, time ratio 1 / rate.
+// wsola_30_minutes is one stretch at 1.05 of a 30-minute stereo song (the material repeated), its
+// result allocated and zero-filled by the call as std::vector does, as the page's is: the native
+// reference of bench/long_stretch.mjs.
+// On a shared machine the times move by up to ±30 % with its load; compare the ratios of one run.
+//   ./build/bench/stretch_bench
 #include <SoundTouch.h>
 #include <benchmark/benchmark.h>
 #include <rubberband/RubberBandStretcher.h>

@@ -1,7 +1,10 @@
-// WSOLA in WebAssembly (build/page/dsp.js under Node) against the native build on the same
-// 4 minutes of stereo material; prints both times (median of 5) and their ratio per rate.
+// WSOLA in WebAssembly (build/page/dsp.js under Node) against the native build (the wsola runs of
+// build/bench/stretch_bench, started from here) on the same 4 minutes of stereo material
+// (bench/stretch-material.mjs) at rates 0.90, 1.05 and 1.25; prints both times (WebAssembly: median
+// of 5) and their ratio per rate.
 // Given the page folder of another build (an earlier commit's build/page), it also times that
-// build's module, alternating with this one, and prints this one's time over it.
+// build's module, the two taking turns in one run, and prints this one's time over it.
+// The native times move by up to ±30 % with the machine's load; compare the ratios of one run.
 //   node bench/stretch_wasm.mjs [OTHER_BUILD/page]   (after ./scripts/build)
 import { resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';

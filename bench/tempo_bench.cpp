@@ -1,8 +1,15 @@
-// Tempo accuracy and time over a set of click tracks and groove loops: ours, aubio (the
-// library, "default" method, window 1024, hop 512, tempo = 60 / median beat interval) and
-// bpm-tools (the `bpm` command with its default 84–146 BPM range, raw float on stdin).
-// Counters: acc1 = share within 4 % of the played tempo; acc2 = the same allowing the tempo
-// to be a half, a third, double or triple of it.
+// Tempo accuracy and time over 40 files of 30 s at 44.1 kHz: tempos 62, 70, 75.5, 84, 90, 97.3,
+// 100, 108, 115, 120, 123.45, 128, 134, 140, 147.5, 156, 165, 174, 180 and 192 BPM, each as a click
+// track and as a groove loop (kick, snare, hats, drone). Ours against aubio (the library, "default"
+// method, window 1024, hop 512, tempo = 60 / median beat interval) and bpm-tools (the `bpm` command
+// with its default 84–146 BPM range, fed raw 32-bit float mono from files written once to a
+// temporary folder that is removed at the end; its time is mostly the wall time of one process per
+// file). The time is for the whole set.
+// Counters: acc1 = share within 4 % of the played tempo; acc2 = the same allowing the tempo to be a
+// half, a third, double or triple of it. Our acc1 misses are mostly halved tempos (the preference
+// for tempos near 120 BPM halves clicks above about 165 BPM, and grooves at 140, 156 and 174 BPM
+// read as half time), which acc2 counts as right.
+//   ./build/bench/tempo_bench
 #include <aubio/aubio.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>

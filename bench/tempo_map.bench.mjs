@@ -1,4 +1,8 @@
 // Beat <-> second conversions through a tempo map of 100 changes, two in three of them ramps:
+// 100,000 beatToSec and 100,000 secToBeat at spread-out beats, median of 15 runs. The segments are
+// memoised: each conversion checks the tempo list against the copy the segments were built from (so
+// an in-place edit is never missed) and binary-searches the segment. For comparison, beatToSec with
+// the map rebuilt every call.
 //   node bench/tempo_map.bench.mjs
 import { state } from '../page/app/arrange/model.js';
 import { beatToSec, secToBeat } from '../page/app/arrange/tempo-map.js';

@@ -1,6 +1,24 @@
-// Time of one full timeline and ruler draw in headless Chromium at 1440 × 900, device pixel ratio
-// 2, for four big sessions. Needs the built page (./scripts/build).
-//   node bench/timeline_draw.bench.mjs
+// One full redraw of the timeline and the ruler (drawView: drawTimeline, drawRuler, updateClock) in
+// headless Chromium at 1440 × 900, device pixel ratio 2, of sessions loaded from synthetic peaks,
+// the whole song fitted to the width unless said otherwise; 300 draws after 30 to warm up, median
+// and 95th percentile.
+// "draw" is the time the main thread spends in the drawing calls. Headless Chromium paints canvases
+// through SwiftShader, a GPU emulated on the processor, which rasterises after the calls return;
+// "draw + read-back" forces that raster with a 1 × 1 getImageData after each draw, an upper bound
+// on the whole cost. The frame interval is the mean time between animation frames while drawing on
+// every frame (16.7 ms when the browser keeps up, as with an empty arrangement).
+// Sessions: (a) 40 tracks of 12–13 beat-matched clips of 16 beats (500 clips), every fourth with
+// fades and every eighth with a gain line, default track heights beside the library (three tracks
+// on screen); "crowded" puts 15 tracks of 48 px on screen (timeline expanded) with fades and a gain
+// line on every clip and 40 selected. (b) 1,000 clips of 2 beats on one track, each overlapping the
+// next by a beat (automatic cross-fades on both sides): all on screen (0.7 px wide each), and at
+// 100 %. (c) 40 beat-matched clips on 8 tracks under 100 tempo changes, every other one a ramp.
+// (d) one clip of a two-hour file with a beat map of 14,400 anchors (1.44 million peak bins),
+// zoomed out fully (0.02 px per beat).
+// Drawing cost follows what is on screen, not the song's length: (d) costs about what an empty
+// screen does, and a track of 1,000 clips costs linearly in the clips on screen. Figures vary by
+// ±20 % between runs on a shared machine.
+//   ./scripts/build && node bench/timeline_draw.bench.mjs
 import { startPageSession } from '../tests/e2e/support/browser.js';
 import { loadArrangement } from '../tests/e2e/support/arrangement.js';
 

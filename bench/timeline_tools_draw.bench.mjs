@@ -1,14 +1,16 @@
-// Drawing in headless Chromium at 1440 × 900, device pixel ratio 2. Needs the built page
-// (./scripts/build).
-//   node bench/timeline_tools_draw.bench.mjs
+// Drawing in headless Chromium at 1440 × 900, device pixel ratio 2, median and 95th percentile of
+// 200 draws (Chromium's timer has 0.1 ms steps).
 // (b) one Beatmapper draw of a two-hour file with the whole file in view (mono at 8 kHz, which
-//     keeps the buffer at 230 MB; the per-column sample cap makes the rate irrelevant to the
-//     time), with a steady map and with a drifting one of an anchor per bar, the view kept (as
-//     while playing or hovering) or moved by a millisecond before each draw, and the drifting map
-//     with one anchor moved before each draw (as while dragging a bar line);
-// (c) one timeline draw of 8 tracks showing 2,000-point automation lines (a point every half
-//     beat), against the same arrangement with the lines hidden: at the default zoom in the
-//     middle of the song, and with the whole song (every point) on screen.
+// keeps the buffer at 230 MB; the per-column cap of about 400 samples makes the rate irrelevant to
+// the time), with a steady map and with a drifting one of an anchor per bar (3,600 anchors), the
+// view kept (as while playing or hovering) or moved by a millisecond before each draw, and the
+// drifting map with one anchor moved before each draw (as while dragging a bar line). A moved view
+// scans the zoomed wave anew, which is bound by memory traffic and scatters with the machine's
+// load.
+// (c) one timeline draw of 8 tracks showing 2,000-point automation lines (a point every half beat),
+// against the same arrangement with the lines hidden: at 24 px a beat in the middle of the song,
+// and with the whole song (all 1,000 beats, every point) on screen.
+//   ./scripts/build && node bench/timeline_tools_draw.bench.mjs
 import { startPageSession } from '../tests/e2e/support/browser.js';
 import { loadArrangement } from '../tests/e2e/support/arrangement.js';
 

@@ -1,5 +1,11 @@
-// The host's cost around the add-on tools: starting a tool run until its first PROGRESS line is
-// read, and polling a job in a table of finished jobs.
+// The host's cost around the add-on tools. Start to first PROGRESS: from starting the process
+// (fork, exec, the two close-on-exec pipes and the error reader thread) until the runner has read
+// the tool's first PROGRESS line, with a tool that prints that line and exits at once: a /bin/sh
+// script (the host's share; its CPU column is the host's CPU time) and `python3 -u -c` (what the
+// add-on's interpreter adds). Whole run: start, read, wait and error output of the /bin/sh tool.
+// Poll: one stems_job call, JSON text included, with 1,000 finished jobs in the table, to set
+// against the page's 700 ms polling interval.
+//   ./scripts/build && build/bench/tool_run_bench --benchmark_min_time=1
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

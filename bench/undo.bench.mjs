@@ -1,4 +1,11 @@
-// pushUndo on a large project: 500 clips on 40 tracks and 5,000 library files, 300 snapshots:
+// 300 × pushUndo on the large project (bench/large-project.mjs: 40 tracks, a quarter with a
+// 20-point automation line; 500 clips, a fifth with gain points; 20 tempo changes; 30 markers;
+// 5,000 library files, one in 20 with a 64-anchor beat map), moving one clip between snapshots.
+// Prints the median, 95th percentile and worst pushUndo, the size of one snapshot's two JSON texts
+// (arrangement and sources' timing), and the heap growth after a forced collection with all 300
+// snapshots held (snapshots with equal timing share one string, counted once).
+// A snapshot holds the timing of every known source, used or not, so with a large library most of
+// its size is the library's beat maps.
 //   node --expose-gc bench/undo.bench.mjs
 import { state } from '../page/app/arrange/model.js';
 import { loadLargeProject } from './large-project.mjs';

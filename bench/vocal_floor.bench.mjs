@@ -1,6 +1,8 @@
 // The vocal chain's own cost offline: 40 tracks of the "pop" preset at amount 1, each fed by one
-// looping noise source into a panner, against the same 40 sources and panners without the chain,
-// in headless Chromium.
+// looping noise source into a panner, against the same 40 sources and panners without the chain, in
+// one context in headless Chromium, as seconds and a multiple of real time. The chain is not linear
+// (compressor, 2× oversampled wave shaper), so unlike the reverb it cannot be shared between
+// tracks: this is its floor in a render.
 //   ./scripts/build && node bench/vocal_floor.bench.mjs [seconds, default 60]
 import { startPageSession } from '../tests/e2e/support/browser.js';
 

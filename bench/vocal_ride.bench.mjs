@@ -1,5 +1,8 @@
-// The vocal rider on a 10-minute stereo vocal at 44.1 kHz: phrases of changing loudness with
-// gaps, levels, corrections, points and their simplification, median of 7 runs:
+// The vocal rider on 10 minutes of a stereo vocal at 44.1 kHz: phrases of 4.5 s with a level
+// swinging over 24 dB, 1.5 s gaps, a gliding tone. Timed: ridePoints (window levels, corrections,
+// smoothing, points and their Ramer–Douglas–Peucker simplification) with range ±6 dB, median and
+// best of 7 runs, and the number of points. The work is one pass over the samples; the time follows
+// the machine's load.
 //   node bench/vocal_ride.bench.mjs
 import { ridePoints } from '../page/app/voice/vocal-ride.js';
 
