@@ -14,7 +14,8 @@
 //   20 ms a second (the standard deviation), so read the mean over the rounds.
 // - Block handling: every call of the page's handler for the capture's blocks (appending a block,
 //   the live waveform's bins, the Rec button's level for the next frame), timed in the page.
-// - Live take drawing: drawLiveTake as the frame loop calls it. "forced raster": a pixel read
+// - Live take drawing: drawLiveTake called once more in each animation frame of the take, on the
+//   timeline's canvas at its size, as the frame loop calls it. "forced raster": a pixel read
 //   before and after each call, less one more read with nothing left to draw. In this Chromium the
 //   2D canvas is drawn through its GPU path on SwiftShader (calls recorded on the main thread,
 //   rasterised in the GPU process), and a pixel read makes the main thread wait for that raster and
@@ -80,11 +81,11 @@ async function openTakePage(initScript) {
     const { editor } = await import('/app/arrange/model.js');
     const { afterEdit } = await import('/app/arrange/edit.js');
     const { computePeaks } = await import('/app/library/peaks.js');
-    const { hooks } = await import('/app/hooks.js');
+    const { renderHeaders } = await import('/app/mixer/track-headers.js');
     const source = editor.sources.get('s1');
     source.peaks = computePeaks(source.buffer);
     editor.focusTrackId = 'voice';
-    hooks.renderHeaders();
+    renderHeaders();
     afterEdit();
   });
   await page.click('#btnRec');
@@ -127,7 +128,8 @@ async function takeCost(page, fallback, forced = true) {
   const cost = await page.evaluate(async ({ seconds, fallback, forced, marks: WINDOW_MARKS }) => {
     const { takes } = await import('/app/audio/take-state.js');
     const { playback } = await import('/app/audio/playback.js');
-    const { hooks } = await import('/app/hooks.js');
+    const { drawLiveTake: draw } = await import('/app/timeline/live-take.js');
+    const { timelineCanvas } = await import('/app/ui/viewport.js');
     const { toggleRecording } = await import('/app/audio/recording.js');
     if (fallback) Object.defineProperty(playback.actx, 'audioWorklet', { value: undefined });
     // Reading a pixel makes the canvas rasterise what it has recorded at once, so the drawing is
@@ -135,7 +137,6 @@ async function takeCost(page, fallback, forced = true) {
     // after any drawing costs more than one after none, so the floor, the same measure of
     // painting one pixel over with its own colour, shows how much of the figure is the
     // benchmark's own.
-    const draw = hooks.drawLiveTake;
     const rasterise = (ctx) => ctx.getImageData(0, 0, 1, 1);
     const timed = (ctx, drawing) => {
       rasterise(ctx);
@@ -153,7 +154,7 @@ async function takeCost(page, fallback, forced = true) {
       draw(ctx, ...args);
       drawMs += performance.now() - t;
     };
-    hooks.drawLiveTake = forced ? (ctx, ...args) => {
+    const timeDrawing = forced ? (ctx, ...args) => {
       drawMs += timed(ctx, () => draw(ctx, ...args));
       // the timeline's corner is opaque, so this paints it over exactly
       const [r, g, b] = rasterise(ctx).data;
@@ -164,6 +165,14 @@ async function takeCost(page, fallback, forced = true) {
         ctx.restore();
       });
     } : callsOnly;
+    let timing = true;
+    const everyFrame = () => {
+      if (!timing) return;
+      const canvas = timelineCanvas();
+      if (takes.rec) timeDrawing(canvas.getContext('2d'), canvas.clientWidth, canvas.clientHeight);
+      requestAnimationFrame(everyFrame);
+    };
+    requestAnimationFrame(everyFrame);
     if (!takes.rec) toggleRecording();
     for (let waited = 0; takes.rec?.t0 == null; waited += 20) {
       if (waited > 20000) throw new Error('the take did not start: ' + document.querySelector('#toast').textContent);
@@ -179,7 +188,7 @@ async function takeCost(page, fallback, forced = true) {
     const captured = playback.actx.currentTime - from;
     performance.mark(WINDOW_MARKS[1]);
     const handlerMs = window.__handlerMs;
-    hooks.drawLiveTake = draw;
+    timing = false;
     return { worklet: take.proc instanceof AudioWorkletNode, forced, captured, handlerMs, drawMs, floorMs };
   }, { seconds: TAKE_SECONDS, fallback, forced, marks: WINDOW_MARKS });
   if (traced) cost.messages = messageTaskMs(JSON.parse((await session.browser.stopTracing()).toString()).traceEvents, WINDOW_MARKS);
