@@ -1,5 +1,6 @@
 // C interface of the tempo, beat and key analysis. Every routine takes planar 32-bit float
-// channels (an array of `channel_count` pointers to `frame_count` samples each).
+// channels (an array of `channel_count` pointers to `frame_count` samples each), whole or, through
+// an analysis stream, a piece at a time.
 #pragma once
 
 #include "dsp_api.h"
@@ -34,3 +35,23 @@ DSP_EXPORT void dsp_beat_path_free(dsp_beat_path* path);
 DSP_EXPORT int dsp_detect_key(const float* const* channels, size_t channel_count,
                               size_t frame_count, double sample_rate_hz, int* pitch_class,
                               int* minor);
+
+// An analysis stream: the same measurements from audio given a piece at a time, holding only a
+// piece, the onset envelope and the key's middle span in module memory. Open it with the parts to
+// measure and the whole length; write up to dsp_analysis_room frames of every channel at
+// dsp_analysis_input(stream, c) and push them, piece after piece; then ask for the results (the
+// first result ends the stream's input). Null without memory.
+#define DSP_ANALYSIS_BEATS 1  // tempo, first beat and the beat follower
+#define DSP_ANALYSIS_KEY 2
+typedef struct dsp_analysis dsp_analysis;
+DSP_EXPORT dsp_analysis* dsp_analysis_open(size_t channel_count, size_t frame_count,
+                                           double sample_rate_hz, int parts);
+DSP_EXPORT size_t dsp_analysis_room(const dsp_analysis* stream);
+DSP_EXPORT float* dsp_analysis_input(dsp_analysis* stream, size_t channel);
+DSP_EXPORT void dsp_analysis_push(dsp_analysis* stream, size_t frame_count);
+// As dsp_analyze_tempo, dsp_detect_key and dsp_follow_beats.
+DSP_EXPORT int dsp_analysis_tempo(dsp_analysis* stream, double* bpm, double* first_beat_seconds);
+DSP_EXPORT int dsp_analysis_key(dsp_analysis* stream, int* pitch_class, int* minor);
+DSP_EXPORT dsp_beat_path* dsp_analysis_follow_beats(dsp_analysis* stream, double t0_seconds,
+                                                    double period_seconds, double max_drift);
+DSP_EXPORT void dsp_analysis_close(dsp_analysis* stream);

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <memory>
 
-#include "analysis_api.h"
-#include "mono.h"
 #include "onset.h"
 
 namespace dsp {
@@ -68,8 +66,8 @@ struct Walk {
 
 }  // namespace
 
-BeatPath follow_beats(const float* mono, size_t sample_count, double sample_rate_hz,
-                      double t0_seconds, double period_seconds, double max_drift) {
+std::optional<BeatPath> unwalkable_path(double sample_rate_hz, double t0_seconds,
+                                        double period_seconds) {
   BeatPath path;
   if (!std::isfinite(t0_seconds)) return path;
   path.times_seconds.push_back(t0_seconds);
@@ -78,21 +76,26 @@ BeatPath follow_beats(const float* mono, size_t sample_count, double sample_rate
       static_cast<double>(onset_hop_sample_count(sample_rate_hz)) / sample_rate_hz;
   // A beat shorter than one envelope frame cannot be followed, and would walk without end.
   if (!std::isfinite(period_seconds) || period_seconds < frame_seconds) return path;
-  if (!std::isfinite(max_drift) || max_drift < 0) max_drift = DEFAULT_MAX_DRIFT;
+  return std::nullopt;
+}
 
-  const OnsetEnvelope envelope = onset_envelope(mono, sample_count, sample_rate_hz);
+BeatPath walk_beats(const OnsetEnvelope& envelope, double sample_rate_hz, double duration_seconds,
+                    double t0_seconds, double period_seconds, double max_drift) {
+  if (!std::isfinite(max_drift) || max_drift < 0) max_drift = DEFAULT_MAX_DRIFT;
+  const double frame_seconds = static_cast<double>(envelope.hop_sample_count) / sample_rate_hz;
   const double loudest = envelope.strength.empty() ? 0
                                                    : *std::max_element(envelope.strength.begin(),
                                                                        envelope.strength.end());
   const Walk walk{envelope,
                   QUIET_SHARE * loudest,
-                  static_cast<double>(sample_count) / sample_rate_hz,
+                  duration_seconds,
                   period_seconds,
                   std::max(frame_seconds, period_seconds * (1.0 - max_drift)),
                   period_seconds * (1.0 + max_drift)};
 
   std::vector<double> backward = walk.beats(t0_seconds, -1);
   const std::vector<double> forward = walk.beats(t0_seconds, +1);
+  BeatPath path;
   path.first = -static_cast<int>(backward.size());
   std::reverse(backward.begin(), backward.end());
   backward.push_back(t0_seconds);
@@ -101,30 +104,12 @@ BeatPath follow_beats(const float* mono, size_t sample_count, double sample_rate
   return path;
 }
 
+BeatPath follow_beats(const float* mono, size_t sample_count, double sample_rate_hz,
+                      double t0_seconds, double period_seconds, double max_drift) {
+  if (auto path = unwalkable_path(sample_rate_hz, t0_seconds, period_seconds)) return *path;
+  return walk_beats(onset_envelope(mono, sample_count, sample_rate_hz), sample_rate_hz,
+                    static_cast<double>(sample_count) / sample_rate_hz, t0_seconds, period_seconds,
+                    max_drift);
+}
+
 }  // namespace dsp
-
-struct dsp_beat_path {
-  dsp::BeatPath path;
-};
-
-dsp_beat_path* dsp_follow_beats(const float* const* channels, size_t channel_count,
-                                size_t frame_count, double sample_rate_hz, double t0_seconds,
-                                double period_seconds, double max_drift) {
-  // An unusable beat length walks nowhere; the audio is not even mixed.
-  if (!(period_seconds > 0) || !std::isfinite(period_seconds)) frame_count = 0;
-  const std::vector<float> mono = dsp::mix_mono(channels, channel_count, frame_count);
-  return std::make_unique<dsp_beat_path>(
-             dsp_beat_path{dsp::follow_beats(mono.data(), mono.size(), sample_rate_hz, t0_seconds,
-                                             period_seconds, max_drift)})
-      .release();
-}
-
-size_t dsp_beat_path_count(const dsp_beat_path* path) { return path->path.times_seconds.size(); }
-
-const double* dsp_beat_path_times_seconds(const dsp_beat_path* path) {
-  return path->path.times_seconds.data();
-}
-
-int dsp_beat_path_first(const dsp_beat_path* path) { return path->path.first; }
-
-void dsp_beat_path_free(dsp_beat_path* path) { delete path; }

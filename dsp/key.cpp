@@ -6,9 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "analysis_api.h"
 #include "fft.h"
-#include "mono.h"
 
 namespace dsp {
 
@@ -27,17 +25,9 @@ constexpr Profile MAJOR_PROFILE = {6.35, 2.23, 3.48, 2.33, 4.38, 4.09,
 constexpr Profile MINOR_PROFILE = {6.33, 2.68, 3.52, 5.38, 2.6,  3.53,
                                    2.54, 4.75, 3.98, 2.69, 3.34, 3.17};
 
-std::vector<double> decimate(const float* __restrict mono, size_t sample_count, size_t factor) {
-  std::vector<double> result(sample_count / factor);
-  for (size_t i = 0; i < result.size(); ++i) {
-    double sum = 0;
-    for (size_t k = 0; k < factor; ++k) sum += mono[i * factor + k];
-    result[i] = sum / static_cast<double>(factor);
-  }
-  return result;
-}
-
-Profile chroma_of(const std::vector<double>& signal, size_t start, size_t span, double rate_hz) {
+// `signal`: the decimated span that the frames cover.
+Profile chroma_of(const std::vector<double>& signal, double rate_hz) {
+  const size_t span = signal.size();
   const size_t frame_sample_count = FRAME_SAMPLE_COUNT;
   const Fft fft(frame_sample_count);
   std::vector<double> window(frame_sample_count);
@@ -59,8 +49,7 @@ Profile chroma_of(const std::vector<double>& signal, size_t start, size_t span, 
 
   Profile chroma{};
   std::vector<double> re(frame_sample_count), im(frame_sample_count);
-  for (size_t frame = start; frame + frame_sample_count <= start + span;
-       frame += HOP_SAMPLE_COUNT) {
+  for (size_t frame = 0; frame + frame_sample_count <= span; frame += HOP_SAMPLE_COUNT) {
     for (size_t i = 0; i < frame_sample_count; ++i) {
       re[i] = signal[frame + i] * window[i];
       im[i] = 0;
@@ -100,19 +89,45 @@ bool is_flat(const Profile& chroma) {
   return std::all_of(chroma.begin(), chroma.end(), [&](double v) { return v == chroma[0]; });
 }
 
+size_t decimation_factor(double sample_rate_hz) {
+  return std::max<size_t>(1, static_cast<size_t>(std::floor(sample_rate_hz / DECIMATED_RATE_HZ)));
+}
+
 }  // namespace
 
-std::optional<MusicalKey> detect_key(const float* mono, size_t sample_count,
-                                     double sample_rate_hz) {
-  if (!(sample_rate_hz > 0) || !std::isfinite(sample_rate_hz)) return std::nullopt;
-  const auto factor =
-      std::max<size_t>(1, static_cast<size_t>(std::floor(sample_rate_hz / DECIMATED_RATE_HZ)));
-  const double rate_hz = sample_rate_hz / static_cast<double>(factor);
-  const std::vector<double> signal = decimate(mono, sample_count, factor);
-  const size_t span =
-      std::min(signal.size(), static_cast<size_t>(std::floor(SPAN_SECONDS * rate_hz + 0.5)));
-  if (span < FRAME_SAMPLE_COUNT) return std::nullopt;
-  const Profile chroma = chroma_of(signal, (signal.size() - span) / 2, span, rate_hz);
+KeyBuilder::KeyBuilder(size_t sample_count, double sample_rate_hz)
+    : usable_(sample_rate_hz > 0 && std::isfinite(sample_rate_hz)),
+      factor_(usable_ ? decimation_factor(sample_rate_hz) : 1),
+      rate_hz_(sample_rate_hz / static_cast<double>(factor_)) {
+  if (!usable_) return;
+  const size_t decimated_count = sample_count / factor_;
+  span_length_ =
+      std::min(decimated_count, static_cast<size_t>(std::floor(SPAN_SECONDS * rate_hz_ + 0.5)));
+  span_start_ = (decimated_count - span_length_) / 2;
+  span_.reserve(span_length_);
+}
+
+void KeyBuilder::push(const float* __restrict mono, size_t sample_count) {
+  if (!usable_) return;
+  const size_t span_end = span_start_ + span_length_;
+  for (size_t i = 0; i < sample_count && decimated_ < span_end;) {
+    const size_t take = std::min(factor_ - in_group_, sample_count - i);
+    if (decimated_ >= span_start_) {
+      for (size_t k = 0; k < take; ++k) sum_ += mono[i + k];
+    }
+    i += take;
+    in_group_ += take;
+    if (in_group_ < factor_) break;
+    if (decimated_ >= span_start_) span_.push_back(sum_ / static_cast<double>(factor_));
+    ++decimated_;
+    sum_ = 0;
+    in_group_ = 0;
+  }
+}
+
+std::optional<MusicalKey> KeyBuilder::finish() const {
+  if (!usable_ || span_.size() < FRAME_SAMPLE_COUNT) return std::nullopt;
+  const Profile chroma = chroma_of(span_, rate_hz_);
   if (is_flat(chroma)) return std::nullopt;
 
   MusicalKey best;
@@ -131,14 +146,11 @@ std::optional<MusicalKey> detect_key(const float* mono, size_t sample_count,
   return best;
 }
 
-}  // namespace dsp
-
-int dsp_detect_key(const float* const* channels, size_t channel_count, size_t frame_count,
-                   double sample_rate_hz, int* pitch_class, int* minor) {
-  const std::vector<float> mono = dsp::mix_mono(channels, channel_count, frame_count);
-  const auto key = dsp::detect_key(mono.data(), mono.size(), sample_rate_hz);
-  if (!key) return 0;
-  *pitch_class = key->pitch_class;
-  *minor = key->minor ? 1 : 0;
-  return 1;
+std::optional<MusicalKey> detect_key(const float* mono, size_t sample_count,
+                                     double sample_rate_hz) {
+  KeyBuilder builder(sample_count, sample_rate_hz);
+  builder.push(mono, sample_count);
+  return builder.finish();
 }
+
+}  // namespace dsp

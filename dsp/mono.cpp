@@ -1,7 +1,5 @@
 #include "mono.h"
 
-#include "analysis_api.h"
-
 namespace dsp {
 
 void mix_mono_into(const float* const* channels, size_t channel_count, size_t frame_count,
@@ -25,8 +23,3 @@ std::vector<float> mix_mono(const float* const* channels, size_t channel_count,
 }
 
 }  // namespace dsp
-
-void dsp_mix_mono(const float* const* channels, size_t channel_count, size_t frame_count,
-                  float* mono) {
-  dsp::mix_mono_into(channels, channel_count, frame_count, mono);
-}

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis_api.h"
-#include "mono.h"
 #include "onset.h"
 
 namespace dsp {
@@ -125,10 +123,8 @@ double snap_bpm(double bpm) {
   return std::floor(bpm * 100.0 + 0.5) / 100.0;
 }
 
-std::optional<TempoEstimate> analyze_tempo(const float* mono, size_t sample_count,
-                                           double sample_rate_hz) {
-  if (!(sample_rate_hz > 0) || !std::isfinite(sample_rate_hz)) return std::nullopt;
-  const OnsetEnvelope envelope = onset_envelope(mono, sample_count, sample_rate_hz);
+std::optional<TempoEstimate> tempo_of_envelope(const OnsetEnvelope& envelope,
+                                               double sample_rate_hz) {
   const double fps = envelope.frames_per_second;
   const size_t frame_count = envelope.strength.size();
   if (static_cast<double>(frame_count) < MIN_SECONDS * fps) return std::nullopt;
@@ -146,14 +142,10 @@ std::optional<TempoEstimate> analyze_tempo(const float* mono, size_t sample_coun
                        phase * static_cast<double>(envelope.hop_sample_count) / sample_rate_hz};
 }
 
-}  // namespace dsp
-
-int dsp_analyze_tempo(const float* const* channels, size_t channel_count, size_t frame_count,
-                      double sample_rate_hz, double* bpm, double* first_beat_seconds) {
-  const std::vector<float> mono = dsp::mix_mono(channels, channel_count, frame_count);
-  const auto estimate = dsp::analyze_tempo(mono.data(), mono.size(), sample_rate_hz);
-  if (!estimate) return 0;
-  *bpm = estimate->bpm;
-  *first_beat_seconds = estimate->first_beat_seconds;
-  return 1;
+std::optional<TempoEstimate> analyze_tempo(const float* mono, size_t sample_count,
+                                           double sample_rate_hz) {
+  if (!(sample_rate_hz > 0) || !std::isfinite(sample_rate_hz)) return std::nullopt;
+  return tempo_of_envelope(onset_envelope(mono, sample_count, sample_rate_hz), sample_rate_hz);
 }
+
+}  // namespace dsp

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <optional>
 
+#include "onset.h"
+
 namespace dsp {
 
 struct TempoEstimate {
@@ -14,6 +16,10 @@ struct TempoEstimate {
 // None when the audio is shorter than 4 s of envelope frames.
 std::optional<TempoEstimate> analyze_tempo(const float* mono, size_t sample_count,
                                            double sample_rate_hz);
+
+// The same from an envelope already built (the audio's own sample rate).
+std::optional<TempoEstimate> tempo_of_envelope(const OnsetEnvelope& envelope,
+                                               double sample_rate_hz);
 
 // 127.95 becomes 128; 127.93 stays.
 double snap_bpm(double bpm);

@@ -1,7 +1,7 @@
 // Tempo, beat and key analysis, the mono mix and the WSOLA stretch over the DSP core's C
-// interface. Every routine takes a list of Float32Array channels and a sample rate, copies the
-// audio into module memory for the call (the stretch a piece at a time), and frees it again:
-// the module keeps no state between calls.
+// interface. Every routine takes a list of Float32Array channels and a sample rate and copies
+// the audio into module memory a piece at a time (the mono mix whole), freeing it again: the
+// module keeps no state between calls.
 
 const DEFAULT_MAX_DRIFT = 0.12;
 // A stretch whose stretched copy would take more than this is not made (the caller plays the
@@ -73,41 +73,69 @@ export function analysisFunctions({ exports, allocate, copyChannelsIn, withOutpu
         'the mono mix').values);
   }
 
-  function analyzeTempo(channels, sampleRate) {
-    return withChannels(channels, (table, count, frameCount) =>
-      withScratch(16, (out) => {
-        if (!exports.dsp_analyze_tempo(table, count, frameCount, sampleRate, out, out + 8))
-          return null;
+  const BEATS = 1;
+  const KEY = 2;
+
+  // Tempo, beats and key (`parts`: BEATS, KEY or both) of `frameCount` frames given a piece at a
+  // time: the module holds one piece and what the measurements keep, never the whole audio.
+  function openAnalysis(channelCount, frameCount, sampleRate, parts) {
+    const stream = exports.dsp_analysis_open(channelCount, frameCount, sampleRate, parts);
+    if (!stream) throw new Error('Not enough memory for the analysis');
+    const room = exports.dsp_analysis_room(stream) >>> 0;
+    return {
+      // Channel arrays of one length, the frames that follow those pushed before.
+      push(channels) {
+        const count = frameCountOf(channels);
+        for (let done = 0; done < count; done += room) {
+          const piece = Math.min(room, count - done);
+          channels.forEach((channel, c) =>
+            floatsAt(exports.dsp_analysis_input(stream, c), piece).set(channel.subarray(done, done + piece)));
+          exports.dsp_analysis_push(stream, piece);
+        }
+      },
+      tempo: () => withScratch(16, (out) => {
+        if (!exports.dsp_analysis_tempo(stream, out, out + 8)) return null;
         const [bpm, firstBeat] = new Float64Array(exports.memory.buffer, out, 2);
         return { bpm, firstBeat };
-      }));
+      }),
+      key: () => withScratch(8, (out) => {
+        if (!exports.dsp_analysis_key(stream, out, out + 4)) return null;
+        const [pc, minor] = new Int32Array(exports.memory.buffer, out, 2);
+        return { pc, mode: minor ? 'minor' : 'major' };
+      }),
+      followBeats(t0, period, maxDrift = DEFAULT_MAX_DRIFT) {
+        const path = exports.dsp_analysis_follow_beats(stream, t0, period, maxDrift);
+        if (!path) throw new Error('Not enough memory for the beat path');
+        try {
+          const times = Array.from(new Float64Array(exports.memory.buffer,
+            exports.dsp_beat_path_times_seconds(path) >>> 0, exports.dsp_beat_path_count(path)));
+          return { times, first: exports.dsp_beat_path_first(path) };
+        } finally {
+          exports.dsp_beat_path_free(path);
+        }
+      },
+      close: () => exports.dsp_analysis_close(stream),
+    };
   }
+
+  // One measurement of whole channels through a stream.
+  function measure(channels, sampleRate, parts, read) {
+    const analysis = openAnalysis(channels.length, frameCountOf(channels), sampleRate, parts);
+    try {
+      analysis.push(channels);
+      return read(analysis);
+    } finally {
+      analysis.close();
+    }
+  }
+
+  const analyzeTempo = (channels, sampleRate) => measure(channels, sampleRate, BEATS, (a) => a.tempo());
+  const detectKey = (channels, sampleRate) => measure(channels, sampleRate, KEY, (a) => a.key());
 
   function followBeats(channels, sampleRate, t0, period, maxDrift = DEFAULT_MAX_DRIFT) {
     // A beat length the module will not walk with returns at once: no audio is copied in.
     const audio = period > 0 && Number.isFinite(period) ? channels : [];
-    return withChannels(audio, (table, count, frameCount) => {
-      const path = exports.dsp_follow_beats(table, count, frameCount, sampleRate, t0, period,
-        maxDrift);
-      if (!path) throw new Error('Not enough memory for the beat path');
-      try {
-        const times = Array.from(new Float64Array(exports.memory.buffer,
-          exports.dsp_beat_path_times_seconds(path) >>> 0, exports.dsp_beat_path_count(path)));
-        return { times, first: exports.dsp_beat_path_first(path) };
-      } finally {
-        exports.dsp_beat_path_free(path);
-      }
-    });
-  }
-
-  function detectKey(channels, sampleRate) {
-    return withChannels(channels, (table, count, frameCount) =>
-      withScratch(8, (out) => {
-        if (!exports.dsp_detect_key(table, count, frameCount, sampleRate, out, out + 4))
-          return null;
-        const [pc, minor] = new Int32Array(exports.memory.buffer, out, 2);
-        return { pc, mode: minor ? 'minor' : 'major' };
-      }));
+    return measure(audio, sampleRate, BEATS, (a) => a.followBeats(t0, period, maxDrift));
   }
 
   // New channel arrays stretched by `rate` with the pitch kept; [] when the rate is not finite
@@ -137,5 +165,6 @@ export function analysisFunctions({ exports, allocate, copyChannelsIn, withOutpu
     }
   }
 
-  return { analyzeTempo, followBeats, detectKey, mixMono, wsolaStretch };
+  return { analyzeTempo, followBeats, detectKey, mixMono, wsolaStretch, openAnalysis,
+    ANALYSIS_BEATS: BEATS, ANALYSIS_KEY: KEY };
 }
