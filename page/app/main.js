@@ -21,6 +21,7 @@ import { shareStemTiming, syncStemGroups } from './library/stem-sync.js';
 import { stemDir } from './library/stem-timing.js';
 import { requestAllStretches, requestStretch } from './library/stretch-queue.js';
 import { startStretchWorker } from './library/stretch-runner.js';
+import { startMeasureWorker } from './library/measure-runner.js';
 import { defaultFx, fxOf } from './audio/fx-record.js';
 import { renderMasterControls } from './audio/master-strip.js';
 import { mic, openMicMenu, readRecordingOptions, wireMicInput } from './audio/mic-input.js';
@@ -117,10 +118,12 @@ fillCommands({
   vocalRide: (_clip, range) => vocalRide(range),
 });
 
-// Load-time steps, in their order: the navigation settings, the stretch worker, the close guard
-// and autosave timer, the host's copy of the settings, then the controls, menus and keys.
+// Load-time steps, in their order: the navigation settings, the stretch and analysis workers, the
+// close guard and autosave timer, the host's copy of the settings, then the controls, menus and
+// keys.
 readNavigationSettings(desktop);
 startStretchWorker();
+startMeasureWorker();
 installCloseGuard();
 startAutosave();
 loadNavigationSettings();

@@ -4,6 +4,7 @@
 #include "addons/addon_install.h"
 #include "addons/addon_removal.h"
 #include "addons/addon_status.h"
+#include "files/decoded_audio.h"
 #include "files/dialogs.h"
 #include "files/links.h"
 #include "files/navigation_settings.h"
@@ -61,6 +62,10 @@ std::span<const CommandRow> command_table() {
       command("voice_status", voice::voice_status),
       command("voice_models", voice::voice_models),
       command("voice_add_model", voice::voice_add_model, {"pth", "index", "name"}),
+      command("decode_audio", files::decode_audio, {"path", "rate"}),
+      raw_command("decode_audio_bytes", files::decode_audio_bytes),
+      command("decoded_audio_piece", files::decoded_audio_piece, {"id", "start", "count"}),
+      command("decoded_audio_drop", files::decoded_audio_drop, {"id"}),
   };
   return rows;
 }

@@ -32,6 +32,7 @@ export function stemGroupOf(src) {
   return folder ? [...editor.sources.values()].filter((other) => hooks.stemDir(other) === folder) : null;
 }
 
+// The buffer, or the failure; a failure the decoding has shown already carries `shown`.
 async function decodeForPlacing(src) {
   hooks.setStatus('load', `Loading ${src.name}…`);
   try {
@@ -39,9 +40,9 @@ async function decodeForPlacing(src) {
     if (!buffer) throw new Error(`${src.name} has no audio`);
     const stems = stemGroupOf(src);
     if (stems) await hooks.syncStemGroups(stems);
-    return buffer;
-  } catch {
-    return null;
+    return { buffer };
+  } catch (error) {
+    return { buffer: null, error };
   } finally {
     hooks.setStatus('load', null);
   }
@@ -58,9 +59,9 @@ function placingTrack(dropped, row, src) {
 
 export async function addSourceClip(src, beat, row) {
   const dropped = state.tracks[row] ?? null;
-  const buffer = await decodeForPlacing(src);
+  const { buffer, error } = await decodeForPlacing(src);
   if (!buffer) {
-    hooks.toast(`Could not read ${src.name}`);
+    if (!error?.shown) hooks.toast(`Could not read ${src.name}`);
     return null;
   }
   src.buffer = buffer;

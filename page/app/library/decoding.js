@@ -1,26 +1,55 @@
-// Decoding a source on first use, with its loop metadata, peaks, tempo and key analysis.
-import { DSP } from '../../dsp.js';
+// Decoding a source on first use, with its loop metadata, peaks, tempo and key analysis. The
+// measuring runs off the main thread (measure-runner.js); in the desktop program the host decodes.
+import { DesktopFile } from '../../desktop.js';
 import { editor } from '../arrange/model.js';
 import { hooks } from '../hooks.js';
+import { toast } from '../ui/feedback.js';
 import { stemDir } from './stem-timing.js';
 import { syncStemGroups } from './stem-sync.js';
 import { updateLibRow } from './library-panel.js';
 import { decodeAiff } from './aiff-reader.js';
 import { saveCache } from './analysis-cache.js';
 import { applyLoopInfo, readLoopInfo } from './loop-info.js';
-import { computePeaks } from './peaks.js';
+import { decodeBytesInHost, decodeFileInHost, hostDecodes } from './host-decoding.js';
+import { measureAudio } from './measure-runner.js';
 
-function channelsOf(buffer) {
-  const channels = [];
-  for (let c = 0; c < buffer.numberOfChannels; c++) channels.push(buffer.getChannelData(c));
-  return channels;
+// Files whose loop metadata lies in their chunks, and those the page's own reader may decode.
+const CHUNKED = /\.(wav|wave|aif|aiff|aifc)$/i;
+const AIFF = /\.(aif|aiff|aifc)$/i;
+// The host's answer when this machine's memory cannot hold a file: shown whatever asked for it.
+const TOO_LONG = ' is too long to open here: ';
+
+function emptyFailure(name) {
+  return new Error(`Could not decode ${name}: the file is empty`);
 }
 
-async function decodeBytes(bytes) {
+// The platform decoder takes the bytes over and leaves them empty; an empty file would stop it
+// for every file after.
+async function decodeInPage(bytes, name, context) {
+  if (!bytes.byteLength) throw emptyFailure(name);
+  return context.decodeAudioData(bytes);
+}
+
+// The decoded buffer and the loop information (when `wantLoop`), reading the file's bytes only
+// where they are needed: in a plain browser, for the loop chunks and the AIFF reader, and for
+// files that are not on disk.
+async function readAndDecode(src, wantLoop) {
   const context = hooks.audio();
+  const onDisk = hostDecodes() && src.file instanceof DesktopFile;
+  const needsBytes = !onDisk || AIFF.test(src.name) || (wantLoop && CHUNKED.test(src.name));
+  let bytes = needsBytes ? await src.file.arrayBuffer() : new ArrayBuffer(0);
+  const loopInfo = wantLoop ? readLoopInfo(bytes, src.name) : null;
   const own = decodeAiff(bytes, (channels, frames, rate) => context.createBuffer(channels, frames, rate));
-  // The platform decoder takes the bytes over and leaves them empty.
-  return own ?? context.decodeAudioData(bytes);
+  if (own) return { buffer: own, loopInfo };
+  if (onDisk) {
+    bytes = null; // not kept while the decoded audio comes in
+    return { buffer: await decodeFileInHost(src.file.path, context), loopInfo };
+  }
+  if (hostDecodes()) {
+    if (!bytes.byteLength) throw emptyFailure(src.name);
+    return { buffer: await decodeBytesInHost(bytes, src.name, context), loopInfo };
+  }
+  return { buffer: await decodeInPage(bytes, src.name, context), loopInfo };
 }
 
 // Loop timing wins over a tempo measured in an earlier run, but never over one set by hand.
@@ -38,8 +67,7 @@ function settleLoopKind(src, info) {
   }
 }
 
-function measureTempo(src, channels, sampleRate) {
-  const result = DSP.analyzeTempo(channels, sampleRate);
+function applyTempo(src, result) {
   if (result) {
     src.detectedBpm = result.bpm;
     src.detectedFirstBeat = result.firstBeat;
@@ -58,17 +86,26 @@ function measureTempo(src, channels, sampleRate) {
   }
 }
 
+// A failure the user has been told about already carries `shown`.
+function decodingFailure(error) {
+  const message = String(error?.message ?? error);
+  if (!message.includes(TOO_LONG)) return error;
+  toast(message);
+  return Object.assign(new Error(message), { shown: true });
+}
+
 async function decodeAndAnalyse(src) {
   try {
-    const bytes = await src.file.arrayBuffer();
-    const loopInfo = 'loopKind' in src ? null : readLoopInfo(bytes, src.name);
-    const buffer = await decodeBytes(bytes);
-    const channels = channelsOf(buffer);
+    const wantLoop = !('loopKind' in src);
+    const { buffer, loopInfo } = await readAndDecode(src, wantLoop);
     src.duration = buffer.duration;
-    if (!src.peaks) src.peaks = computePeaks(buffer);
-    if (!('loopKind' in src)) settleLoopKind(src, loopInfo);
-    if (src.detectedBpm == null) measureTempo(src, channels, buffer.sampleRate);
-    if (!('key' in src)) src.key = DSP.detectKey(channels, buffer.sampleRate) ?? null;
+    if (wantLoop) settleLoopKind(src, loopInfo);
+    const beats = src.detectedBpm == null;
+    const key = !('key' in src);
+    const measured = await measureAudio(buffer, { beats, key, peaks: !src.peaks });
+    if (!src.peaks) src.peaks = measured.peaks;
+    if (beats) applyTempo(src, measured.tempo);
+    if (key) src.key = measured.key;
     src.analyzed = true;
     saveCache(src);
     // Set last: a source with a buffer is always fully analysed.
@@ -77,7 +114,7 @@ async function decodeAndAnalyse(src) {
   } catch (error) {
     src.error = true;
     updateLibRow(src);
-    throw error;
+    throw decodingFailure(error);
   }
 }
 

@@ -1,22 +1,10 @@
-// Waveform peaks at drawing resolution: the largest absolute sample of any channel per bin.
+// Waveform peaks at drawing resolution, PEAK_RATE bins per second.
 import { PEAK_RATE } from '../arrange/model.js';
+import { peakBuilder } from '../../audio-measures.js';
 
-// `buffer`: {numberOfChannels, length, sampleRate, duration, getChannelData(c)}.
+// `buffer`: {numberOfChannels, length, sampleRate, getChannelData(c)}.
 export function computePeaks(buffer) {
-  const binCount = Math.ceil(buffer.duration * PEAK_RATE);
-  const span = buffer.sampleRate / PEAK_RATE;
-  const peaks = new Float32Array(binCount);
-  for (let c = 0; c < buffer.numberOfChannels; c++) {
-    const data = buffer.getChannelData(c);
-    for (let i = 0; i < binCount; i++) {
-      const end = Math.min(Math.floor((i + 1) * span), data.length);
-      let peak = peaks[i];
-      for (let s = Math.floor(i * span); s < end; s++) {
-        const magnitude = Math.abs(data[s]);
-        if (magnitude > peak) peak = magnitude;
-      }
-      peaks[i] = peak;
-    }
-  }
-  return peaks;
+  const builder = peakBuilder(buffer.length, buffer.sampleRate, PEAK_RATE);
+  builder.add(Array.from({ length: buffer.numberOfChannels }, (_, c) => buffer.getChannelData(c)), 0);
+  return builder.peaks;
 }

@@ -2,26 +2,21 @@
 // worker fails it is given up for good, and the jobs that were waiting for it run here from the
 // views kept of their slices.
 import { DSP } from '../../dsp.js';
+import { startModuleWorker } from './module-worker.js';
 
 const worker = { current: null, nextId: 1 };
 const waiting = new Map(); // id -> { resolve, views, rate, sampleRate }
 
+function answered(data) {
+  if (data.error !== undefined) return giveUpWorker();
+  const job = waiting.get(data.id);
+  if (!job) return;
+  waiting.delete(data.id);
+  job.resolve(data.channels);
+}
+
 export function startStretchWorker(url = new URL('../../stretch-worker.js', import.meta.url)) {
-  try {
-    worker.current = new Worker(url, { type: 'module' });
-  } catch {
-    worker.current = null; // workers blocked (a page opened as a plain file): main thread for life
-    return;
-  }
-  worker.current.onmessage = ({ data }) => {
-    if (data.error !== undefined) return giveUpWorker();
-    const job = waiting.get(data.id);
-    if (!job) return;
-    waiting.delete(data.id);
-    job.resolve(data.channels);
-  };
-  worker.current.onerror = giveUpWorker;
-  worker.current.onmessageerror = giveUpWorker;
+  worker.current = startModuleWorker(url, answered, giveUpWorker);
 }
 
 function giveUpWorker() {

@@ -324,6 +324,10 @@ TEST(CommandNames, AreThePagesCommandsWithTheirModes) {
       {"voice_status", async},
       {"voice_models", sync},
       {"voice_add_model", async},
+      {"decode_audio", async},
+      {"decode_audio_bytes", async},
+      {"decoded_audio_piece", async},
+      {"decoded_audio_drop", async},
   };
   std::vector<std::pair<std::string_view, Runs>> listed;
   for (const CommandName& known : command_names()) listed.emplace_back(known.name, known.runs);

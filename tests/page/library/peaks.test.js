@@ -2,6 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { computePeaks } from '../../../page/app/library/peaks.js';
+import { peakBuilder } from '../../../page/audio-measures.js';
 import { createBuffer } from '../support/audio-files.js';
 
 function bufferWith(frames, rate, spikes) {
@@ -30,4 +31,20 @@ test('a last partial bin is cut at the end of the buffer, and no audio gives no 
   assert.equal(peaks.length, 201);
   assert.equal(peaks[200], 1);
   assert.equal(computePeaks(createBuffer(1, 0, 44100)).length, 0);
+});
+
+test('peaks built from pieces in any order equal those of the whole buffer', () => {
+  const buffer = createBuffer(2, 48000 * 3 + 77, 48000);
+  for (let c = 0; c < 2; c++) {
+    const data = buffer.getChannelData(c);
+    for (let i = 0; i < data.length; i++) data[i] = Math.sin(i * (0.0013 + c * 0.0007)) * ((i * 7919) % 101) / 101;
+  }
+  const whole = computePeaks(buffer);
+  const starts = [0, 1, 239, 240, 241, 5000, 70001, 100000, 143000, buffer.length];
+  const builder = peakBuilder(buffer.length, buffer.sampleRate, 200);
+  const pieces = starts.slice(0, -1).map((start, i) => [start, starts[i + 1]]).reverse();
+  for (const [start, end] of pieces) {
+    builder.add([0, 1].map((c) => buffer.getChannelData(c).subarray(start, end)), start);
+  }
+  assert.deepEqual(builder.peaks, whole);
 });

@@ -3,6 +3,7 @@
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { DSP } from '../../../page/dsp.js';
+import { stubMeasurements } from '../support/measure-stubs.js';
 import { editor } from '../../../page/app/arrange/model.js';
 import { fillHooks } from '../../../page/app/hooks.js';
 import { makeSource } from '../../../page/app/library/sources.js';
@@ -42,14 +43,16 @@ fillHooks({
     },
   }),
 });
-DSP.analyzeTempo = () => {
-  counts.tempo += 1;
-  return tempoResult;
-};
-DSP.detectKey = () => {
-  counts.key += 1;
-  return { pc: 9, mode: 'minor' };
-};
+stubMeasurements(DSP, {
+  tempo: () => {
+    counts.tempo += 1;
+    return tempoResult;
+  },
+  key: () => {
+    counts.key += 1;
+    return { pc: 9, mode: 'minor' };
+  },
+});
 
 function acidWav({ flags = 0, beats = 0, tempo = 0 } = {}) {
   const data = new DataView(new ArrayBuffer(24));
@@ -139,8 +142,7 @@ describe('makeSource', () => {
     // A copy no clip needs, which asking for the copies drops.
     src.stretches.set('unneeded', []);
     view.dirty = false;
-    await tick();
-    assert.ok(src.buffer);
+    while (!src.buffer) await tick();
     assert.equal(src.stretches.has('unneeded'), false);
     assert.equal(view.dirty, true);
   });
@@ -275,6 +277,16 @@ describe('ensureDecoded', () => {
     assert.equal(row.children[4].textContent, 'err');
     assert.equal(row.children[4].title, 'Could not decode this file');
     ui.libRows.delete(src.id);
+    assert.equal(counts.decodes, 1);
+  });
+
+  test('an empty file fails alone: the platform decoder never sees it, and the next file decodes', async () => {
+    const empty = makeSource(fakeFile('empty.mp3', new Uint8Array(0)), 'empty.mp3');
+    await assert.rejects(ensureDecoded(empty), { message: 'Could not decode empty.mp3: the file is empty' });
+    assert.equal(empty.error, true);
+    assert.equal(counts.decodes, 0);
+    const good = await decoded('good.mp3');
+    assert.ok(good.buffer);
     assert.equal(counts.decodes, 1);
   });
 

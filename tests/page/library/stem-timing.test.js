@@ -3,13 +3,18 @@
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { installDomFakes } from '../support/dom-fakes.js';
+import { fakeHostDecoding } from '../support/host-decoding-fake.js';
 
 // The bridge is made when desktop.js is first imported, so the fake page API comes first.
 const disk = new Map();
 const host = { reads: [], writes: [], readOnly: false };
+// Every stem decodes to 4 s of silence at 1 kHz.
+const decoding = fakeHostDecoding(() => ({ channels: [new Float32Array(4000)], sampleRate: 1000 }));
 globalThis.__SHELL__ = {
   core: {
     invoke: async (command, payload, options) => {
+      const decoded = decoding.answer(command, payload);
+      if (decoded !== undefined) return decoded;
       if (command === 'read_text') {
         host.reads.push(payload.path);
         if (!disk.has(payload.path)) throw `Could not read ${payload.path}: No such file or directory`;
@@ -35,16 +40,16 @@ const { fillHooks } = await import('../../../page/app/hooks.js');
 const timing = await import('../../../page/app/library/stem-timing.js');
 const { syncStemGroups, shareStemTiming } = await import('../../../page/app/library/stem-sync.js');
 const { DSP } = await import('../../../page/dsp.js');
+const { stubMeasurements } = await import('../support/measure-stubs.js');
 const { createBuffer } = await import('../support/audio-files.js');
 const { STEM_DIR_RE, stemRank, stemDir, timingFileText, parseStemTiming, readStemTiming, writeStemTiming, stemTimingFiles } = timing;
 
 // The names of the songs whose library row was written, in order.
 const rows = [];
 fillHooks({
-  audio: () => ({ createBuffer, decodeAudioData: async () => createBuffer(1, 4000, 1000) }),
+  audio: () => ({ createBuffer, sampleRate: 1000 }),
 });
-DSP.analyzeTempo = () => ({ bpm: 126, firstBeat: 0.3 });
-DSP.detectKey = () => null;
+stubMeasurements(DSP, { tempo: () => ({ bpm: 126, firstBeat: 0.3 }), key: () => null });
 
 const DIR = '/music/Song (4 stems)';
 let nextId = 0;

@@ -38,6 +38,7 @@ export function createBuffer(channelCount, frameCount, sampleRate) {
     sampleRate,
     duration: frameCount / sampleRate,
     getChannelData: (c) => data[c],
+    copyToChannel: (source, c, start = 0) => data[c].set(source, start),
   };
 }
 

@@ -1,0 +1,80 @@
+// Measuring a decoded buffer (tempo, key, peaks): in the analysis worker a piece at a time, one
+// piece in flight, so that neither the worker nor the page holds another copy of the audio; or on
+// the main thread when there is no worker, with a pause between pieces so that frames go on.
+// Once the worker fails it is given up for good, and its measurements run here.
+import { PEAK_RATE } from '../arrange/model.js';
+import { openMeasure } from '../../audio-measures.js';
+import { startModuleWorker } from './module-worker.js';
+
+const PIECE_FRAMES = 1 << 18;
+const worker = { current: null, nextId: 1, asked: new Map() };
+
+function answered(data) {
+  const asked = worker.asked.get(data.id);
+  if (!asked) return;
+  worker.asked.delete(data.id);
+  if (data.error !== undefined) asked.reject(new Error(data.error));
+  else asked.resolve(data);
+}
+
+export function startMeasureWorker(url = new URL('../../analysis-worker.js', import.meta.url)) {
+  worker.current = startModuleWorker(url, answered, giveUpWorker);
+}
+
+function giveUpWorker() {
+  worker.current?.terminate();
+  worker.current = null;
+  const waiting = [...worker.asked.values()];
+  worker.asked.clear();
+  for (const asked of waiting) asked.reject(new Error('the analysis worker stopped'));
+}
+
+function ask(id, message, transfer = []) {
+  return new Promise((resolve, reject) => {
+    worker.asked.set(id, { resolve, reject });
+    worker.current.postMessage({ id, ...message }, transfer);
+  });
+}
+
+const piecesOf = (buffer) => Math.ceil(buffer.length / PIECE_FRAMES);
+const pieceViews = (buffer, i) => Array.from({ length: buffer.numberOfChannels }, (_, c) =>
+  buffer.getChannelData(c).subarray(i * PIECE_FRAMES, (i + 1) * PIECE_FRAMES));
+
+async function measureInWorker(buffer, wanted) {
+  const id = worker.nextId++;
+  await ask(id, { open: wanted });
+  for (let i = 0; i < piecesOf(buffer); i++) {
+    const piece = pieceViews(buffer, i).map((view) => view.slice());
+    await ask(id, { piece }, piece.map((channel) => channel.buffer));
+  }
+  return (await ask(id, { finish: true })).result;
+}
+
+async function measureHere(buffer, wanted) {
+  const measure = openMeasure(wanted);
+  try {
+    for (let i = 0; i < piecesOf(buffer); i++) {
+      measure.push(pieceViews(buffer, i));
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
+  } catch (error) {
+    measure.close();
+    throw error;
+  }
+  return measure.finish();
+}
+
+// `wanted`: which of `beats` (tempo and first beat), `key` and `peaks` to measure. Answers
+// { tempo, key, peaks }, null for each one not asked for or not found.
+export async function measureAudio(buffer, { beats, key, peaks }) {
+  const wanted = { channelCount: buffer.numberOfChannels, frameCount: buffer.length,
+    sampleRate: buffer.sampleRate, beats, key, peakRate: peaks ? PEAK_RATE : null };
+  if (worker.current) {
+    try {
+      return await measureInWorker(buffer, wanted);
+    } catch {
+      giveUpWorker();
+    }
+  }
+  return measureHere(buffer, wanted);
+}

@@ -1,0 +1,34 @@
+// The host's own decoding as page tests fake it: `decoded(command, payload)` gives the audio a
+// decode_audio or decode_audio_bytes call decodes to ({ channels, sampleRate }, or a thrown
+// failure string), and the pieces go out front to back as the host hands them.
+export function fakeHostDecoding(decoded) {
+  const held = new Map();
+  let nextId = 1;
+  const calls = [];
+  function answer(command, payload) {
+    if (command === 'decode_audio' || command === 'decode_audio_bytes') {
+      calls.push(command);
+      const { channels, sampleRate } = decoded(command, payload);
+      const id = `d${nextId++}`;
+      held.set(id, channels);
+      return { id, channels: channels.length, frames: channels[0].length, sampleRate };
+    }
+    if (command === 'decoded_audio_piece') {
+      const channels = held.get(payload.id);
+      if (!channels) throw 'The decoded audio is gone';
+      const frames = channels[0].length;
+      const end = Math.min(frames, payload.start + payload.count);
+      const count = end - payload.start;
+      const piece = new Float32Array(count * channels.length);
+      channels.forEach((channel, c) => piece.set(channel.subarray(payload.start, end), c * count));
+      if (end >= frames) held.delete(payload.id);
+      return piece.buffer;
+    }
+    if (command === 'decoded_audio_drop') {
+      held.delete(payload.id);
+      return null;
+    }
+    return undefined;
+  }
+  return { answer, calls, held };
+}
