@@ -26,11 +26,11 @@ function createDesktop(shell) {
     readFile: (path) => call('read_file', { path }),
     readText: (path) => call('read_text', { path }),
     // The host's own audio decoding: a file or bytes at a sample rate, answered with an id and
-    // its length, then taken in pieces of planar floats.
+    // its length, then taken in pieces read straight into `into`, one typed array per channel.
     decodeAudio: (path, rate) => call('decode_audio', { path, rate }),
     decodeAudioBytes: (bytes, name, rate) =>
       invoke('decode_audio_bytes', new Uint8Array(bytes), { headers: { name: enc(name), rate: String(rate) } }),
-    decodedPiece: (id, start, count) => call('decoded_audio_piece', { id, start, count }),
+    decodedPiece: (id, start, count, into) => invoke('decoded_audio_piece', { id, start, count }, { into }),
     dropDecoded: (id) => call('decoded_audio_drop', { id }),
     saveFile: (path, blob) => send('save_file', blob, { path: enc(path) }),
     fileInfo: (path) => call('file_info', { path }),

@@ -130,7 +130,7 @@ host::Bytes decoded_audio_piece(const std::string& id, const host::Json& start_v
   Held& held = found->second;
   held.touched = Clock::now();
   host::Bytes piece = held.store.take(static_cast<size_t>(start), static_cast<size_t>(count));
-  if (static_cast<size_t>(start + count) >= held.store.frame_count()) all.held.erase(found);
+  if (held.store.all_taken()) all.held.erase(found);
   return piece;
 }
 

@@ -24,7 +24,7 @@ host::Json decode_audio(const std::string& path, const host::Json& rate);
 host::Json decode_audio_bytes(const host::Request& request);
 
 // Frames [start, start + count) of a held decoding as planar 32-bit floats, each channel's in
-// turn; taking the last frame lets the decoding go. Pieces are taken front to back.
+// turn. Pieces may be taken in any order, each frame once; the decoding goes when all are.
 host::Bytes decoded_audio_piece(const std::string& id, const host::Json& start,
                                 const host::Json& count);
 

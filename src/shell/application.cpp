@@ -1,6 +1,7 @@
 // GtkApplication with the one window and its web view.
 #include <gio/gio.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "shell/midi_access.h"
 #include "shell/page_api.h"
 #include "shell/page_server.h"
+#include "shell/page_stopped.h"
 
 namespace shell {
 namespace {
@@ -31,6 +33,13 @@ std::filesystem::path website_data_folder() {
 }
 std::filesystem::path website_cache_folder() {
   return std::filesystem::path(g_get_user_cache_dir()) / "Sonavell";
+}
+
+guint machine_memory_mb() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGESIZE);
+  const auto megabytes = pages > 0 && page_size > 0 ? (pages / 1024) * page_size / 1024 : 0;
+  return megabytes > 0 ? static_cast<guint>(megabytes) : 3072;
 }
 
 bool is_page_uri(std::string_view uri) {
@@ -164,7 +173,14 @@ class GtkShellApp final : public Application {
     const std::string cache = website_cache_folder().string();
     Owned<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager.get());
+    // The web process may hold long recordings: its memory limit is the machine's, not
+    // WebKit's default of at most 3 GB, past which it would keep trying to free memory.
+    WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(pressure, machine_memory_mb());
+    auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
+                                                    manager.get(), "memory-pressure-settings",
+                                                    pressure, nullptr));
+    webkit_memory_pressure_settings_free(pressure);
     const std::string extensions = (program_folder() / WEB_EXTENSIONS_FOLDER).string();
     webkit_web_context_set_web_extensions_directory(context, extensions.c_str());
     serve_page(context, bridge_, handoff_);
@@ -215,6 +231,7 @@ class GtkShellApp final : public Application {
 
     window_ = std::make_unique<MainWindow>(config.label, window, view);
     const std::string page = std::string(PAGE_ORIGIN) + "/" + config.page;
+    offer_reload_when_page_stops(window, view, page);
     webkit_web_view_load_uri(view, page.c_str());
     gtk_widget_show_all(widget);
   }

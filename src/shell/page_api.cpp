@@ -53,7 +53,8 @@ constexpr const char* PAGE_API_SCRIPT = R"JS((() => {
     if (response.headers.get('Content-Type') === TICKET_TYPE) {
       if (typeof take !== 'function') throw 'Byte answers cannot reach this page';
       const ticket = await response.text();
-      return new Promise((resolve, reject) => take(ticket, resolve, reject));
+      // `into`: typed arrays that the answer's bytes fill in turn, instead of a new buffer.
+      return new Promise((resolve, reject) => take(ticket, resolve, reject, options?.into));
     }
     return response.json();
   }

@@ -1,12 +1,16 @@
-// Gives the page API `__sonavellTakeBytes(ticket, resolve, reject)`,
+// Gives the page API `__sonavellTakeBytes(ticket, resolve, reject, into)`,
 // which takes the byte answer the host holds under `ticket` as one end of a socket and resolves
-// with an ArrayBuffer read from it. The custom-scheme response would carry the same bytes in
-// small pieces, one message each; the socket carries them in large reads.
+// with an ArrayBuffer read from it; or, given `into` (an array of typed arrays whose sizes add
+// up to the answer's), reads the answer into those arrays in turn and resolves with `into`, so
+// that a large answer in pieces lands where it belongs without a buffer for each piece. The
+// custom-scheme response would carry the same bytes in small pieces, one message each; the socket
+// carries them in large reads.
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <cerrno>
 #include <memory>
+#include <vector>
 
 #include "shell/answer_handoff_names.h"
 #include "shell/web_process/extension.h"
@@ -16,11 +20,53 @@ namespace {
 struct Pending {
   JSCValue* resolve;
   JSCValue* reject;
+  JSCValue* into;
   ~Pending() {
     g_object_unref(resolve);
     g_object_unref(reject);
+    g_object_unref(into);
   }
 };
+
+// Reads exactly `size` bytes from `fd` into `data`.
+bool read_all(int fd, char* data, gsize size) {
+  for (gsize done = 0; done < size;) {
+    const ssize_t got = read(fd, data + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<gsize>(got);
+  }
+  return true;
+}
+
+// The typed arrays of `into`, when it is an array of them whose sizes add up to `size`.
+bool targets_of(JSCValue* into, gsize size, std::vector<JSCValue*>& targets) {
+  if (!jsc_value_is_array(into)) return false;
+  JSCValue* length = jsc_value_object_get_property(into, "length");
+  const auto count = static_cast<guint>(jsc_value_to_int32(length));
+  g_object_unref(length);
+  gsize total = 0;
+  for (guint i = 0; i < count; ++i) {
+    JSCValue* target = jsc_value_object_get_property_at_index(into, i);
+    targets.push_back(target);
+    if (!jsc_value_is_typed_array(target)) return false;
+    total += jsc_value_typed_array_get_size(target);
+  }
+  return total == size;
+}
+
+// Reads the answer into `into`'s typed arrays; false when they do not take it exactly.
+bool read_into(JSCValue* into, int fd, gsize size) {
+  std::vector<JSCValue*> targets;
+  bool read = targets_of(into, size, targets);
+  for (JSCValue* target : targets) {
+    if (read)
+      read = read_all(fd, static_cast<char*>(jsc_value_typed_array_get_data(target, nullptr)),
+                      jsc_value_typed_array_get_size(target));
+    g_object_unref(target);
+  }
+  return read;
+}
 
 void settle(JSCValue* callback, JSCValue* value) {
   JSCValue* result = jsc_value_function_call(callback, JSC_TYPE_VALUE, value, G_TYPE_NONE);
@@ -45,16 +91,9 @@ JSCValue* buffer_of(JSCContext* context, int fd, gsize size) {
     if (buffer) g_object_unref(buffer);
     return nullptr;
   }
-  auto* data = static_cast<char*>(jsc_value_array_buffer_get_data(buffer, nullptr));
-  gsize done = 0;
-  while (done < size) {
-    const ssize_t got = read(fd, data + done, size - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      g_object_unref(buffer);
-      return nullptr;
-    }
-    done += static_cast<gsize>(got);
+  if (!read_all(fd, static_cast<char*>(jsc_value_array_buffer_get_data(buffer, nullptr)), size)) {
+    g_object_unref(buffer);
+    return nullptr;
   }
   return buffer;
 }
@@ -82,20 +121,28 @@ void answered(GObject* source, GAsyncResult* result, gpointer data) {
   }
   const gsize size = g_variant_get_uint64(parameters);
   const int fd = web_process::single_fd(reply);
-  JSCContext* context = jsc_value_get_context(pending->resolve);
-  JSCValue* buffer = fd >= 0 ? buffer_of(context, fd, size) : nullptr;
-  if (fd >= 0) close(fd);
-  if (buffer) {
-    settle(pending->resolve, buffer);
-    g_object_unref(buffer);
+  if (jsc_value_is_undefined(pending->into)) {
+    JSCContext* context = jsc_value_get_context(pending->resolve);
+    JSCValue* buffer = fd >= 0 ? buffer_of(context, fd, size) : nullptr;
+    if (buffer) {
+      settle(pending->resolve, buffer);
+      g_object_unref(buffer);
+    } else {
+      reject_with(*pending, "The answer did not reach the page in full");
+    }
+  } else if (fd >= 0 && read_into(pending->into, fd, size)) {
+    settle(pending->resolve, pending->into);
   } else {
-    reject_with(*pending, "The answer did not reach the page in full");
+    reject_with(*pending, "The answer did not fit where the page wanted it");
   }
+  if (fd >= 0) close(fd);
   g_object_unref(reply);
 }
 
-void take(const char* ticket, JSCValue* resolve, JSCValue* reject, gpointer page_id) {
-  auto* pending = new Pending{JSC_VALUE(g_object_ref(resolve)), JSC_VALUE(g_object_ref(reject))};
+void take(const char* ticket, JSCValue* resolve, JSCValue* reject, JSCValue* into,
+          gpointer page_id) {
+  auto* pending = new Pending{JSC_VALUE(g_object_ref(resolve)), JSC_VALUE(g_object_ref(reject)),
+                              JSC_VALUE(g_object_ref(into))};
   WebKitWebPage* page =
       webkit_web_extension_get_page(web_process::extension(), GPOINTER_TO_UINT(page_id));
   if (!page) {
@@ -111,8 +158,9 @@ void take(const char* ticket, JSCValue* resolve, JSCValue* reject, gpointer page
 }  // namespace
 
 void web_process::define_answer_bytes(JSCContext* context, WebKitWebPage* page) {
-  set_global(context, shell::HANDOFF_FUNCTION,
-             jsc_value_new_function(context, shell::HANDOFF_FUNCTION, G_CALLBACK(take),
-                                    GUINT_TO_POINTER(webkit_web_page_get_id(page)), nullptr,
-                                    G_TYPE_NONE, 3, G_TYPE_STRING, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
+  set_global(
+      context, shell::HANDOFF_FUNCTION,
+      jsc_value_new_function(context, shell::HANDOFF_FUNCTION, G_CALLBACK(take),
+                             GUINT_TO_POINTER(webkit_web_page_get_id(page)), nullptr, G_TYPE_NONE,
+                             4, G_TYPE_STRING, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
 }

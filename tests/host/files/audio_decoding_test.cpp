@@ -38,7 +38,7 @@ std::vector<float> floats_of(const host::Bytes& bytes) {
   return values;
 }
 
-TEST_F(AudioDecoding, AnswersTheFileInPiecesFrontToBackAndThenLetsItGo) {
+TEST_F(AudioDecoding, AnswersTheFileInPiecesInAnyOrderAndThenLetsItGo) {
   const size_t frames = 3 * PcmStore::BLOCK_FRAMES / 2 + 17;
   const std::vector<float> audio = ramp(frames);
   write("song.wav", text_of(float_wav(audio)));
@@ -50,7 +50,10 @@ TEST_F(AudioDecoding, AnswersTheFileInPiecesFrontToBackAndThenLetsItGo) {
   const std::string id = answer.at("id");
 
   const size_t piece = 100000;
-  for (size_t start = 0; start < frames; start += piece) {
+  std::vector<size_t> starts;
+  for (size_t start = 0; start < frames; start += piece) starts.push_back(start);
+  std::swap(starts[0], starts[1]);
+  for (const size_t start : starts) {
     const std::vector<float> got = floats_of(decoded_audio_piece(id, start, piece));
     const size_t count = std::min(piece, frames - start);
     ASSERT_EQ(got.size(), 2 * count);
@@ -58,7 +61,8 @@ TEST_F(AudioDecoding, AnswersTheFileInPiecesFrontToBackAndThenLetsItGo) {
       ASSERT_EQ(got[i], audio[2 * (start + i)]) << start + i;
       ASSERT_EQ(got[count + i], audio[2 * (start + i) + 1]) << start + i;
     }
-    if (start >= PcmStore::BLOCK_FRAMES + piece) {
+    if (start == 2 * piece) {
+      // The first block is wholly taken by now, and its memory given back.
       EXPECT_EQ(failure_of([&] { decoded_audio_piece(id, 0, piece); }),
                 "That part of the decoded audio is gone");
     }

@@ -22,7 +22,7 @@ globalThis.__SHELL__ = {
   core: {
     invoke: async (command, payload, options) => {
       invoked.push({ command, payload, options });
-      const decoded = decoding.answer(command, payload);
+      const decoded = decoding.answer(command, payload, options);
       if (decoded !== undefined) return decoded;
       if (command === 'read_file') return new ArrayBuffer(64);
       throw `Command ${command} not found`;

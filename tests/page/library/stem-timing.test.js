@@ -13,7 +13,7 @@ const decoding = fakeHostDecoding(() => ({ channels: [new Float32Array(4000)], s
 globalThis.__SHELL__ = {
   core: {
     invoke: async (command, payload, options) => {
-      const decoded = decoding.answer(command, payload);
+      const decoded = decoding.answer(command, payload, options);
       if (decoded !== undefined) return decoded;
       if (command === 'read_text') {
         host.reads.push(payload.path);

@@ -1,11 +1,11 @@
 // The host's own decoding as page tests fake it: `decoded(command, payload)` gives the audio a
 // decode_audio or decode_audio_bytes call decodes to ({ channels, sampleRate }, or a thrown
-// failure string), and the pieces go out front to back as the host hands them.
+// failure string), and the pieces go out front to back, into the typed arrays the call names.
 export function fakeHostDecoding(decoded) {
   const held = new Map();
   let nextId = 1;
   const calls = [];
-  function answer(command, payload) {
+  function answer(command, payload, options) {
     if (command === 'decode_audio' || command === 'decode_audio_bytes') {
       calls.push(command);
       const { channels, sampleRate } = decoded(command, payload);
@@ -18,11 +18,13 @@ export function fakeHostDecoding(decoded) {
       if (!channels) throw 'The decoded audio is gone';
       const frames = channels[0].length;
       const end = Math.min(frames, payload.start + payload.count);
-      const count = end - payload.start;
-      const piece = new Float32Array(count * channels.length);
-      channels.forEach((channel, c) => piece.set(channel.subarray(payload.start, end), c * count));
+      const into = options.into;
+      if (into.length !== channels.length || into.some((view) => view.length !== end - payload.start)) {
+        throw 'The answer did not fit where the page wanted it';
+      }
+      channels.forEach((channel, c) => into[c].set(channel.subarray(payload.start, end)));
       if (end >= frames) held.delete(payload.id);
-      return piece.buffer;
+      return into;
     }
     if (command === 'decoded_audio_drop') {
       held.delete(payload.id);
