@@ -1,8 +1,10 @@
 // Metronome and count-in clicks: short sine blips straight into the live output, past the
-// master volume, limiter and meters, so they are heard but never exported.
+// master volume, limiter and meters, so they are heard but never exported. The metronome's
+// clicks are made a bounded window ahead of the audio clock, topped up by a timer, so that a
+// long arrangement starts at once and never holds a node per beat of it.
 import { editor, state } from '../arrange/model.js';
 import { mod } from '../arrange/numbers.js';
-import { playback, stopNodeAt } from './playback.js';
+import { hasPlayed, playback, stopNodeAt } from './playback.js';
 
 const HIGH_HZ = 1760;
 const LOW_HZ = 1175;
@@ -10,6 +12,14 @@ const ATTACK_S = 0.002;
 const DECAY_S = 0.06;
 const LENGTH_S = 0.07;
 const FLOOR = 0.0005;
+const BEAT_EPS = 1e-6;
+// How far ahead of the audio clock clicks exist, and how often more are made: a tick that comes
+// late by most of the window still finds its clicks made.
+export const CLICK_AHEAD_S = 1;
+const CLICK_TICK_MS = 100;
+
+// The ranges whose clicks are still to be made, and the clicks made that have not played yet.
+const feed = { ctx: null, ranges: [], made: [], timer: null };
 
 function click(ctx, t, hz, peak, out) {
   const osc = ctx.createOscillator();
@@ -25,11 +35,46 @@ function click(ctx, t, hz, peak, out) {
   out.push(osc);
 }
 
-export function scheduleClicks(ctx, a, b, timeOf, out) {
-  for (let beat = Math.ceil(a - 1e-6); beat < b - 1e-6; beat++) {
-    const down = mod(beat, state.beatsPerBar) === 0;
-    click(ctx, timeOf(beat), down ? HIGH_HZ : LOW_HZ, editor.metronomeVol * (down ? 0.5 : 0.32), out);
+// Makes the clicks due within the window; a click whose time has passed (the page was held up)
+// is left out rather than heard late.
+export function topUpClicks() {
+  const ctx = feed.ctx;
+  if (!ctx) return;
+  const now = ctx.currentTime;
+  feed.made = feed.made.filter((osc) => !hasPlayed(osc, now));
+  for (const range of feed.ranges) {
+    for (; range.next < range.end - BEAT_EPS; range.next++) {
+      const t = range.timeOf(range.next);
+      if (t > now + CLICK_AHEAD_S) break;
+      if (t < now) continue;
+      const down = mod(range.next, state.beatsPerBar) === 0;
+      click(ctx, t, down ? HIGH_HZ : LOW_HZ, editor.metronomeVol * (down ? 0.5 : 0.32), feed.made);
+    }
   }
+  feed.ranges = feed.ranges.filter((range) => range.next < range.end - BEAT_EPS);
+}
+
+// The clicks of the beats from a up to b, at the times `timeOf` gives.
+export function scheduleClicks(ctx, a, b, timeOf) {
+  feed.ctx = ctx;
+  feed.ranges.push({ next: Math.ceil(a - BEAT_EPS), end: b, timeOf });
+  topUpClicks();
+  feed.timer ??= setInterval(topUpClicks, CLICK_TICK_MS);
+}
+
+// Silences the clicks made and forgets the ones to come.
+export function stopClicks() {
+  clearInterval(feed.timer);
+  feed.timer = null;
+  for (const osc of feed.made) {
+    try {
+      osc.stop();
+    } catch {
+      // never started: nothing to stop
+    }
+  }
+  feed.made = [];
+  feed.ranges = [];
 }
 
 export function countInClicks(ctx, start, beats, interval, out) {

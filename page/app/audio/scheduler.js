@@ -202,5 +202,5 @@ export function scheduleRange(ctx, nodes, a, b, when, out) {
   for (const plan of planRange(nodes, a, b)) startClip(ctx, plan, out, when);
   const timeOf = rangeClock(a, when);
   scheduleAutomation(nodes, a, b, timeOf);
-  if (ctx === playback.actx && editor.metronomeOn) scheduleClicks(ctx, a, b, timeOf, out);
+  if (ctx === playback.actx && editor.metronomeOn) scheduleClicks(ctx, a, b, timeOf);
 }

@@ -12,7 +12,7 @@ import { projectEnd } from '../ui/geometry.js';
 import { snap } from '../arrange/snapping.js';
 import { redraw, view } from '../ui/view.js';
 import { fxTail } from './fx-record.js';
-import { countInClicks } from './clicks.js';
+import { countInClicks, stopClicks } from './clicks.js';
 import { buildMaster } from './master-chain.js';
 import { audio, hasPlayed, playback } from './playback.js';
 import { scheduleRange } from './scheduler.js';
@@ -58,6 +58,7 @@ export function stopNodes() {
     }
   }
   playback.playNodes = [];
+  stopClicks();
   for (const nodes of playback.trackNodes.values()) nodes.p.disconnect();
   playback.trackNodes = new Map();
   if (playback.masterChain) {

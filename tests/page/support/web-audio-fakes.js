@@ -28,6 +28,11 @@ export function fakeContext(sampleRate = 48000) {
     createDynamicsCompressor: () => node(ctx, 'compressor', ['threshold', 'ratio', 'knee', 'attack', 'release']),
     createWaveShaper: () => node(ctx, 'shaper', []),
     createStereoPanner: () => node(ctx, 'panner', ['pan']),
+    createOscillator: () => Object.assign(node(ctx, 'oscillator', ['frequency']), {
+      stops: [],
+      start(t) { this.startedAt = t; },
+      stop(t = ctx.currentTime) { this.stops.push(t); },
+    }),
   });
   return ctx;
 }
