@@ -32,7 +32,7 @@ import { currentBeat, restartPlayback, seek } from './audio/transport.js';
 import { wireTransport } from './audio/transport-wiring.js';
 import { revealBeat } from './timeline/cursor.js';
 import { editFlag } from './timeline/flag-editor.js';
-import { frame } from './timeline/frame.js';
+import { startFrameLoop } from './timeline/frame.js';
 import { wireGoTo } from './timeline/go-to.js';
 import { wireTimelineMouse } from './timeline/mouse-wiring.js';
 import { updateNavigation } from './timeline/nav-toolbar.js';
@@ -162,7 +162,7 @@ updateScrollExtent();
 setDirty(false);
 renderMasterControls();
 updateReopenButton();
-requestAnimationFrame((time) => frame(time));
+startFrameLoop();
 offerRecovery(() => openStartupFile(desktop));
 
 wireBeatmapper();

@@ -154,6 +154,7 @@ export async function play(delay = 0, countBeats = 0) {
   editor.playing = true;
   playback.playPending = false;
   showPlaying(true);
+  redraw();
 }
 
 export function pause() {

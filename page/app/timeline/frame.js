@@ -1,12 +1,13 @@
 // The animation-frame loop: follows playback and redraws the timeline, ruler and clock only when
-// something marked the view dirty, or on every frame while playing. Any number of changes
-// between two frames cost one redraw.
+// something marked the view dirty, or while playing when the playhead has moved by a pixel. Any
+// number of changes between two frames cost one redraw. With nothing playing, nothing dirty and
+// the meters at rest, it asks for no frame until a redraw, the meters or playback wake it.
 import { currentBeat, stopAndReturn } from '../audio/transport.js';
 import { drawMeters } from '../audio/meters.js';
 import { playback } from '../audio/playback.js';
-import { drawLoudness } from '../audio/loudness.js';
+import { drawLoudness, lufsHist } from '../audio/loudness.js';
 import { editor } from '../arrange/model.js';
-import { view } from '../ui/view.js';
+import { setFrameWaker, view } from '../ui/view.js';
 import { beatToX } from '../ui/geometry.js';
 import { pinTiming } from '../arrange/source-timing.js';
 import { drawTimeline } from './draw-timeline.js';
@@ -19,10 +20,25 @@ const FOLLOW_EDGE = 0.92;
 const FOLLOW_LEAD = 0.08;
 
 let metersLive = false;
+let frameAsked = false;
+// Where the playhead was last drawn, in device pixels, with the view it was drawn in.
+let drawnPlayhead = null;
+
+function askFrame() {
+  if (frameAsked) return;
+  frameAsked = true;
+  requestAnimationFrame(frame);
+}
+
+export function startFrameLoop() {
+  setFrameWaker(askFrame);
+  askFrame();
+}
 
 // New meter canvases are painted by the next frames even while stopped.
 export function markMetersLive() {
   metersLive = true;
+  askFrame();
 }
 
 function followPlayback() {
@@ -53,17 +69,29 @@ export function drawView() {
   updateClock();
 }
 
+function playheadMoved() {
+  const at = `${Math.round(beatToX(editor.playhead) * (window.devicePixelRatio || 1))} ${view.scrollX} ${view.pxPerBeat}`;
+  if (at === drawnPlayhead) return false;
+  drawnPlayhead = at;
+  return true;
+}
+
 // The next frame is asked for even when this one fails, so one bad draw cannot stop the loop.
 export function frame() {
+  frameAsked = false;
   try {
     if (editor.playing) followPlayback();
     if (editor.playing || metersLive) metersLive = drawMeters();
     drawLoudness();
-    if (view.dirty || editor.playing) {
+    const moved = playheadMoved();
+    if (view.dirty || (editor.playing && moved)) {
       drawView();
       view.dirty = false;
+    } else if (editor.playing) {
+      updateClock();
     }
   } finally {
-    requestAnimationFrame(frame);
+    // The readout's history is cleared by a frame after playback stops.
+    if (editor.playing || metersLive || view.dirty || lufsHist.length) askFrame();
   }
 }

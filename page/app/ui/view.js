@@ -29,6 +29,14 @@ export const view = {
   wheelHeightPending: 1,
 };
 
+// The frame loop sleeps while nothing moves; asking for a redraw wakes it.
+let wakeFrames = () => {};
+
+export function setFrameWaker(wake) {
+  wakeFrames = wake;
+}
+
 export function redraw() {
   view.dirty = true;
+  wakeFrames();
 }

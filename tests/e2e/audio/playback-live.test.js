@@ -201,9 +201,13 @@ describe('clicks', () => {
   test('metronome clicks follow the bar: high on each downbeat, straight into the master output', async () => {
     for (const beatsPerBar of [4, 3]) {
       const { page, context } = await playing(song({ metronomeOn: true, beatsPerBar }));
+      // The clicks are made a second or so ahead of the audio clock, as it moves on.
+      await page.waitForFunction(() => __spies.oscillators.length >= 8, null, { timeout: 60000 });
       const clicks = await page.evaluate(() => ({
         list: __spies.oscillators.map((e) => [e.osc.frequency.value, e.start]),
+        ahead: Math.max(...__spies.oscillators.map((e) => e.start)) - m.playback.actx.currentTime,
       }));
+      assert.ok(clicks.ahead <= 1.05, `no click is made more than a second ahead (${clicks.ahead} s)`);
       const freqs = clicks.list.slice(0, 8).map(([hz]) => hz);
       const expected = Array.from({ length: 8 }, (_, i) => (i % beatsPerBar === 0 ? 1760 : 1175));
       assert.deepEqual(freqs, expected, `${beatsPerBar} beats per bar`);

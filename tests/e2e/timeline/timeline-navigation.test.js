@@ -296,7 +296,7 @@ describe('the frame loop', () => {
     };
   };
 
-  test('draws once per frame however many changes came, nothing when idle, every frame while playing', async () => {
+  test('draws once per frame however many changes came; idle, it asks for no frame; playing, it draws when the playhead moves', async () => {
     const { page, context, box } = await editorWith(SONG, { clock: true, initScript: countDraws });
     const draws = () => page.evaluate(() => window.__draws);
     await page.clock.runFor(100);
@@ -308,8 +308,7 @@ describe('the frame loop', () => {
     assert.equal(await draws(), settled, 'wheel events draw nothing themselves');
     await page.clock.runFor(20);
     assert.equal(await draws(), settled + 1, 'ten wheel events, one redraw');
-    // Counts animation frames (wrapped only now: the fake clock replaced the function at load);
-    // one frame passes so that the frame already asked for is a counted one.
+    // Counts animation frames (wrapped only now: the fake clock replaced the function at load).
     await page.evaluate(() => {
       window.__frames = 0;
       const request = window.requestAnimationFrame.bind(window);
@@ -318,16 +317,39 @@ describe('the frame loop', () => {
         fn(t);
       });
     });
-    await page.clock.runFor(20);
+    await page.clock.runFor(1000);
+    const frames = () => page.evaluate(() => window.__frames);
+    assert.equal(await frames(), 0, 'a settled, stopped view asks for no frames');
+
+    // Playing starts with a redraw, which wakes the loop; a playhead that stays put is not drawn
+    // again, one that moves a pixel is.
     const before = await page.evaluate(async () => {
       const { editor } = await import('./app/arrange/model.js');
+      const { redraw } = await import('./app/ui/view.js');
       editor.playing = true;
-      return [window.__draws, window.__frames];
+      redraw();
+      return window.__draws;
     });
     await page.clock.runFor(1000);
-    const after = await page.evaluate(() => [window.__draws, window.__frames]);
-    assert.ok(after[1] - before[1] > 30, 'frames ran');
-    assert.equal(after[0] - before[0], after[1] - before[1], 'one redraw a frame while playing');
+    assert.ok((await frames()) > 30, 'frames run while playing');
+    assert.equal((await draws()) - before, 1, 'a still playhead is drawn once');
+    const moving = await page.evaluate(async () => {
+      const { editor } = await import('./app/arrange/model.js');
+      window.__mover = setInterval(() => (editor.playhead += 1), 100);
+      return window.__draws;
+    });
+    await page.clock.runFor(1000);
+    const moved = (await draws()) - moving;
+    assert.ok(moved >= 9 && moved <= 11, `ten moves, ten redraws (${moved})`);
+    await page.evaluate(async () => {
+      const { editor } = await import('./app/arrange/model.js');
+      clearInterval(window.__mover);
+      editor.playing = false;
+    });
+    await page.clock.runFor(1000);
+    const stopped = await frames();
+    await page.clock.runFor(1000);
+    assert.equal(await frames(), stopped, 'stopped, the loop goes to sleep');
     await context.close();
   });
 
