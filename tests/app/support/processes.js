@@ -23,3 +23,6 @@ export const webProcessesOf = (parent) => childrenNamed(parent, 'WebKitWebProces
 
 // The largest resident set the process has had, in bytes (0 once it is gone).
 export const peakResidentBytes = (pid) => Number(/(\d+)/.exec(field(statusOf(pid), 'VmHWM'))?.[1] ?? 0) * 1024;
+
+// The resident set now, in bytes.
+export const residentBytes = (pid) => Number(/(\d+)/.exec(field(statusOf(pid), 'VmRSS'))?.[1] ?? 0) * 1024;

@@ -28,13 +28,14 @@ test('the worker stretches a job sent at once after it starts', async () => {
   await page.close();
 });
 
-test('the page starts the stretch worker when it loads', async () => {
+test('the page starts the stretch and analysis workers when it loads', async () => {
   const page = await session.browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
-  const started = page.waitForEvent('worker');
+  const started = (name) => page.waitForEvent('worker', { predicate: (worker) => worker.url().endsWith(`/${name}`) });
+  const workers = Promise.all([started('stretch-worker.js'), started('analysis-worker.js')]);
   await page.goto(`${session.url}index.html`);
-  assert.match((await started).url(), /\/stretch-worker\.js$/);
+  assert.equal((await workers).length, 2);
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -8,15 +8,16 @@ import { libraryTestSession, openLibraryPage, toastText } from '../support/libra
 const shared = libraryTestSession();
 const opening = (initScript) => openLibraryPage(shared.session, shared.files, { initScript });
 
-// The host: `infos` answers file_info by path, `folders` scan_folder, `files` read_file (any
-// other path reads the test tone), `stems` the paths stem_by_path has, `picks` the folder
-// dialog's next answers. Every call is recorded in `calls`.
+// The host: `infos` answers file_info by path, `folders` scan_folder, `files` read_file and
+// decode_audio (any other path reads the test tone), `stems` the paths stem_by_path has,
+// `picks` the folder dialog's next answers. Every call is recorded in `calls`. Decoding is the
+// browser's, handed out in pieces as the host does.
 const FAKE_HOST = () => {
-  window.host = { infos: {}, folders: {}, files: {}, stems: [], picks: [], calls: [] };
+  window.host = { infos: {}, folders: {}, files: {}, stems: [], picks: [], calls: [], decoded: new Map() };
   const tone = async () => (await fetch('/fixtures/tone.wav')).arrayBuffer();
   window.__SHELL__ = Object.freeze({
     core: {
-      invoke: async (command, payload) => {
+      invoke: async (command, payload, options) => {
         const { host } = window;
         host.calls.push([command, payload?.path ?? null]);
         switch (command) {
@@ -31,6 +32,19 @@ const FAKE_HOST = () => {
             return host.files[payload.path] ?? tone();
           case 'read_text':
             throw `Could not read ${payload.path}: No such file or directory`;
+          case 'decode_audio':
+          case 'decode_audio_bytes': {
+            const onDisk = command === 'decode_audio';
+            const bytes = onDisk ? await (host.files[payload.path] ?? tone()) : payload.slice().buffer;
+            const rate = onDisk ? payload.rate : Number(options.headers.rate);
+            const audio = await new OfflineAudioContext(1, 1, rate).decodeAudioData(bytes.slice(0));
+            const id = String(host.decoded.size);
+            host.decoded.set(id, Array.from({ length: audio.numberOfChannels }, (_, c) => audio.getChannelData(c)));
+            return { id, channels: audio.numberOfChannels, frames: audio.length, sampleRate: rate };
+          }
+          case 'decoded_audio_piece':
+            options.into.forEach((view, c) => view.set(host.decoded.get(payload.id)[c].subarray(payload.start, payload.start + view.length)));
+            return options.into;
           case 'stem_by_path':
             if (!host.stems.includes(payload.path)) throw 'That file is not in the stems folder';
             return tone();
