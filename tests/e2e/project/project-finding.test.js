@@ -2,22 +2,25 @@
 // page API (the library, the project-folder copy, the saved path, generated media, remembered
 // folders, the locate dialog and a later re-find), and remembered folders in a plain browser.
 import { describe, test } from 'node:test';
+import { fakeHostDecoding } from '../support/host-decoding.js';
 import assert from 'node:assert/strict';
 import { libraryTestSession, openLibraryPage, toastText } from '../support/library.js';
 
 const shared = libraryTestSession();
-const opening = (initScript) => openLibraryPage(shared.session, shared.files, { initScript });
+const opening = (initScript) => openLibraryPage(shared.session, shared.files, { initScript: [fakeHostDecoding, initScript] });
 
 // The host: `infos` answers file_info by path, `folders` scan_folder, `files` read_file and
 // decode_audio (any other path reads the test tone), `stems` the paths stem_by_path has,
-// `picks` the folder dialog's next answers. Every call is recorded in `calls`. Decoding is the
-// browser's, handed out in pieces as the host does.
+// `picks` the folder dialog's next answers. Every call but decoding's is recorded in `calls`.
 const FAKE_HOST = () => {
-  window.host = { infos: {}, folders: {}, files: {}, stems: [], picks: [], calls: [], decoded: new Map() };
+  window.host = { infos: {}, folders: {}, files: {}, stems: [], picks: [], calls: [] };
   const tone = async () => (await fetch('/fixtures/tone.wav')).arrayBuffer();
+  window.__fakeHostDecoding.read = async (path) => (await (window.host.files[path] ?? tone())).slice(0);
   window.__SHELL__ = Object.freeze({
     core: {
       invoke: async (command, payload, options) => {
+        const decoded = await window.__fakeHostDecoding(command, payload, options);
+        if (decoded !== undefined) return decoded;
         const { host } = window;
         host.calls.push([command, payload?.path ?? null]);
         switch (command) {
@@ -32,19 +35,6 @@ const FAKE_HOST = () => {
             return host.files[payload.path] ?? tone();
           case 'read_text':
             throw `Could not read ${payload.path}: No such file or directory`;
-          case 'decode_audio':
-          case 'decode_audio_bytes': {
-            const onDisk = command === 'decode_audio';
-            const bytes = onDisk ? await (host.files[payload.path] ?? tone()) : payload.slice().buffer;
-            const rate = onDisk ? payload.rate : Number(options.headers.rate);
-            const audio = await new OfflineAudioContext(1, 1, rate).decodeAudioData(bytes.slice(0));
-            const id = String(host.decoded.size);
-            host.decoded.set(id, Array.from({ length: audio.numberOfChannels }, (_, c) => audio.getChannelData(c)));
-            return { id, channels: audio.numberOfChannels, frames: audio.length, sampleRate: rate };
-          }
-          case 'decoded_audio_piece':
-            options.into.forEach((view, c) => view.set(host.decoded.get(payload.id)[c].subarray(payload.start, payload.start + view.length)));
-            return options.into;
           case 'stem_by_path':
             if (!host.stems.includes(payload.path)) throw 'That file is not in the stems folder';
             return tone();

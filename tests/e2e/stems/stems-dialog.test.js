@@ -1,6 +1,7 @@
 // The stems dialog in the browser: a fake page API stands in for the host, a routed helper
 // server for the browser road.
 import { after, before, describe, test } from 'node:test';
+import { fakeHostDecoding } from '../support/host-decoding.js';
 import assert from 'node:assert/strict';
 import { openEditor, startPageSession } from '../support/browser.js';
 import { loadArrangement, untilDrawn } from '../support/arrangement.js';
@@ -41,6 +42,8 @@ function fakeHost() {
   window.__SHELL__ = Object.freeze({
     core: {
       invoke: async (command, payload, options) => {
+        const decoded = await window.__fakeHostDecoding(command, payload, options);
+        if (decoded !== undefined) return decoded;
         calls.push({ command, payload: payload instanceof Uint8Array ? payload.length : payload, options, at: performance.now() });
         const answer = window.host.answers[command];
         if (!answer) throw `no answer for ${command}`;
@@ -51,7 +54,7 @@ function fakeHost() {
 }
 
 async function editorWith({ desktop = true, setup } = {}) {
-  const editor = await openEditor(session, { initScript: desktop ? fakeHost : undefined });
+  const editor = await openEditor(session, { initScript: desktop ? [fakeHostDecoding, fakeHost] : undefined });
   await editor.page.goto(session.url + 'index.html');
   await loadArrangement(editor.page, FIXTURE);
   // The song's decoded audio (one second of stereo noise) and a small WAV for each stem.

@@ -36,7 +36,7 @@ export async function startPageSession({ browserArgs = [], pageDir = PAGE_DIR } 
 // A new page that fails the test on any script error it reports.
 export async function openEditor(session, { initScript, viewport = { width: 1440, height: 900 }, deviceScaleFactor = 1 } = {}) {
   const context = await session.browser.newContext({ viewport, deviceScaleFactor });
-  if (initScript) await context.addInitScript(initScript);
+  for (const script of [initScript].flat().filter(Boolean)) await context.addInitScript(script);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));

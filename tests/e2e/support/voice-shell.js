@@ -1,4 +1,4 @@
-// A fake page API for the voice tools: records every command with its headers and answers the
+// A fake page API for the voice tools (after the host's decoding of host-decoding.js): records every command with its headers and answers the
 // voice commands from `window.__voiceAnswers`, after `window.__voiceDelays[command]` ms when set.
 // Results read by path are a second of a quiet tone as a WAV file, unless listed in
 // `window.__unreadable`. A command in `window.__voiceFailures` fails with that message, as the
@@ -24,6 +24,8 @@ export function voiceShell() {
   window.__SHELL__ = {
     core: {
       invoke: async (command, payload, options) => {
+        const decoded = await window.__fakeHostDecoding(command, payload, options);
+        if (decoded !== undefined) return decoded;
         const headers = options?.headers ?? (payload instanceof Uint8Array ? null : payload) ?? null;
         window.__calls.push({ command, headers });
         if (command === 'stem_by_path') {

@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { openEditor, startPageSession } from '../support/browser.js';
 import { loadArrangement } from '../support/arrangement.js';
 import { voiceShell } from '../support/voice-shell.js';
+import { fakeHostDecoding } from '../support/host-decoding.js';
 
 let session;
 before(async () => { session = await startPageSession(); });
@@ -42,7 +43,7 @@ const near = (colour, want) => colour.every((c, k) => Math.abs(c - want[k]) < 40
 
 // The editor opened from the clip's Vocal menu on the fixture, the analysis answered.
 async function openNotes() {
-  const { page, context, errors } = await openEditor(session, { initScript: voiceShell });
+  const { page, context, errors } = await openEditor(session, { initScript: [fakeHostDecoding, voiceShell] });
   await page.goto(session.url + 'index.html');
   await loadArrangement(page, FIXTURE);
   await page.evaluate(async (answer) => {

@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { openEditor, startPageSession } from '../support/browser.js';
 import { loadArrangement } from '../support/arrangement.js';
 import { voiceShell } from '../support/voice-shell.js';
+import { fakeHostDecoding } from '../support/host-decoding.js';
 
 let session;
 before(async () => { session = await startPageSession(); });
@@ -28,7 +29,7 @@ const FIXTURE = {
 };
 
 async function openDesktopEditor(answers) {
-  const opened = await openEditor(session, { initScript: voiceShell });
+  const opened = await openEditor(session, { initScript: [fakeHostDecoding, voiceShell] });
   const { page } = opened;
   await page.goto(session.url + 'index.html');
   await loadArrangement(page, FIXTURE);
