@@ -1,6 +1,7 @@
-// The page's 32 command names, and the host's own few beside them, and where each runs: inside the dispatcher on the thread that
-// delivers the request (sync), or as a task of the asynchronous runtime (async). The command
-// table's rows take their mode from here, so a row cannot name a command the page does not have.
+// The page's 32 command names, and the host's own few beside them, and where each runs: inside
+// the dispatcher on the thread that delivers the request (sync), or as a task of the asynchronous
+// runtime (async). The command table's rows take their mode from here, so a row cannot name a
+// command the host does not have.
 #pragma once
 
 #include <optional>
