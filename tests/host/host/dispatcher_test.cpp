@@ -271,8 +271,9 @@ TEST(Dispatch, AsyncCommandsRunSeveralAtATime) {
   auto two_done = two.get_future();
   async_runtime().spawn(std::move(one));
   async_runtime().spawn(std::move(two));
-  EXPECT_EQ(one_done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_EQ(two_done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  // A runtime that ran one task at a time would never get here; ctest's timeout ends that run.
+  one_done.get();
+  two_done.get();
 }
 
 TEST(TaskPools, RunAndWaitHandsBackTheResultOrTheFailure) {
