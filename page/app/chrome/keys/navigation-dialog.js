@@ -47,9 +47,11 @@ function buildForm() {
   });
   form.querySelector('#navigationDefaults').addEventListener('click', restoreDefaults);
   form.querySelector('#navigationCancel').addEventListener('click', closeNavigationSettings);
+  // Handled here, the key goes no further: the timeline's Escape must not also run.
   form.addEventListener('keydown', (e) => {
     if (e.key !== 'Escape') return;
     e.preventDefault();
+    e.stopPropagation();
     closeNavigationSettings();
   });
   return form;
