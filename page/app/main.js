@@ -96,11 +96,11 @@ fillCommands(keyActions);
 fillCommands({ find: () => openFind(), manual: () => openManual(false), renameTrack: () => renameFocusedTrack() });
 fillCommands({
   newProject: () => newProject(),
-  openRecent: (button = $('#btnRecent')) => openRecentMenu(button.getBoundingClientRect()),
+  openRecent: (rect = $('#btnRecent').getBoundingClientRect()) => openRecentMenu(rect),
   openFolder: () => openFolder(),
   export: () => openExport(),
   midi: () => openMidi(),
-  chooseInput: () => openMicMenu(),
+  chooseInput: (rect) => openMicMenu(rect),
   installAddon: (kind) => installAddon(kind),
   removeAddons: () => removeAddons(),
   bounce: (replace) => bounce(replace),
