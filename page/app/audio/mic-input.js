@@ -102,7 +102,7 @@ async function showInputNames(rect) {
   await openMicMenu(rect);
 }
 
-// Below the "▾" button unless another rectangle is given (the Play menu passes none).
+// Below the "▾" button unless another rectangle is given (the Play menu gives its button's).
 export async function openMicMenu(rect = $('#btnRecIn').getBoundingClientRect()) {
   if (!navigator.mediaDevices?.enumerateDevices) {
     toast('This browser cannot list inputs');

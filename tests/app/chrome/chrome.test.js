@@ -6,9 +6,9 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchProgram, pageModuleScript, testHome } from '../support/program.js';
+import { launchProgram, pageModuleScript, PROGRAM, testHome } from '../support/program.js';
 import { waitFor } from '../support/wait.js';
-import { pause, visibleWindow, xdotool } from '../support/windows.js';
+import { focusWindow, pause, visibleWindow, xdotool } from '../support/windows.js';
 
 
 // Reports the settings the page holds once its start-up read of the host file has answered.
@@ -99,17 +99,19 @@ function startSite(version) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, asked, root: `http://127.0.0.1:${server.address().port}` })));
 }
 
-// A browser of the test's own, registered through a .desktop file as the handler of web links.
-function registerBrowser(home) {
+// A program of the test's own, registered through a .desktop file as the default handler of the
+// given MIME types; it writes what it was asked to open into the file whose path it answers.
+function registerOpener(home, types) {
   const apps = join(home, 'data', 'applications');
   mkdirSync(apps, { recursive: true });
   mkdirSync(join(home, 'config'), { recursive: true });
-  const script = join(home, 'browser.sh');
+  const script = join(home, 'opener.sh');
   writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$@" >> "${join(home, 'opened.txt')}"\n`, { mode: 0o755 });
-  writeFileSync(join(apps, 'test-browser.desktop'), `[Desktop Entry]\nType=Application\nName=Test browser\nExec=${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n`);
-  writeFileSync(join(home, 'config', 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/http=test-browser.desktop\nx-scheme-handler/https=test-browser.desktop\n');
+  writeFileSync(join(apps, 'test-opener.desktop'), `[Desktop Entry]\nType=Application\nName=Test opener\nExec=${script} %u\nMimeType=${types.join(';')};\nNoDisplay=true\n`);
+  writeFileSync(join(home, 'config', 'mimeapps.list'), `[Default Applications]\n${types.map((type) => `${type}=test-opener.desktop`).join('\n')}\n`);
   return join(home, 'opened.txt');
 }
+const opened = (log) => (existsSync(log) ? readFileSync(log, 'utf8').trim() : '');
 
 const SITE_PROBE = pageModuleScript(`
 const { checkForUpdates } = await import('./app/chrome/updates.js');
@@ -124,7 +126,7 @@ test('the update check and the links reach the site that SONAVELL_SITE_URL names
   const home = testHome(t, 'sonavell-chrome-');
   const site = await startSite('9.0.0');
   t.after(() => site.server.close());
-  const opened = registerBrowser(home);
+  const log = registerOpener(home, ['x-scheme-handler/http', 'x-scheme-handler/https']);
   const run = launchProgram(home, [], SITE_PROBE, { SONAVELL_SITE_URL: `${site.root}/` });
   t.after(() => run.child.kill('SIGKILL'));
   const answer = await run.next('toast');
@@ -132,8 +134,27 @@ test('the update check and the links reach the site that SONAVELL_SITE_URL names
   assert.equal(answer.site.root, site.root);
   assert.deepEqual(site.asked, ['/site-info.json']);
   await run.next('opened');
-  assert.ok(await waitFor(() => existsSync(opened) && readFileSync(opened, 'utf8').trim() !== ''), 'the registered handler was started');
-  assert.equal(readFileSync(opened, 'utf8').trim(), `${site.root}/`);
+  assert.ok(await waitFor(() => opened(log) !== ''), 'the registered handler was started');
+  assert.equal(opened(log), `${site.root}/`);
+  run.close();
+  await run.exited;
+});
+
+test('F1 opens the installed manual from the resource folder with the desktop\'s handler for web pages', { timeout: 300000 }, async (t) => {
+  const home = testHome(t, 'sonavell-chrome-');
+  const log = registerOpener(home, ['text/html']);
+  const run = launchProgram(home, [], pageModuleScript(`
+while (!document.querySelector('#menubar button')) await new Promise((r) => setTimeout(r, 50));
+report({ ready: true });
+`));
+  t.after(() => run.child.kill('SIGKILL'));
+  await run.next('ready');
+  focusWindow('Sonavell');
+  xdotool('key', 'F1');
+  assert.ok(await waitFor(() => opened(log) !== ''), 'the handler for web pages was started');
+  const manual = join(PROGRAM, '..', 'resources', 'Sonavell Manual.html');
+  assert.equal(decodeURIComponent(opened(log).replace(/^file:\/\//, '')), manual);
+  assert.match(readFileSync(manual, 'utf8'), /<h3>Project timeline<\/h3>/, 'the shipped copy holds the shortcut tables');
   run.close();
   await run.exited;
 });
