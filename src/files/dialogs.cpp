@@ -6,9 +6,11 @@
 namespace files {
 namespace {
 
+// A path that is not valid UTF-8 cannot be written as text without changing it, and a changed
+// path would name another file: such a choice answers null, as a cancelled one does.
 host::Json answer(const std::optional<std::string>& chosen) {
-  if (!chosen) return nullptr;
-  return host::lossy_utf8(*chosen);
+  if (!chosen || !host::is_valid_utf8(*chosen)) return nullptr;
+  return *chosen;
 }
 
 }  // namespace

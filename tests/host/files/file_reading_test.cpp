@@ -170,7 +170,7 @@ TEST_F(ScanFolder, AnEmptyFolderAnswersAnEmptyListAndAFileIsNoFolder) {
   }
 }
 
-TEST(PickFolder, UsesTheDefaultTitleAndAnswersThePathOrNull) {
+TEST(PickFolder, UsesTheDefaultTitleAndAnswersThePathOrNullWhenNoneIsText) {
   FakeDialogs dialogs;
   host::set_platform(dialogs);
   dialogs.answer = "/home/me/Music";
@@ -179,8 +179,11 @@ TEST(PickFolder, UsesTheDefaultTitleAndAnswersThePathOrNull) {
   dialogs.answer = std::nullopt;
   EXPECT_EQ(pick_folder("Choose the export folder"), nullptr);
   EXPECT_EQ(dialogs.title, "Choose the export folder");
+  dialogs.answer = "/home/me/M\xC3\xBCsik";
+  EXPECT_EQ(pick_folder(std::nullopt), "/home/me/M\xC3\xBCsik");
+  // A Latin-1 name: written as text it would name another folder.
   dialogs.answer = "/home/me/M\xFCsik";
-  EXPECT_EQ(pick_folder(std::nullopt), "/home/me/M\xEF\xBF\xBDsik");
+  EXPECT_EQ(pick_folder(std::nullopt), nullptr);
 }
 
 }  // namespace

@@ -230,6 +230,11 @@ TEST(FileDialogs, PassTheFilterAndSuggestedNameAndAnswerThePathOrNull) {
   EXPECT_EQ(dialogs.suggested, "Mix.wav");
   EXPECT_EQ(dialogs.filter.name, "Audio");
   EXPECT_TRUE(dialogs.filter.extensions.empty());
+
+  // A path that is not valid UTF-8 cannot be answered as text.
+  dialogs.answer = "/home/me/Caf\xE9.wav";
+  EXPECT_EQ(pick_save_path("Mix.wav", "Audio", {}), nullptr);
+  EXPECT_EQ(pick_open_file("Voice model", {"pth"}), nullptr);
 }
 
 }  // namespace
