@@ -174,13 +174,13 @@ TEST(PickFolder, UsesTheDefaultTitleAndAnswersThePathOrNull) {
   FakeDialogs dialogs;
   host::set_platform(dialogs);
   dialogs.answer = "/home/me/Music";
-  EXPECT_EQ(pick_folder(std::nullopt), "/home/me/Music");
+  EXPECT_EQ(pick_folder(std::nullopt, std::nullopt, std::nullopt), "/home/me/Music");
   EXPECT_EQ(dialogs.title, "Choose a music folder");
   dialogs.answer = std::nullopt;
-  EXPECT_EQ(pick_folder("Choose the export folder"), nullptr);
+  EXPECT_EQ(pick_folder("Choose the export folder", std::nullopt, std::nullopt), nullptr);
   EXPECT_EQ(dialogs.title, "Choose the export folder");
   dialogs.answer = "/home/me/M\xFCsik";
-  EXPECT_EQ(pick_folder(std::nullopt), "/home/me/M\xEF\xBF\xBDsik");
+  EXPECT_EQ(pick_folder(std::nullopt, std::nullopt, std::nullopt), "/home/me/M\xEF\xBF\xBDsik");
 }
 
 }  // namespace
