@@ -34,7 +34,8 @@ class Platform {
   // text when nothing could be started.
   virtual void reveal_in_file_manager(const std::filesystem::path& path) = 0;
 
-  // Opens a web address or a file with the desktop's default handler.
+  // Opens a web address or a file with the desktop's default handler; throws CommandError when
+  // it could not. May wait a moment: not for the main thread.
   virtual void open_with_default_handler(const std::string& uri) = 0;
 
   // Runs a script with bash in the desktop's terminal emulator, not waiting for it; throws

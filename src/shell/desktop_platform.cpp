@@ -5,6 +5,7 @@
 #include "host/command.h"
 #include "shell/app.h"
 #include "shell/file_manager.h"
+#include "shell/link_opener.h"
 #include "shell/gobject.h"
 #include "shell/main_thread.h"
 #include "shell/program_files.h"
@@ -50,12 +51,7 @@ void DesktopPlatform::reveal_in_file_manager(const std::filesystem::path& path) 
 }
 
 void DesktopPlatform::open_with_default_handler(const std::string& uri) {
-  run_on_main([&] {
-    ErrorSlot error;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, error.out())) {
-      throw host::CommandError(error.message());
-    }
-  });
+  open_with_handler(uri);
 }
 
 void DesktopPlatform::open_in_terminal(const std::filesystem::path& script) {
