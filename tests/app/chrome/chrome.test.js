@@ -4,9 +4,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchProgram, pageModuleScript, PROGRAM, testHome } from '../support/program.js';
+import { registerHandler } from '../support/handlers.js';
 import { waitFor } from '../support/wait.js';
 import { focusWindow, pause, visibleWindow, xdotool } from '../support/windows.js';
 
@@ -99,18 +100,7 @@ function startSite(version) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, asked, root: `http://127.0.0.1:${server.address().port}` })));
 }
 
-// A program of the test's own, registered through a .desktop file as the default handler of the
-// given MIME types; it writes what it was asked to open into the file whose path it answers.
-function registerOpener(home, types) {
-  const apps = join(home, 'data', 'applications');
-  mkdirSync(apps, { recursive: true });
-  mkdirSync(join(home, 'config'), { recursive: true });
-  const script = join(home, 'opener.sh');
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$@" >> "${join(home, 'opened.txt')}"\n`, { mode: 0o755 });
-  writeFileSync(join(apps, 'test-opener.desktop'), `[Desktop Entry]\nType=Application\nName=Test opener\nExec=${script} %u\nMimeType=${types.join(';')};\nNoDisplay=true\n`);
-  writeFileSync(join(home, 'config', 'mimeapps.list'), `[Default Applications]\n${types.map((type) => `${type}=test-opener.desktop`).join('\n')}\n`);
-  return join(home, 'opened.txt');
-}
+// What the test's handler was asked to open, once it has been started.
 const opened = (log) => (existsSync(log) ? readFileSync(log, 'utf8').trim() : '');
 
 const SITE_PROBE = pageModuleScript(`
@@ -126,7 +116,7 @@ test('the update check and the links reach the site that SONAVELL_SITE_URL names
   const home = testHome(t, 'sonavell-chrome-');
   const site = await startSite('9.0.0');
   t.after(() => site.server.close());
-  const log = registerOpener(home, ['x-scheme-handler/http', 'x-scheme-handler/https']);
+  const log = registerHandler(home, ['x-scheme-handler/http', 'x-scheme-handler/https'], { name: 'test-browser' });
   const run = launchProgram(home, [], SITE_PROBE, { SONAVELL_SITE_URL: `${site.root}/` });
   t.after(() => run.child.kill('SIGKILL'));
   const answer = await run.next('toast');
@@ -142,7 +132,7 @@ test('the update check and the links reach the site that SONAVELL_SITE_URL names
 
 test('F1 opens the installed manual from the resource folder with the desktop\'s handler for web pages', { timeout: 300000 }, async (t) => {
   const home = testHome(t, 'sonavell-chrome-');
-  const log = registerOpener(home, ['text/html']);
+  const log = registerHandler(home, ['text/html']);
   const run = launchProgram(home, [], pageModuleScript(`
 while (!document.querySelector('#menubar button')) await new Promise((r) => setTimeout(r, 50));
 report({ ready: true });
@@ -157,4 +147,35 @@ report({ ready: true });
   assert.match(readFileSync(manual, 'utf8'), /<h3>Project timeline<\/h3>/, 'the shipped copy holds the shortcut tables');
   run.close();
   await run.exited;
+});
+
+// Each link asked of the host, and what Help ▸ "Latest manual online" shows.
+const LINK_FAILURE_PROBE = pageModuleScript(`
+const { desktop } = await import('/desktop.js');
+const { openManual } = await import('./app/chrome/links.js');
+const failures = {};
+for (const which of ['site', 'donate', 'manual-online']) {
+  failures[which] = await desktop.openLink(which).then(() => null, (error) => error.message ?? String(error));
+}
+await openManual(true);
+report({ failures, toast: document.getElementById('toast').textContent });
+`);
+
+test('a link that cannot be opened says so: no handler set up, or one that ends at once', { timeout: 300000 }, async (t) => {
+  const cases = [
+    ['no handler', () => {}, 'Could not open the link: no application is set up to open it'],
+    ['a handler that fails', (home) => registerHandler(home, ['x-scheme-handler/https'], { name: 'broken-browser', exitStatus: 1 }),
+      'Could not open the link: broken-browser ended without opening it (Child process exited with code 1)'],
+  ];
+  for (const [name, setUp, message] of cases) {
+    const home = testHome(t, 'sonavell-links-');
+    setUp(home);
+    // No system-wide handler may answer for the test's own choice.
+    const run = launchProgram(home, [], LINK_FAILURE_PROBE, { XDG_DATA_DIRS: join(home, 'no-system-data') });
+    t.after(() => run.child.kill('SIGKILL'));
+    const { failures, toast } = await run.next('failures');
+    assert.deepEqual(failures, { site: message, donate: message, 'manual-online': message }, name);
+    assert.equal(toast, `Could not open the manual: ${message}. Help → Latest manual online opens the website copy.`, name);
+    run.child.kill('SIGKILL');
+  }
 });

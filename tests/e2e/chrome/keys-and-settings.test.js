@@ -211,11 +211,12 @@ describe('the remembered pane sizes', () => {
     await page.goto(session.url + 'index.html');
     await loadArrangement(page, FIXTURE);
     const sizes = () => page.evaluate(() => ({
-      bottom: document.getElementById('bottom').getBoundingClientRect().height,
+      bottom: document.getElementById('bottom').style.getPropertyValue('--bottom-h'),
       header: document.getElementById('headers').getBoundingClientRect().width,
       stored: localStorage.getItem('corvessa:headerW'),
     }));
-    assert.deepEqual(await sizes(), { bottom: 900 - 260, header: 200, stored: '90' });
+    // The height asked for; the panel itself gives way to the arranger's room for two tracks.
+    assert.deepEqual(await sizes(), { bottom: `${900 - 260}px`, header: 200, stored: '90' });
     const handle = await page.locator('#hdrResize').boundingBox();
     const y = handle.y + handle.height / 2;
     await page.mouse.move(handle.x + 2, y);

@@ -221,20 +221,20 @@ TEST(FileDialogs, PassTheFilterAndSuggestedNameAndAnswerThePathOrNull) {
   FakeDialogs dialogs;
   host::set_platform(dialogs);
   dialogs.answer = "/home/me/voice.pth";
-  EXPECT_EQ(pick_open_file("Voice model", {"pth"}), "/home/me/voice.pth");
+  EXPECT_EQ(pick_open_file("Voice model", {"pth"}, std::nullopt, std::nullopt), "/home/me/voice.pth");
   EXPECT_EQ(dialogs.filter.name, "Voice model");
   EXPECT_EQ(dialogs.filter.extensions, std::vector<std::string>{"pth"});
 
   dialogs.answer = std::nullopt;
-  EXPECT_EQ(pick_save_path("Mix.wav", "Audio", {}), nullptr);
+  EXPECT_EQ(pick_save_path("Mix.wav", "Audio", {}, std::nullopt, std::nullopt), nullptr);
   EXPECT_EQ(dialogs.suggested, "Mix.wav");
   EXPECT_EQ(dialogs.filter.name, "Audio");
   EXPECT_TRUE(dialogs.filter.extensions.empty());
 
   // A path that is not valid UTF-8 cannot be answered as text.
   dialogs.answer = "/home/me/Caf\xE9.wav";
-  EXPECT_EQ(pick_save_path("Mix.wav", "Audio", {}), nullptr);
-  EXPECT_EQ(pick_open_file("Voice model", {"pth"}), nullptr);
+  EXPECT_EQ(pick_save_path("Mix.wav", "Audio", {}, std::nullopt, std::nullopt), nullptr);
+  EXPECT_EQ(pick_open_file("Voice model", {"pth"}, std::nullopt, std::nullopt), nullptr);
 }
 
 }  // namespace

@@ -304,7 +304,7 @@ TEST(CommandNames, AreThePagesCommandsWithTheirModes) {
       {"pick_save_path", async},
       {"navigation_settings_read", async},
       {"navigation_settings_write", async},
-      {"open_link", sync},
+      {"open_link", async},
       {"startup_file", sync},
       {"reveal_in_folder", sync},
       {"media_path", sync},
