@@ -52,6 +52,16 @@ class AddonTest : public home_test::TempHome {
   }
 
   fs::path addon_home() const { return data / "Corvessa"; }
+
+  // Whether a process started from this test's add-on home is still there (a dead one that is
+  // not reaped yet shows no command line).
+  bool addon_tool_running() const {
+    const std::string marker = addon_home().string();
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      if (read_text(entry.path() / "cmdline").rfind(marker, 0) == 0) return true;
+    }
+    return false;
+  }
   fs::path stems_root() const { return music / "Corvessa Stems"; }
 
   // venv/bin/python as a link to the system's Python: the installed stem separation add-on.
