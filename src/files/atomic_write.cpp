@@ -49,8 +49,8 @@ class TemporaryFile {
  public:
   explicit TemporaryFile(const std::filesystem::path& folder) {
     std::string pattern =
-        ((folder.empty() ? std::filesystem::path(".") : folder) / "corvessa-XXXXXX").string();
-    file_ = create_temporary(pattern);
+        ((folder.empty() ? std::filesystem::path(".") : folder) / "corvessa-XXXXXX.tmp").string();
+    file_ = create_temporary(pattern, 4);
     path_ = pattern;
   }
   TemporaryFile(const TemporaryFile&) = delete;
