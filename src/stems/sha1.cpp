@@ -17,38 +17,55 @@ std::uint32_t big_endian_word(const std::uint8_t* bytes) {
          std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
 }
 
-void compress(std::array<std::uint32_t, 5>& state, const std::uint8_t* block) {
-  std::uint32_t w[80];
-  for (int t = 0; t < 16; ++t) w[t] = big_endian_word(block + 4 * t);
-  for (int t = 16; t < 80; ++t) w[t] = std::rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
-  auto [a, b, c, d, e] = state;
-  for (int t = 0; t < 80; ++t) {
-    std::uint32_t f, k;
-    if (t < 20) {
-      f = (b & c) | (~b & d);
-      k = 0x5A827999;
-    } else if (t < 40) {
-      f = b ^ c ^ d;
-      k = 0x6ED9EBA1;
-    } else if (t < 60) {
-      f = (b & c) | (b & d) | (c & d);
-      k = 0x8F1BBCDC;
-    } else {
-      f = b ^ c ^ d;
-      k = 0xCA62C1D6;
-    }
-    const std::uint32_t next = std::rotl(a, 5) + f + e + k + w[t];
-    e = d;
-    d = c;
-    c = std::rotl(b, 30);
-    b = a;
-    a = next;
+// One round. The state is not moved along: the new first word lands in `e` and the rotated
+// second in `b`, and the next round names the five words one place further on.
+template <typename Mix>
+void round(std::uint32_t a, std::uint32_t& b, std::uint32_t c, std::uint32_t d, std::uint32_t& e,
+           std::uint32_t word, std::uint32_t constant, Mix mix) {
+  e += std::rotl(a, 5) + mix(b, c, d) + constant + word;
+  b = std::rotl(b, 30);
+}
+
+// The message word of round `t`. Only sixteen are kept: from the seventeenth round on, each
+// round makes its word in the place of the one it no longer needs.
+std::uint32_t message_word(std::uint32_t* w, int t) {
+  if (t < 16) return w[t];
+  std::uint32_t& word = w[t & 15];
+  word = std::rotl(w[(t - 3) & 15] ^ w[(t - 8) & 15] ^ w[(t - 14) & 15] ^ word, 1);
+  return word;
+}
+
+// Twenty rounds of one kind from round `first`, five at a time, after which every word of the
+// state is in its place again.
+template <typename Mix>
+void twenty_rounds(std::array<std::uint32_t, 5>& v, std::uint32_t* w, int first,
+                   std::uint32_t constant, Mix mix) {
+  auto& [a, b, c, d, e] = v;
+  for (int t = first; t < first + 20; t += 5) {
+    round(a, b, c, d, e, message_word(w, t), constant, mix);
+    round(e, a, b, c, d, message_word(w, t + 1), constant, mix);
+    round(d, e, a, b, c, message_word(w, t + 2), constant, mix);
+    round(c, d, e, a, b, message_word(w, t + 3), constant, mix);
+    round(b, c, d, e, a, message_word(w, t + 4), constant, mix);
   }
-  state[0] += a;
-  state[1] += b;
-  state[2] += c;
-  state[3] += d;
-  state[4] += e;
+}
+
+void compress(std::array<std::uint32_t, 5>& state, const std::uint8_t* block) {
+  std::uint32_t w[16];
+  for (int t = 0; t < 16; ++t) w[t] = big_endian_word(block + 4 * t);
+  const auto choose = [](std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+    return (x & y) | (~x & z);
+  };
+  const auto parity = [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return x ^ y ^ z; };
+  const auto majority = [](std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+    return (x & y) | (x & z) | (y & z);
+  };
+  std::array<std::uint32_t, 5> v = state;
+  twenty_rounds(v, w, 0, 0x5A827999, choose);
+  twenty_rounds(v, w, 20, 0x6ED9EBA1, parity);
+  twenty_rounds(v, w, 40, 0x8F1BBCDC, majority);
+  twenty_rounds(v, w, 60, 0xCA62C1D6, parity);
+  for (int i = 0; i < 5; ++i) state[i] += v[i];
 }
 
 }  // namespace
