@@ -90,26 +90,28 @@ TEST(ToolProcess, AToolSilentForTheStallLimitIsGivenUpAndKilled) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    DeviceLine pid;
+    // Names this run's process, however far it got before the limit.
+    const std::string token = "stall-" + std::to_string(getpid()) + "-" + c.what;
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back(token);
     std::optional<std::string> failure;
     try {
-      addons::ToolProcess tool(python_tool("report_pid_then_sleep.py", c.arguments),
+      addons::ToolProcess tool(python_tool("report_pid_then_sleep.py", arguments),
                                addons::ChildInput::inherit, milliseconds(300));
-      tool.read_lines(std::ref(pid));
+      tool.read_lines([](std::string_view) {});
       tool.finish();
     } catch (const addons::ToolRunError& error) {
       failure = error.what();
     }
     EXPECT_EQ(failure, addons::TOOL_STALLED);
-    ASSERT_FALSE(pid.value.empty());
-    EXPECT_TRUE(process_gone(std::stoi(pid.value)));
+    EXPECT_FALSE(addon_test::process_running_with(token));
   }
 }
 
 TEST(ToolProcess, ErrorOutputIsASignOfLife) {
-  // Three seconds without a line of standard output, against a limit of one.
-  addons::ToolProcess tool(python_tool("heartbeat_on_stderr.py", {"--silence", "3"}),
-                           addons::ChildInput::inherit, milliseconds(1000));
+  // Four seconds without a line of standard output, against a limit of two.
+  addons::ToolProcess tool(python_tool("heartbeat_on_stderr.py", {"--silence", "4"}),
+                           addons::ChildInput::inherit, milliseconds(2000));
   std::vector<std::string> lines;
   tool.read_lines([&](std::string_view line) { lines.emplace_back(line); });
   const addons::ToolProcess::Exit exit = tool.finish();

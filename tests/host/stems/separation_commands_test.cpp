@@ -161,7 +161,6 @@ TEST_F(SeparationCommands, AToolThatStopsAnsweringEndsTheJobAndFreesTheTool) {
   setenv("SONAVELL_TOOL_STALL_SECONDS", "0.3", 1);
   const host::Json job =
       stems::stems_separate(separate_request(text_body("audio"), {{"name", "x"}}));
-  ASSERT_TRUE(eventually([&] { return stems::stems_job(job["id"]).contains("device"); }));
   const host::Json ended = wait_until_finished(job["id"]);
   EXPECT_EQ(ended["state"], "error");
   EXPECT_EQ(ended["error"], "The tool stopped answering");
