@@ -1,6 +1,10 @@
 // Saving the page's bytes, file information, copying into a folder and the open and save
 // dialogs, on real temporary trees.
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 
 #include <csignal>
 
@@ -78,6 +82,32 @@ TEST_F(SaveFile, FailsWithItsMessages) {
     EXPECT_EQ(failure_of([&] { save_file(save_request(c.header, c.body)); }), c.failure);
   }
   EXPECT_EQ(contents(at("plain")), "a file");
+  EXPECT_EQ(temporaries_in(root_), 0);
+}
+
+TEST_F(SaveFile, ATargetThatIsNotARegularFileIsNeverReplaced) {
+  ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0644), 0);
+  fs::create_symlink("pipe", root_ / "link to pipe");
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = at("socket");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(listener);
+  std::vector<std::string> targets = {"pipe", "link to pipe", "socket"};
+  // A device node like /dev/null, where the account may make one.
+  if (::mknod(at("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) targets.push_back("null");
+
+  for (const std::string& name : targets) {
+    SCOPED_TRACE(name);
+    const fs::file_type before = fs::symlink_status(at(name)).type();
+    EXPECT_EQ(failure_of([&] { save_file(save_request(at(name), bytes_of("x"))); }),
+              "Could not save " + at(name) + ": not a regular file");
+    EXPECT_EQ(fs::symlink_status(at(name)).type(), before);
+  }
+  EXPECT_TRUE(fs::is_fifo(at("link to pipe")));
   EXPECT_EQ(temporaries_in(root_), 0);
 }
 
