@@ -95,6 +95,9 @@ export function automationBeats(track, param, a, b) {
   return beats.filter((beat, i) => i === 0 || beat !== beats[i - 1]);
 }
 
+// Every graph is new when it starts playing, and a loop's next pass is laid while the pass before
+// it still plays, its last ramp ending where the new pass begins: a pass only adds its events,
+// so that nothing still to be heard is taken away.
 export function scheduleAutomation(nodesByTrack, a, b, timeOf) {
   const t0 = timeOf(a);
   for (const track of state.tracks) {
@@ -105,7 +108,6 @@ export function scheduleAutomation(nodesByTrack, a, b, timeOf) {
       const beats = automationBeats(track, param, a, b);
       const values = beats.map((beat) => envValueAt(track, param, beat));
       for (const [target, map] of envTargets(nodes, param)) {
-        target.cancelScheduledValues(t0);
         target.setValueAtTime(map(values[0]), t0);
         for (let i = 1; i < beats.length; i++) target.linearRampToValueAtTime(map(values[i]), timeOf(beats[i]));
       }
