@@ -59,3 +59,13 @@ export function inRange(range, value, fallback = range.min) {
   const within = Math.min(range.max, Math.max(range.min, value));
   return range.integer ? Math.round(within) : within;
 }
+
+// A copy of `record` with every number of `ranges` within its range; one that is not a finite
+// number takes its value in `defaults`. Keys the ranges do not name are copied as they are.
+export function rangedCopy(record, ranges, defaults) {
+  const out = { ...record };
+  for (const [key, range] of Object.entries(ranges)) {
+    out[key] = 'min' in range ? inRange(range, record?.[key], defaults[key]) : rangedCopy(record?.[key], range, defaults[key]);
+  }
+  return out;
+}
