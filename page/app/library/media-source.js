@@ -6,7 +6,7 @@ import { refreshLibRows } from './library-panel.js';
 import { encodeWav } from '../formats/wav.js';
 import { computePeaks } from './peaks.js';
 import { saveMedia } from './save-media.js';
-import { makeSource } from './sources.js';
+import { freeSourcePath, makeSource } from './sources.js';
 
 const MEDIA_BITS = 24;
 
@@ -29,7 +29,7 @@ export async function addMediaSource(buffer, kind, name, beat = null) {
   }
   const fileName = savedPath ? savedPath.split(/[\\/]/).pop() : `${name}.wav`;
   const file = new File([wav], fileName, { type: wav.type, lastModified: Date.now() });
-  const src = makeSource(file, `${kind}/${fileName}`);
+  const src = makeSource(file, freeSourcePath(kind, fileName, savedPath));
   Object.assign(src, {
     serverPath: savedPath,
     unsavedReason,

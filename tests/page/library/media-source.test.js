@@ -53,3 +53,13 @@ test('not saved: "{name}.wav" in memory with the reason, and no tempo without a 
   assert.deepEqual([src.bpm, src.detectedBpm, src.beatmatch], [null, 0, false]);
   assert.equal(editor.sources.get(src.id), src);
 });
+
+test('two bounces of one name that could not be saved are two sources, each with its own audio', async () => {
+  answer = new Response('no', { status: 500 });
+  const first = await addMediaSource(buffer(1), 'Bounces', 'Set - bounce 2 bars');
+  const second = await addMediaSource(buffer(2), 'Bounces', 'Set - bounce 2 bars');
+  assert.deepEqual([first.path, second.path], ['Bounces/Set - bounce 2 bars.wav', 'Bounces 2/Set - bounce 2 bars.wav']);
+  assert.notEqual(first.id, second.id);
+  assert.deepEqual([editor.sources.get(first.id).duration, editor.sources.get(second.id).duration], [1, 2]);
+  assert.deepEqual(editor.libOrder, [first.id, second.id]);
+});
