@@ -54,10 +54,10 @@ function loudnessTaps(ctx, from) {
 
 export const masterVolume = (master) => inRange(RANGES.master.volume, master.volume, 1);
 
-export function buildMaster(ctx, dest) {
+// `master`: the settings to build with, the arrangement's unless a render took them earlier.
+export function buildMaster(ctx, dest, master = (state.master ??= defaultMaster())) {
   const input = ctx.createGain();
   const gain = ctx.createGain();
-  const master = (state.master ??= defaultMaster());
   gain.gain.value = masterVolume(master);
   input.connect(gain);
   const limited = !!master.limiter;
