@@ -75,6 +75,10 @@ describe('the key dispatcher', () => {
     assert.equal(await requests(), start, 'Space is no longer play');
     await page.keyboard.press('Control+p');
     assert.ok(await requests() > start, 'Ctrl+P plays');
+    // and stops again, so that the cursor below is the playhead
+    await page.waitForFunction(async () => (await import('./app/arrange/model.js')).editor.playing);
+    await page.keyboard.press('Control+p');
+    await page.waitForFunction(async () => !(await import('./app/arrange/model.js')).editor.playing);
 
     await page.evaluate(async () => { (await import('./app/arrange/model.js')).editor.playhead = 2; });
     // Shift+1 on a layout where it types "&": the key code decides.

@@ -182,7 +182,7 @@ test('loading finds songs at their project-folder copy or saved path, never a sa
   files.set('/music/d.wav', { bytes: song('d', 44), modified: 3 });
   const savedSource = (id, name, extra) => ({ id, name, path: name, folder: 'Crate', size: 44, lastModified: 0, bpm: 100, ...extra });
   const document = {
-    app: 'Corvessa', project: { clips: ['b', 'c', 'd'].map((id, i) => ({ id: `c${i}`, trackId: 't1', sourceId: `Crate/${id}.wav`, startBeat: i, offset: 0, length: 1, gain: 1 })) },
+    app: 'Corvessa', project: { tracks: [{ id: 't1' }], clips: ['b', 'c', 'd'].map((id, i) => ({ id: `c${i}`, trackId: 't1', sourceId: `Crate/${id}.wav`, startBeat: i, offset: 0, length: 1, gain: 1 })) },
     sources: [
       savedSource('Crate/b.wav', 'b.wav', { projPath: 'b.wav', absPath: '/gone/b.wav', size: 10 }),
       savedSource('Crate/c.wav', 'c.wav', { absPath: '/elsewhere/c.wav' }),
