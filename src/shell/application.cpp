@@ -23,6 +23,7 @@
 #include "shell/page_api.h"
 #include "shell/page_server.h"
 #include "shell/page_stopped.h"
+#include "shell/program_files.h"
 
 namespace shell {
 namespace {
@@ -181,7 +182,7 @@ class GtkShellApp final : public Application {
                                                     manager.get(), "memory-pressure-settings",
                                                     pressure, nullptr));
     webkit_memory_pressure_settings_free(pressure);
-    const std::string extensions = (program_folder() / WEB_EXTENSIONS_FOLDER).string();
+    const std::string extensions = program_web_extensions().string();
     webkit_web_context_set_web_extensions_directory(context, extensions.c_str());
     serve_page(context, bridge_, handoff_);
     return context;

@@ -4,6 +4,7 @@
 // long arrangement starts at once and never holds a node per beat of it.
 import { editor, state } from '../arrange/model.js';
 import { mod } from '../arrange/numbers.js';
+import { RANGES, inRange } from '../arrange/ranges.js';
 import { hasPlayed, playback, stopNodeAt } from './playback.js';
 
 const HIGH_HZ = 1760;
@@ -42,13 +43,14 @@ export function topUpClicks() {
   if (!ctx) return;
   const now = ctx.currentTime;
   feed.made = feed.made.filter((osc) => !hasPlayed(osc, now));
+  const volume = inRange(RANGES.view.metronomeVol, editor.metronomeVol);
   for (const range of feed.ranges) {
     for (; range.next < range.end - BEAT_EPS; range.next++) {
       const t = range.timeOf(range.next);
       if (t > now + CLICK_AHEAD_S) break;
       if (t < now) continue;
       const down = mod(range.next, state.beatsPerBar) === 0;
-      click(ctx, t, down ? HIGH_HZ : LOW_HZ, editor.metronomeVol * (down ? 0.5 : 0.32), feed.made);
+      click(ctx, t, down ? HIGH_HZ : LOW_HZ, volume * (down ? 0.5 : 0.32), feed.made);
     }
   }
   feed.ranges = feed.ranges.filter((range) => range.next < range.end - BEAT_EPS);
