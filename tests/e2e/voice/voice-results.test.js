@@ -6,13 +6,14 @@ import assert from 'node:assert/strict';
 import { openEditor, startPageSession } from '../support/browser.js';
 import { untilStarted } from '../support/arrangement.js';
 import { voiceShell } from '../support/voice-shell.js';
+import { fakeHostDecoding } from '../support/host-decoding.js';
 
 let session;
 before(async () => { session = await startPageSession(); });
 after(() => session.close());
 
 test('two results named alike are two sources with their own saved paths; the same file again is the same source', async () => {
-  const { page, errors } = await openEditor(session, { initScript: voiceShell });
+  const { page, errors } = await openEditor(session, { initScript: [fakeHostDecoding, voiceShell] });
   await page.goto(session.url + 'index.html');
   await untilStarted(page);
   const seen = await page.evaluate(async () => {
