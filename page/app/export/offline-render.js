@@ -2,6 +2,7 @@
 // time (each on a rendering thread of its own). The groups' outputs are added up; summing is
 // linear, so what is nonlinear after it (the master's volume and limiter) runs once, on the sum,
 // in one more short pass.
+import { defaultMaster, state } from '../arrange/model.js';
 import { buildMaster } from '../audio/master-chain.js';
 import { renderHolding, scheduleOffline } from '../audio/offline-schedule.js';
 import { buildTrackNodes } from '../audio/track-graph.js';
@@ -13,12 +14,13 @@ const CHANNELS = 2;
 
 export const defaultContexts = (frames) => contextLimit(frames, globalThis.navigator?.hardwareConcurrency);
 
-function renderGroup(sampleRate, frames, a, b, tracks, withMaster) {
+// `master`: the master settings to render through, or null for none.
+function renderGroup(sampleRate, frames, a, b, tracks, master) {
   const ctx = new OfflineAudioContext(CHANNELS, frames, sampleRate);
-  const master = withMaster ? buildMaster(ctx, ctx.destination) : null;
-  const nodes = buildTrackNodes(ctx, master ? master.input : ctx.destination, tracks);
+  const chain = master ? buildMaster(ctx, ctx.destination, master) : null;
+  const nodes = buildTrackNodes(ctx, chain ? chain.input : ctx.destination, tracks);
   scheduleOffline(ctx, nodes, a, b);
-  return renderHolding(ctx, [master, nodes]);
+  return renderHolding(ctx, [chain, nodes]);
 }
 
 // A group whose shared reverbs go out as sends, after its mix.
@@ -30,14 +32,14 @@ function renderSendingGroup(sampleRate, frames, a, b, tracks, layout) {
   return renderHolding(ctx, [...nodes, trackNodes]);
 }
 
-function masterPass(sum) {
+function masterPass(sum, master) {
   const ctx = new OfflineAudioContext(CHANNELS, sum.length, sum.sampleRate);
   const source = ctx.createBufferSource();
   source.buffer = sum;
-  const master = buildMaster(ctx, ctx.destination);
-  source.connect(master.input);
+  const chain = buildMaster(ctx, ctx.destination, master);
+  source.connect(chain.input);
   source.start(0);
-  return renderHolding(ctx, [source, master]);
+  return renderHolding(ctx, [source, chain]);
 }
 
 // Adds every part into the first, which it returns.
@@ -61,7 +63,9 @@ function withSharedReverbs(sum, layout, contexts) {
 }
 
 // Beats a to b from frame 0, `frames` long, through the master chain or straight out. Everything
-// is scheduled before this returns, so a caller may change the arrangement for the call only.
+// is scheduled before this returns, the master's volume and limiter taken too (its pass runs
+// once the groups are done), so a caller may change the arrangement for the call only, and a
+// master fader moved during a long render changes nothing of it.
 // Split over several contexts, tracks with the same reverb share one (see reverb-sends.js) where
 // the memory allows it.
 export function renderTracks(sampleRate, frames, a, b, { master, contexts = defaultContexts(frames) }) {
@@ -69,7 +73,8 @@ export function renderTracks(sampleRate, frames, a, b, { master, contexts = defa
   const layout = sendLayout(heard.map((entry) => entry.track));
   const shareable = contexts > 1 && layout.pairs;
   const sending = shareable ? sendingContextLimit(frames, contexts, layout.pairs) : 0;
-  const mastered = (sum) => (master ? masterPass(sum) : sum);
+  const settings = master ? { ...(state.master ?? defaultMaster()) } : null;
+  const mastered = (sum) => (settings ? masterPass(sum, settings) : sum);
   if (sending) {
     const groups = balanceGroups(trackCosts(a, b, (track) => layout.byTrack.has(track.id)), sending);
     return Promise.all(groups.map((tracks) => renderSendingGroup(sampleRate, frames, a, b, tracks, layout)))
@@ -78,7 +83,7 @@ export function renderTracks(sampleRate, frames, a, b, { master, contexts = defa
       .then(mastered);
   }
   const groups = balanceGroups(heard, contexts);
-  if (groups.length <= 1) return renderGroup(sampleRate, frames, a, b, groups[0] ?? [], master);
-  const parts = groups.map((tracks) => renderGroup(sampleRate, frames, a, b, tracks, false));
+  if (groups.length <= 1) return renderGroup(sampleRate, frames, a, b, groups[0] ?? [], settings);
+  const parts = groups.map((tracks) => renderGroup(sampleRate, frames, a, b, tracks, null));
   return Promise.all(parts).then(summed).then(mastered);
 }
