@@ -24,6 +24,7 @@
 #include "shell/page_server.h"
 #include "shell/page_stopped.h"
 #include "shell/program_files.h"
+#include "shell/quit_action.h"
 
 namespace shell {
 namespace {
@@ -149,6 +150,7 @@ class GtkShellApp final : public Application {
       return;
     }
     create_window();
+    install_quit_action(app_.get(), [this] { ask_to_close(); });
     try {
       if (setup_) setup_(*this);
     } catch (const std::exception& failure) {
@@ -237,13 +239,16 @@ class GtkShellApp final : public Application {
     gtk_widget_show_all(widget);
   }
 
+  // The window's close button and the application's Quit alike: the page decides.
+  void ask_to_close() {
+    if (!window_) return;
+    if (window_event_) window_event_(*this, *window_, WindowEvent::close_requested);
+    request_close(window_->view(), window_->gtk());
+  }
+
   static gboolean delete_event(GtkWidget*, GdkEvent*, gpointer self) {
-    guarded("a close request", [&] {
-      auto& app = *static_cast<GtkShellApp*>(self);
-      if (app.window_event_) app.window_event_(app, *app.window_, WindowEvent::close_requested);
-      request_close(app.window_->view(), app.window_->gtk());
-    });
-    return TRUE;  // the page decides
+    guarded("a close request", [&] { static_cast<GtkShellApp*>(self)->ask_to_close(); });
+    return TRUE;
   }
 
   static void destroyed(GtkWidget*, gpointer self) {

@@ -1,5 +1,5 @@
 // The microphone: the chosen input and the recording options, remembered on this computer, the
-// "▾" menu that sets them, and the stream that stays open between takes.
+// "▾" menu that sets them, and the stream a take records from, open only while a take needs it.
 import { $ } from '../ui/dom.js';
 import { toast } from '../ui/feedback.js';
 import { showMenu } from '../ui/menu.js';
@@ -39,9 +39,10 @@ function updateRecTitle() {
   $('#btnRecIn').title = recTitle(mic.micDeviceId, mic.micLabel);
 }
 
-function dropStream() {
-  for (const track of mic.micStream?.getTracks() ?? []) track.stop();
-  mic.micStream = null;
+// An input left open keeps the sound server capturing and the page processing it.
+export function closeMic(stream = mic.micStream) {
+  for (const track of stream?.getTracks() ?? []) track.stop();
+  if (mic.micStream === stream) mic.micStream = null;
 }
 
 export function readRecordingOptions() {
@@ -80,7 +81,7 @@ function setMic(id, label) {
   mic.micDeviceId = id;
   mic.micLabel = label || '';
   store(MIC_KEY, { id: mic.micDeviceId, label: mic.micLabel });
-  dropStream();
+  closeMic();
   updateRecTitle();
   toast(`Recording from: ${id ? mic.micLabel || 'the chosen input' : 'the default input'}`);
 }

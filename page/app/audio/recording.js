@@ -11,7 +11,7 @@ import { hooks } from '../hooks.js';
 import { toast } from '../ui/feedback.js';
 import { captureNode, fallbackRecorder } from './capture.js';
 import { impulse } from './impulse.js';
-import { mic, openMic } from './mic-input.js';
+import { closeMic, mic, openMic } from './mic-input.js';
 import { audio, playback } from './playback.js';
 import { addBlockLevels, capturedSeconds, freshLevels, levelPercent, pulseGlow } from './take-level.js';
 import { showLevel, showRecording } from './rec-button.js';
@@ -94,7 +94,7 @@ function newTake(ctx, mode) {
   const take = {
     chunks: [], startAt: null, latency: inputLatency(mic.micStream) + (ctx.outputLatency || 0) + (ctx.baseLatency || 0),
     loopWas: loop.on, loopStart: loop.start, loopEnd: loop.end, passes: null, punch: null, monitor: [],
-    srcNode: ctx.createMediaStreamSource(mic.micStream), proc: null, mute: null, track: null, newTrack: false, undoMark: null,
+    stream: mic.micStream, srcNode: ctx.createMediaStreamSource(mic.micStream), proc: null, mute: null, track: null, newTrack: false, undoMark: null,
     b0: null, t0: null, ...freshLevels(), flush: null, saving: null, finished: false,
   };
   if (mode === 'loop') {
@@ -127,6 +127,7 @@ async function setUpTake() {
   if (editor.playing || playback.playPending) pause();
   const mode = takeMode();
   if (mode !== 'straight' && editor.loop.end - editor.loop.start < MIN_LOOP_BEATS) {
+    closeMic();
     toast(REFUSALS[mode]);
     return null;
   }

@@ -12,7 +12,7 @@ import { hooks } from '../hooks.js';
 import { redraw } from '../ui/view.js';
 import { setStatus, toast } from '../ui/feedback.js';
 import { addMediaSource, unsavedMediaText } from '../library/media-source.js';
-import { mic } from './mic-input.js';
+import { closeMic, mic } from './mic-input.js';
 import { playback } from './playback.js';
 import { showRecording } from './rec-button.js';
 import {
@@ -25,6 +25,7 @@ const STATUS_KEY = 'rec';
 function release(take) {
   take.finished = true;
   for (const node of [take.srcNode, take.proc, take.mute, ...take.monitor]) node?.disconnect();
+  closeMic(take.stream);
   editor.loop.on = take.loopWas;
   showLoop(take.loopWas);
 }
@@ -82,6 +83,8 @@ export async function finishRecording() {
   if (!take) return;
   takes.rec = null;
   mic.taking = false;
+  // A take started while this one flushes opens an input of its own.
+  if (mic.micStream === take.stream) mic.micStream = null;
   showRecording(false);
   await take.flush?.();
   release(take);

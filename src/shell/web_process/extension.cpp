@@ -32,6 +32,7 @@ void web_process::set_global(JSCContext* context, const char* name, JSCValue* fu
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* loaded) {
   loaded_extension = loaded;
+  web_process::configure_audio_road();
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(window_object_cleared), nullptr);
 }

@@ -1,5 +1,5 @@
 // The program's web-process extension: each part defines one page-global function in every new
-// document of a page's top frame, where the page API lives alone.
+// document of a page's top frame, where the page API lives alone; the audio road is set up once.
 #pragma once
 
 #include <webkit2/webkit-web-extension.h>
@@ -13,6 +13,10 @@ WebKitWebExtension* extension();
 void define_answer_bytes(JSCContext* context, WebKitWebPage* page);
 // The page's MIDI news, read from a socket on this process's main loop.
 void define_midi_stream(JSCContext* context, WebKitWebPage* page);
+
+// Lets the sound card pace the web view's audio output, once per process, before WebKit builds
+// its first pipeline.
+void configure_audio_road();
 
 // A copy of the one descriptor that `reply` carries, for the caller to close, or -1.
 int single_fd(WebKitUserMessage* reply);

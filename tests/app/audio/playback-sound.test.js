@@ -4,11 +4,12 @@
 // and the loudness readout shows a value while playing.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
-import { launchProgram, testHome, pageModuleScript } from '../support/program.js';
-import { pause, visibleWindow, xdotool } from '../support/windows.js';
-import { deinterleave, startSoundServer } from '../support/sound-server.js';
+import { pageModuleScript } from '../support/program.js';
+import { clickAt, pause } from '../support/windows.js';
+import { deinterleave } from '../support/sound-server.js';
+import { programWithSound } from '../support/sound-program.js';
 import { findPieces, soundingBlocks } from '../support/sounding-blocks.js';
+import { oneClipArrangement } from '../support/one-clip.js';
 import { waitFor } from '../support/wait.js';
 
 const RATE = 44100;
@@ -35,12 +36,7 @@ try {
       data[i] = 0.25 * (seed / 2 ** 32 * 2 - 1);
     }
   }
-  m.editor.sources.set('noise', { id: 'noise', name: 'noise.wav', buffer, duration: buffer.duration, bpm: 120, beatmatch: false,
-    firstBeat: 0, stretches: new Map(), stretchPending: new Set() });
-  Object.assign(m.state, { bpm: 120, tempos: [], master: { volume: 1, limiter: false },
-    tracks: [{ id: 't1', name: 'Noise', color: '#4fb3ff', volume: 1, pan: 0, mute: false, solo: false, fx: m.defaultFx() }],
-    clips: [{ id: 'c1', trackId: 't1', sourceId: 'noise', startBeat: 0, offset: 0, length: ${NOISE_SECONDS}, gain: 1, pitch: 0, reverse: false }] });
-  m.afterEdit();
+${oneClipArrangement('noise', NOISE_SECONDS)}
   const offline = new OfflineAudioContext(2, Math.round(rate * (${NOISE_SECONDS} + 0.2)), rate);
   const chain = m.buildMaster(offline, offline.destination);
   m.scheduleRange(offline, m.buildTrackNodes(offline, chain.input), 0, 2 * ${NOISE_SECONDS}, 0.05, []);
@@ -70,23 +66,8 @@ const floats = (b64) => {
   return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
 };
 
-function clickAt(window, [x, y]) {
-  xdotool('mousemove', '--window', window, String(Math.round(x)), String(Math.round(y)));
-  pause(0.1);
-  xdotool('click', '1');
-}
-
 test('Play is heard through the sound server exactly as rendered, and Stop silences it', { timeout: 300000 }, async (t) => {
-  const home = testHome(t, 'sonavell-sound-');
-  const sound = await startSoundServer(t, home, RATE);
-  const recorder = sound.record(join(home, 'monitor.raw'));
-  const run = launchProgram(home, [], probe(), sound.clientEnv);
-  t.after(() => run.child.kill('SIGKILL'));
-  const { ready, failure } = await run.next('ready');
-  assert.ok(ready, failure);
-  assert.equal(ready.rate, RATE, 'the web view plays at the sink\'s rate');
-  const window = visibleWindow('Sonavell');
-  assert.ok(window, 'the main window shows');
+  const { run, recorder, window, ready } = await programWithSound(t, 'sonavell-sound-', probe(), RATE);
 
   clickAt(window, ready.play);
   const { playing } = await run.next('playing');

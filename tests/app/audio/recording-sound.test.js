@@ -159,8 +159,8 @@ const floats = (b64) => {
 const skipOf = (take, latency) => Math.max(0, Math.round((take.t0 - (take.startAt - latency)) * take.rate));
 
 test('the metronome recorded through a loop-back: each take cut by exactly its reported latency, the clicks moved by it', { timeout: 300000 }, async (t) => {
-  // The first take opens the input, which starts delivering sound only after a while.
-  const [plain, later] = await recordTakes(t, 'loopback', { firstSeconds: 4.5, seconds: 2.5, takes: 2, extraLatency: EXTRA_LATENCY_S });
+  // Each take opens the input, which starts delivering sound only after a while.
+  const [plain, later] = await recordTakes(t, 'loopback', { firstSeconds: 4.5, takes: 2, extraLatency: EXTRA_LATENCY_S });
   assert.ok(Math.abs(later.latency - plain.latency - EXTRA_LATENCY_S) < 1e-9, 'the extra latency reached the take');
   for (const take of [plain, later]) {
     const saved = readWav(take.path).left;

@@ -21,6 +21,13 @@ export function visibleWindow(title, except = null) {
   }
 }
 
+// A click of the left button at a point of the window, as a user's.
+export function clickAt(window, [x, y]) {
+  xdotool('mousemove', '--window', window, String(Math.round(x)), String(Math.round(y)));
+  pause(0.1);
+  xdotool('click', '1');
+}
+
 // Waits until no visible window has this title; whether that came to hold.
 export function untilNoWindow(title) {
   const deadline = Date.now() + SHOW_WAIT_MS;

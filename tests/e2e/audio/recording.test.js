@@ -127,6 +127,37 @@ describe('recording from a microphone playing a tone', () => {
     assert.deepEqual(errors, []);
   });
 
+  test('a take stopped at once is discarded, the next started right away records from an input of its own, and both inputs close', { timeout: 60000 }, async () => {
+    const { page, errors, saved } = await recorder(session);
+    await page.evaluate(() => {
+      const open = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
+      window.streams = [];
+      navigator.mediaDevices.getUserMedia = async (constraints) => {
+        const stream = await open(constraints);
+        streams.push(stream);
+        return stream;
+      };
+    });
+    await page.click('#btnRec');
+    await untilTakeTime(page, 0);
+    // stopped at once, too short to keep, and started again
+    await page.evaluate(() => {
+      document.querySelector('#btnRec').click();
+      document.querySelector('#btnRec').click();
+    });
+    await untilTakeTime(page, 1);
+    await page.click('#btnRec');
+    await untilFinished(page);
+    assert.match(await toastText(page), /^Recorded 0:01 — saved in your Music folder$/);
+    assert.equal(saved.length, 1);
+    const peak = wavLeft(saved[0].bytes).left.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
+    assert.ok(peak > 0.4, `the second take holds the tone: ${peak}`);
+    const inputs = await page.evaluate(() => streams.map((s) => s.getAudioTracks().map((track) => track.readyState)));
+    assert.deepEqual(inputs, [['ended'], ['ended']], 'an input of its own for each take, each closed with it');
+    assert.equal(await page.evaluate(() => r.mic.micStream), null);
+    assert.deepEqual(errors, []);
+  });
+
   for (const ratio of [1, 1.25, 2]) {
     test(`at pixel ratio ${ratio}, the live waveform grown a few bins a frame equals the one drawn afresh after a zoom`, { timeout: 60000 }, async () => {
       const { page, errors } = await recorder(session, {}, { deviceScaleFactor: ratio });

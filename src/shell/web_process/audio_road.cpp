@@ -1,0 +1,90 @@
+// The web view's live audio road. WebKit plays an audio context through a GStreamer pipeline of
+// its own ("audio-destination-N") that runs on the system clock: a clocksync element paces the
+// rendering by that clock and the sound server's sink is slaved to it. The sink sees the sound
+// server's clock drift against the system clock by a few hundred parts per million and corrects
+// the drift whenever it reaches 20 ms by jumping its playout by 40 ms: a gap every minute or two,
+// after which everything plays late. Here the sound card paces the rendering instead, so nothing
+// ever has to be corrected, and the sink keeps enough sound queued to ride out a busy machine.
+#include <gst/audio/gstaudiobasesink.h>
+#include <gst/gst.h>
+
+#include <cstdio>
+#include <string_view>
+
+#include "shell/web_process/extension.h"
+
+namespace {
+
+constexpr std::string_view DESTINATION_PREFIX = "audio-destination";
+// What the sink asks the sound server to keep queued; WebKit's own choice is 100 ms.
+constexpr gint64 SINK_BUFFER_US = 200000;
+
+struct RoadTracer {
+  GstTracer parent;
+};
+struct RoadTracerClass {
+  GstTracerClass parent;
+};
+G_DEFINE_TYPE(RoadTracer, road_tracer, GST_TYPE_TRACER)
+void road_tracer_class_init(RoadTracerClass*) {}
+void road_tracer_init(RoadTracer*) {}
+
+GstObject* top_of(GstObject* object) {
+  while (GST_OBJECT_PARENT(object)) object = GST_OBJECT_PARENT(object);
+  return object;
+}
+
+bool in_destination(GstBin* bin) {
+  const char* name = GST_OBJECT_NAME(top_of(GST_OBJECT(bin)));
+  return name && std::string_view(name).starts_with(DESTINATION_PREFIX);
+}
+
+bool made_by(GstElement* element, std::string_view factory_name) {
+  GstElementFactory* factory = gst_element_get_factory(element);
+  return factory && factory_name == GST_OBJECT_NAME(factory);
+}
+
+void configure(GstElement* element) {
+  if (GST_IS_AUDIO_BASE_SINK(element)) {
+    gst_util_set_object_arg(G_OBJECT(element), "slave-method", "none");
+    g_object_set(element, "buffer-time", SINK_BUFFER_US, nullptr);
+  } else if (made_by(element, "clocksync")) {
+    g_object_set(element, "sync", FALSE, nullptr);
+  }
+}
+
+// The platform sink joins the pipeline inside the automatic sink, which WebKit fills before it
+// adds it: the whole added element is walked.
+void configure_all(GstElement* element) {
+  configure(element);
+  if (!GST_IS_BIN(element)) return;
+  GstIterator* children = gst_bin_iterate_recurse(GST_BIN(element));
+  GValue child = G_VALUE_INIT;
+  while (gst_iterator_next(children, &child) == GST_ITERATOR_OK) {
+    configure(GST_ELEMENT(g_value_get_object(&child)));
+    g_value_reset(&child);
+  }
+  g_value_unset(&child);
+  gst_iterator_free(children);
+}
+
+void element_added(GObject*, GstClockTime, GstBin* bin, GstElement* element, gboolean added) {
+  if (added && in_destination(bin)) configure_all(element);
+}
+
+}  // namespace
+
+void web_process::configure_audio_road() {
+  GError* error = nullptr;
+  // WebKit initialises GStreamer on first use with no options of its own; the hook must be in
+  // place before it builds its first pipeline.
+  if (!gst_init_check(nullptr, nullptr, &error)) {
+    std::fprintf(stderr, "sonavell: the audio road keeps WebKit's settings: %s\n",
+                 error ? error->message : "GStreamer did not start");
+    g_clear_error(&error);
+    return;
+  }
+  // Kept for the life of the process, as its hook is.
+  auto* tracer = GST_TRACER(gst_object_ref_sink(g_object_new(road_tracer_get_type(), nullptr)));
+  gst_tracing_register_hook(tracer, "bin-add-post", G_CALLBACK(element_added));
+}
