@@ -3,7 +3,7 @@
 // holding that key, until no report can come any more (the program and its helpers are gone).
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readlinkSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -29,11 +29,61 @@ export function programEnv(home) {
   };
 }
 
-// A fresh home for one test, removed after it. The web view's helper processes may still be
-// flushing their caches for a moment, hence the retries.
+// The processes running in each test home, ended before their home is removed.
+const runningIn = new Map();
+
+function ended({ child, signal }) {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  const exit = new Promise((resolve) => child.once('exit', resolve));
+  child.kill(signal);
+  return exit;
+}
+
+// Ends `child` with `signal` before the test home it works in is removed.
+export function endBeforeHome(home, child, signal = 'SIGKILL') {
+  runningIn.get(home)?.push({ child, signal });
+}
+
+// The processes working in `folder`: the program's web view helpers outlive it for a moment and
+// go on writing there.
+function workingIn(folder) {
+  return readdirSync('/proc').filter((pid) => /^\d+$/.test(pid)).filter((pid) => {
+    try {
+      const cwd = readlinkSync(`/proc/${pid}/cwd`);
+      return cwd === folder || cwd.startsWith(`${folder}/`);
+    } catch {
+      return false; // gone, or not ours to read
+    }
+  });
+}
+
+async function endAllIn(folder) {
+  for (;;) {
+    const pids = workingIn(folder);
+    if (pids.length === 0) return;
+    for (const pid of pids) {
+      try {
+        process.kill(Number(pid), 'SIGKILL');
+      } catch {
+        // already gone
+      }
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+// A fresh home for one test, removed after it. What runs in it is ended first, the program's
+// helper processes too: hooks run in the order they were added, so a test's own kill would come
+// after the removal, and a process still writing there makes the removal fail.
 export function testHome(t, prefix) {
-  const home = mkdtempSync(join(tmpdir(), prefix));
-  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
+  const home = realpathSync(mkdtempSync(join(tmpdir(), prefix)));
+  runningIn.set(home, []);
+  t.after(async () => {
+    await Promise.all(runningIn.get(home).map(ended));
+    runningIn.delete(home);
+    await endAllIn(home);
+    rmSync(home, { recursive: true, force: true });
+  });
   return home;
 }
 
@@ -45,6 +95,7 @@ export function launchProgram(home, args, probe, extraEnv = {}, program = PROGRA
   writeFileSync(probeFile, probe);
   const env = { ...programEnv(home), ...extraEnv, SONAVELL_TEST_SCRIPT: probeFile };
   const child = spawn(program, args, { cwd: home, env, stdio: ['ignore', 'pipe', 'inherit'] });
+  endBeforeHome(home, child);
   const reports = [];
   const waiters = [];
   let silent = false;

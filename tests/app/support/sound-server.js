@@ -6,6 +6,7 @@
 import { spawn, spawnSync } from 'node:child_process';
 import { createWriteStream, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { endBeforeHome } from './program.js';
 
 const CHANNELS = 2;
 const SINK = 'speakers';
@@ -51,6 +52,7 @@ export async function startSoundServer(t, folder, rate, { microphone = null } = 
     server.kill('SIGTERM');
     await exited;
   });
+  endBeforeHome(folder, server, 'SIGTERM');
   await until(() => server.exitCode === null && spawnSync('pactl', ['info'], { env }).status === 0, 10000, `the sound server (${log})`);
   // What a client of this server needs in its environment.
   const clientEnv = { PULSE_SERVER: env.PULSE_SERVER, PULSE_RUNTIME_PATH: run };
