@@ -1,10 +1,9 @@
 // Rendering the tracks of a range offline, split over several contexts that render at the same
 // time (each on a rendering thread of its own). The groups' outputs are added up; summing is
-// linear, so what is nonlinear after it (the master's volume and limiter) runs once, on the sum,
-// in one more short pass.
-import { buildMaster } from '../audio/master-chain.js';
+// linear, so what is nonlinear after it (the master's volume and limiter) runs once, on the sum.
 import { renderHolding, scheduleOffline } from '../audio/offline-schedule.js';
 import { buildTrackNodes } from '../audio/track-graph.js';
+import { masterSettings, masterStage } from './master-stage.js';
 import { addSharedReverbs } from './reverb-pass.js';
 import { sendingOutput, sendLayout } from './reverb-sends.js';
 import { balanceGroups, contextLimit, sendingContextLimit, trackCosts } from './track-groups.js';
@@ -13,12 +12,11 @@ const CHANNELS = 2;
 
 export const defaultContexts = (frames) => contextLimit(frames, globalThis.navigator?.hardwareConcurrency);
 
-function renderGroup(sampleRate, frames, a, b, tracks, withMaster) {
+function renderGroup(sampleRate, frames, a, b, tracks) {
   const ctx = new OfflineAudioContext(CHANNELS, frames, sampleRate);
-  const master = withMaster ? buildMaster(ctx, ctx.destination) : null;
-  const nodes = buildTrackNodes(ctx, master ? master.input : ctx.destination, tracks);
+  const nodes = buildTrackNodes(ctx, ctx.destination, tracks);
   scheduleOffline(ctx, nodes, a, b);
-  return renderHolding(ctx, [master, nodes]);
+  return renderHolding(ctx, [nodes]);
 }
 
 // A group whose shared reverbs go out as sends, after its mix.
@@ -28,16 +26,6 @@ function renderSendingGroup(sampleRate, frames, a, b, tracks, layout) {
   const trackNodes = buildTrackNodes(ctx, dry, tracks, reverbSend);
   scheduleOffline(ctx, trackNodes, a, b);
   return renderHolding(ctx, [...nodes, trackNodes]);
-}
-
-function masterPass(sum) {
-  const ctx = new OfflineAudioContext(CHANNELS, sum.length, sum.sampleRate);
-  const source = ctx.createBufferSource();
-  source.buffer = sum;
-  const master = buildMaster(ctx, ctx.destination);
-  source.connect(master.input);
-  source.start(0);
-  return renderHolding(ctx, [source, master]);
 }
 
 // Adds every part into the first, which it returns.
@@ -69,7 +57,8 @@ export function renderTracks(sampleRate, frames, a, b, { master, contexts = defa
   const layout = sendLayout(heard.map((entry) => entry.track));
   const shareable = contexts > 1 && layout.pairs;
   const sending = shareable ? sendingContextLimit(frames, contexts, layout.pairs) : 0;
-  const mastered = (sum) => (master ? masterPass(sum) : sum);
+  const settings = masterSettings();
+  const mastered = (sum) => (master ? masterStage(sum, settings) : sum);
   if (sending) {
     const groups = balanceGroups(trackCosts(a, b, (track) => layout.byTrack.has(track.id)), sending);
     return Promise.all(groups.map((tracks) => renderSendingGroup(sampleRate, frames, a, b, tracks, layout)))
@@ -78,7 +67,7 @@ export function renderTracks(sampleRate, frames, a, b, { master, contexts = defa
       .then(mastered);
   }
   const groups = balanceGroups(heard, contexts);
-  if (groups.length <= 1) return renderGroup(sampleRate, frames, a, b, groups[0] ?? [], master);
-  const parts = groups.map((tracks) => renderGroup(sampleRate, frames, a, b, tracks, false));
+  if (groups.length <= 1) return renderGroup(sampleRate, frames, a, b, groups[0] ?? []).then(mastered);
+  const parts = groups.map((tracks) => renderGroup(sampleRate, frames, a, b, tracks));
   return Promise.all(parts).then(summed).then(mastered);
 }
