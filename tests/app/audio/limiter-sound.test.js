@@ -6,15 +6,15 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { launchProgram, testHome, pageModuleScript } from '../support/program.js';
-import { pause, visibleWindow, xdotool } from '../support/windows.js';
+import { clickAt, visibleWindow } from '../support/windows.js';
 import { deinterleave, startSoundServer } from '../support/sound-server.js';
 import { soundingBlocks } from '../support/sounding-blocks.js';
 import { waitFor } from '../support/wait.js';
 
 const RATE = 44100;
-const PART_SECONDS = 3;
 const CEILING = 0.98;
 const QUIET_PEAK = 0.9;
+const PART_SECONDS = 3;
 
 // Two clips back to back on one track: 3 s of a 220 Hz sine at 1.8 with noise on it, then 3 s of
 // a 330 Hz sine peaking at 0.9.
@@ -67,9 +67,7 @@ test('through the sound server the limiter lets nothing over its ceiling and lea
   assert.equal(ready.rate, RATE);
   const window = visibleWindow('Sonavell');
   assert.ok(window, 'the main window shows');
-  xdotool('mousemove', '--window', window, String(Math.round(ready.play[0])), String(Math.round(ready.play[1])));
-  pause(0.1);
-  xdotool('click', '1');
+  clickAt(window, ready.play);
   const { playing } = await run.next('playing');
   assert.equal(playing.limiter, 'AudioWorkletNode', 'the limiter runs in its worklet');
   await run.next('ended');

@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { launchProgram, testHome, pageModuleScript } from '../support/program.js';
-import { pause, visibleWindow, xdotool } from '../support/windows.js';
+import { clickAt, pause, visibleWindow } from '../support/windows.js';
 import { deinterleave, startSoundServer } from '../support/sound-server.js';
 import { findPieces, soundingBlocks } from '../support/sounding-blocks.js';
 import { waitFor } from '../support/wait.js';
@@ -69,12 +69,6 @@ const floats = (b64) => {
   const bytes = Buffer.from(b64, 'base64');
   return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
 };
-
-function clickAt(window, [x, y]) {
-  xdotool('mousemove', '--window', window, String(Math.round(x)), String(Math.round(y)));
-  pause(0.1);
-  xdotool('click', '1');
-}
 
 test('Play is heard through the sound server exactly as rendered, and Stop silences it', { timeout: 300000 }, async (t) => {
   const home = testHome(t, 'sonavell-sound-');
