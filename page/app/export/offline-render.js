@@ -5,6 +5,7 @@ import { renderHolding, scheduleOffline } from '../audio/offline-schedule.js';
 import { buildTrackNodes } from '../audio/track-graph.js';
 import { masterSettings, masterStage } from './master-stage.js';
 import { addSharedReverbs } from './reverb-pass.js';
+import { releaseBuffer } from './release.js';
 import { sendingOutput, sendLayout } from './reverb-sends.js';
 import { balanceGroups, contextLimit, sendingContextLimit, trackCosts } from './track-groups.js';
 
@@ -28,7 +29,7 @@ function renderSendingGroup(sampleRate, frames, a, b, tracks, layout) {
   return renderHolding(ctx, [...nodes, trackNodes]);
 }
 
-// Adds every part into the first, which it returns.
+// Adds every part into the first, which it returns; the others are released.
 function summed(parts) {
   const [sum, ...rest] = parts;
   for (let c = 0; c < sum.numberOfChannels; c++) {
@@ -38,6 +39,7 @@ function summed(parts) {
       for (let i = 0; i < out.length; i++) out[i] += data[i];
     }
   }
+  for (const part of rest) releaseBuffer(part);
   return sum;
 }
 
@@ -45,7 +47,10 @@ function summed(parts) {
 function withSharedReverbs(sum, layout, contexts) {
   const out = new AudioBuffer({ numberOfChannels: CHANNELS, length: sum.length, sampleRate: sum.sampleRate });
   for (let c = 0; c < CHANNELS; c++) out.copyToChannel(sum.getChannelData(c), c);
-  return addSharedReverbs(sum, layout, out, contexts).then(() => out);
+  return addSharedReverbs(sum, layout, out, contexts).then(() => {
+    releaseBuffer(sum);
+    return out;
+  });
 }
 
 // Beats a to b from frame 0, `frames` long, through the master chain or straight out. Everything
