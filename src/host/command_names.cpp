@@ -38,6 +38,8 @@ std::span<const CommandName> command_names() {
       {"voice_status", Runs::async},
       {"voice_models", Runs::sync},
       {"voice_add_model", Runs::async},
+      // the host's own, beside the 32
+      {"save_file_piece", Runs::async},
   };
   return names;
 }

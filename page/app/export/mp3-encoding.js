@@ -3,9 +3,8 @@
 import { desktop } from '../../desktop.js';
 
 const mp3 = { lameUrl: null, worker: null };
-const FALLBACK_PAUSE_MS = 30;
-// Samples copied per task and per slice handed to the worker.
-const COPY_SLICE = 1 << 20;
+// Samples a slice: whole blocks of the encoder (see mp3.js), about 23 s at 44.1 kHz.
+const SLICE_SAMPLES = 1152 * 20 * 45;
 
 export async function lameScriptUrl() {
   if (mp3.lameUrl) return mp3.lameUrl;
@@ -32,28 +31,37 @@ function loadScript(src) {
   });
 }
 
-// A copy of the channel as slices, each made in its own task: one copy of a whole mix would
-// hold the page for its allocation alone.
-async function copiedInSlices(channel) {
-  const slices = [];
-  for (let i = 0; i < channel.length; i += COPY_SLICE) {
-    slices.push(channel.slice(i, i + COPY_SLICE));
-    await new Promise((resolve) => setTimeout(resolve, 0));
-  }
-  return slices;
-}
-
-// The worker gets copies in slices, handed over without a second copy and joined there, so the
-// caller keeps its arrays.
-async function encodeInWorker(job, onProgress) {
+// The worker gets the mix a slice at a time, copied and handed over, the next one only once it
+// has encoded one of the two it holds: a copy of the whole mix would hold the page for its
+// allocation alone and double the memory the mix takes.
+function encodeInWorker(job, onProgress) {
   const worker = (mp3.worker ??= new Worker(new URL('encode-worker.js', document.baseURI)));
-  const left = await copiedInSlices(job.left);
-  const right = job.right === job.left ? left : await copiedInSlices(job.right);
-  const transfer = [...new Set([...left, ...right].map((slice) => slice.buffer))];
+  const total = job.left.length;
   return new Promise((resolve, reject) => {
-    worker.onmessage = (event) => {
-      if (event.data.blob) resolve(event.data.blob);
-      else onProgress(event.data.progress);
+    let sent = 0;
+    let encoded = 0;
+    let finished = false;
+    const sendNext = () => {
+      if (finished) return;
+      if (sent >= total) {
+        finished = true;
+        worker.postMessage({ finish: true });
+        return;
+      }
+      const end = Math.min(total, sent + SLICE_SAMPLES);
+      const left = job.left.slice(sent, end);
+      const right = job.right === job.left ? left : job.right.slice(sent, end);
+      sent = end;
+      worker.postMessage({ left, right }, right === left ? [left.buffer] : [left.buffer, right.buffer]);
+    };
+    worker.onmessage = ({ data }) => {
+      if (data.blob) {
+        resolve(data.blob);
+        return;
+      }
+      encoded += data.encoded;
+      onProgress(encoded / total);
+      sendNext();
     };
     worker.onerror = (event) => {
       event.preventDefault();
@@ -61,15 +69,27 @@ async function encodeInWorker(job, onProgress) {
       worker.terminate();
       reject(event);
     };
-    worker.postMessage({ ...job, left, right }, transfer);
+    const { sampleRate, kbps, lame } = job;
+    worker.postMessage({ start: { sampleRate, kbps, lame } });
+    sendNext();
+    sendNext();
   });
 }
 
+// On the page a slice at a time, one task each.
 async function encodeOnPage(job, onProgress) {
   if (typeof globalThis.lamejs === 'undefined') await loadScript(job.lame);
-  if (typeof globalThis.encodeMp3 !== 'function') await loadScript(new URL('mp3.js', document.baseURI).href);
-  await new Promise((resolve) => setTimeout(resolve, FALLBACK_PAUSE_MS));
-  return globalThis.encodeMp3(job, onProgress);
+  if (typeof globalThis.Mp3Stream !== 'function') await loadScript(new URL('mp3.js', document.baseURI).href);
+  const stream = new globalThis.Mp3Stream(job.sampleRate, job.kbps);
+  const total = job.left.length;
+  for (let at = 0; at < total; at += SLICE_SAMPLES) {
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const end = Math.min(total, at + SLICE_SAMPLES);
+    const left = job.left.subarray(at, end);
+    stream.add(left, job.right === job.left ? left : job.right.subarray(at, end));
+    onProgress(end / total);
+  }
+  return stream.finish();
 }
 
 export async function encodeMp3Async(channels, sampleRate, kbps, onProgress = () => {}) {

@@ -5,7 +5,7 @@ import { renderHolding, scheduleOffline } from '../audio/offline-schedule.js';
 import { buildTrackNodes } from '../audio/track-graph.js';
 import { masterSettings, masterStage } from './master-stage.js';
 import { addSharedReverbs } from './reverb-pass.js';
-import { releaseBuffer } from './release.js';
+import { releaseBuffer } from '../formats/release.js';
 import { sendingOutput, sendLayout } from './reverb-sends.js';
 import { balanceGroups, contextLimit, sendingContextLimit, trackCosts } from './track-groups.js';
 

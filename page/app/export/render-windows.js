@@ -8,7 +8,7 @@ import { beatToSec, secToBeat } from '../arrange/tempo-map.js';
 import { fxTail } from '../audio/fx-record.js';
 import { masterSettings, masterStage } from './master-stage.js';
 import { renderTracks } from './offline-render.js';
-import { releaseBuffer } from './release.js';
+import { releaseBuffer } from '../formats/release.js';
 
 const WINDOW_SECONDS = 120;
 // Every effect runs in for its longest tail and this much more before a window's first frame.

@@ -1,6 +1,7 @@
 // Writing files the user saves: the save dialog and its target, writing or downloading a blob,
 // and abandoning a target. Projects, exports and track lists all save through these.
 import { desktop } from '../../desktop.js';
+import { releaseArrays } from '../formats/release.js';
 
 const DOWNLOAD_URL_LIFETIME_MS = 30000;
 
@@ -88,7 +89,55 @@ export async function deliver(target, blob, fallbackName) {
   return target.handle.name;
 }
 
+// Bytes a piece goes to the host with: a Blob among the pieces is sent in slices of this size.
+const HOST_PIECE_BYTES = 1 << 23;
+
+// Pieces as byte arrays, a Blob cut into slices read one at a time.
+async function* byteSlices(pieces) {
+  for await (const piece of pieces) {
+    if (!(piece instanceof Blob)) {
+      yield piece;
+      continue;
+    }
+    for (let at = 0; at < piece.size; at += HOST_PIECE_BYTES) {
+      yield new Uint8Array(await piece.slice(at, at + HOST_PIECE_BYTES).arrayBuffer());
+    }
+  }
+}
+
+// Writes a file made piece by piece (`pieces`: an iterable of byte arrays and Blobs, made as they
+// are needed) to a target as `deliver` does, without ever holding all of it on the desktop or in
+// a picked file; a download needs the whole file. Answers the name written (null for a
+// download) and the file's size.
+export async function deliverPieces(target, pieces, fallbackName) {
+  if (!target) {
+    const parts = [];
+    for await (const piece of pieces) parts.push(piece);
+    const blob = new Blob(parts);
+    downloadBlob(blob, fallbackName);
+    return { name: null, size: blob.size };
+  }
+  let size = 0;
+  if (target.handle.desktop) {
+    target.piecesStarted = true;
+    for await (const bytes of byteSlices(pieces)) {
+      await desktop.saveFilePiece(target.handle.path, bytes, size, false);
+      size += bytes.length;
+      releaseArrays([bytes]);
+    }
+    await desktop.saveFilePiece(target.handle.path, new Uint8Array(0), size, true);
+    return { name: target.handle.name, size };
+  }
+  for await (const piece of pieces) {
+    await target.writable.write(piece);
+    size += piece.size ?? piece.length;
+  }
+  await target.writable.close();
+  return { name: target.handle.name, size };
+}
+
 export async function cancelTarget(target) {
+  if (target?.piecesStarted) await desktop.cancelFilePieces(target.handle.path).catch(() => {});
   if (!target || target.handle.desktop) return;
   try {
     await target.writable.abort();

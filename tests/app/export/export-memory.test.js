@@ -69,5 +69,6 @@ test('ten exports in a row leave the web process about the size it was after the
   const limit = 1.1 * sizes[0];
   const settled = await waitFor(() => residentKiB(web) <= limit, 60000, 500);
   const mib = (kib) => (kib / 1024).toFixed(0);
+  t.diagnostic(`after each export ${sizes.map(mib).join(', ')} MiB`);
   assert.ok(settled, `after each export ${sizes.map(mib).join(', ')} MiB; now ${mib(residentKiB(web))} MiB, over ${mib(limit)} MiB`);
 });

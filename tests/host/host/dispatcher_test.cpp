@@ -324,6 +324,7 @@ TEST(CommandNames, AreThePagesCommandsWithTheirModes) {
       {"voice_status", async},
       {"voice_models", sync},
       {"voice_add_model", async},
+      {"save_file_piece", async},
   };
   std::vector<std::pair<std::string_view, Runs>> listed;
   for (const CommandName& known : command_names()) listed.emplace_back(known.name, known.runs);
