@@ -12,7 +12,7 @@
 // program and its web processes, of each one's peak resident size during the export (peaks reset
 // through /proc/PID/clear_refs before it; a sum of peaks bounds what they held at once); and the
 // exported file's size.
-//   ./scripts/build && ./scripts/with-display node bench/long_export.bench.mjs [hour|set]
+//   ./scripts/build && ./scripts/with-display node bench/long_export.bench.mjs [hour|set] [wav,mp3]
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -20,6 +20,7 @@ import { launchProgram, pageModuleScript } from '../tests/app/support/program.js
 import { childProcesses, commandName, peakResidentKiB, residentKiB } from '../tests/app/support/processes.js';
 
 const WHICH = process.argv[2] ?? 'hour';
+const FORMATS = (process.argv[3] ?? 'wav,mp3').split(',');
 const SETUPS = {
   hour: { minutes: 60, rate: 44100, songs: 8, songSeconds: 120, layout: 'tracks' },
   set: { minutes: 120, rate: 48000, songs: 6, songSeconds: 240, layout: 'set' },
@@ -87,7 +88,9 @@ try {
   }
   Object.assign(state, { bpm: 120, tempos: [], markers: [], master: { volume: 1, limiter: true } });
   const go = ${JSON.stringify(join(home, 'go'))};
-  for (const [format, extra] of [['wav', { exBits: '16' }], ['mp3', { exKbps: '320' }]]) {
+  const extras = { wav: { exBits: '16' }, mp3: { exKbps: '320' } };
+  for (const format of ${JSON.stringify(FORMATS)}) {
+    const extra = extras[format];
     report({ ready: format });
     while (!(await desktop.fileInfo(go + '-' + format))) await new Promise((r) => setTimeout(r, 100));
     const path = ${JSON.stringify(join(home, 'Mix'))} + '.' + format;
@@ -118,7 +121,7 @@ const sumKiB = (read) => processes().reduce((sum, pid) => sum + read(pid), 0);
 const mib = (kib) => (kib / 1024).toFixed(0);
 try {
   console.log(`${WHICH}: ${setup.minutes} minutes at ${setup.rate} Hz`);
-  for (const format of ['wav', 'mp3']) {
+  for (const format of FORMATS) {
     const ready = await run.next('ready', 600000);
     if (!ready.ready) throw new Error(ready.failure);
     // idle: wait for the page to settle after the set-up or the last export

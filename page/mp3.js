@@ -14,14 +14,14 @@ function mp3Int16(channel, out) {
   return out;
 }
 
-// `add(left, right)` encodes the next frames of both channels (`right` may be `left`);
-// `finish()` answers the file.
+// `add(left, right)` encodes the next frames of both channels (`right` may be `left`) and
+// answers the bytes of the file they made; `finish()` answers its last bytes.
 function Mp3Stream(sampleRate, kbps) {
   var encoder = new lamejs.Mp3Encoder(2, sampleRate, kbps);
   var left16 = new Int16Array(MP3_BLOCK_SAMPLES);
   var right16 = new Int16Array(MP3_BLOCK_SAMPLES);
-  var parts = [];
   this.add = function (left, right) {
+    var parts = [];
     for (var start = 0; start < left.length; start += MP3_BLOCK_SAMPLES) {
       var end = Math.min(left.length, start + MP3_BLOCK_SAMPLES);
       var l = mp3Int16(left.subarray(start, end), left16.subarray(0, end - start));
@@ -29,10 +29,10 @@ function Mp3Stream(sampleRate, kbps) {
       var bytes = encoder.encodeBuffer(l, r);
       if (bytes.length) parts.push(bytes);
     }
+    return parts;
   };
   this.finish = function () {
     var last = encoder.flush();
-    if (last.length) parts.push(last);
-    return new Blob(parts, { type: 'audio/mpeg' });
+    return last.length ? [last] : [];
   };
 }

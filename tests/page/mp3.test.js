@@ -13,15 +13,15 @@ vm.runInContext(readFileSync(new URL('node_modules/lamejs/lame.min.js', root), '
 vm.runInContext(readFileSync(new URL('page/mp3.js', root), 'utf8'), context);
 const { Mp3Stream } = context;
 
-// The whole channels in one slice, or cut where `ends` says.
+// The file of the whole channels in one slice, or cut where `ends` says.
 function encodeMp3({ left, right, sampleRate, kbps }, ends = [left.length]) {
   const stream = new Mp3Stream(sampleRate, kbps);
-  ends.forEach((end, i) => {
+  const parts = ends.flatMap((end, i) => {
     const from = ends[i - 1] ?? 0;
     const l = left.subarray(from, end);
-    stream.add(l, right === left ? l : right.subarray(from, end));
+    return stream.add(l, right === left ? l : right.subarray(from, end));
   });
-  return stream.finish();
+  return new Blob([...parts, ...stream.finish()], { type: 'audio/mpeg' });
 }
 
 const RATE = 44100;
@@ -111,7 +111,7 @@ test('the mix cut into slices of any size encodes to the same file as in one pie
   }
 });
 
-test('the worker encodes each slice as it comes and answers the file when told to finish', async () => {
+test('the worker answers each slice with its bytes as it comes, and the last bytes when told to finish', async () => {
   const worker = vm.createContext({ Blob, Int8Array, Int16Array, Int32Array, Float32Array, Float64Array, Math, Array, console });
   const scripts = { 'mp3.js': 'page/mp3.js', 'lame.min.js': 'node_modules/lamejs/lame.min.js' };
   worker.importScripts = (name) => vm.runInContext(readFileSync(new URL(scripts[name], root), 'utf8'), worker);
@@ -122,8 +122,10 @@ test('the worker encodes each slice as it comes and answers the file when told t
   const right = sine(1, 550, 0.3);
   worker.onmessage({ data: { start: { sampleRate: RATE, kbps: 192, lame: 'lame.min.js' } } });
   for (const [from, to] of [[0, 23040], [23040, RATE]]) worker.onmessage({ data: { left: left.slice(from, to), right: right.slice(from, to) } });
-  assert.deepEqual(JSON.parse(JSON.stringify(posted)), [{ encoded: 23040 }, { encoded: RATE - 23040 }]);
+  assert.deepEqual(posted.map((answer) => answer.encoded), [23040, RATE - 23040]);
   worker.onmessage({ data: { finish: true } });
+  assert.equal(posted.at(-1).finished, true);
+  const file = new Blob(posted.flatMap((answer) => answer.parts));
   const whole = encodeMp3({ left, right, sampleRate: RATE, kbps: 192 });
-  assert.deepEqual(Buffer.from(await posted.at(-1).blob.arrayBuffer()), Buffer.from(await whole.arrayBuffer()));
+  assert.deepEqual(Buffer.from(await file.arrayBuffer()), Buffer.from(await whole.arrayBuffer()));
 });

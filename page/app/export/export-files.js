@@ -8,7 +8,7 @@ import { clippingNote, exportFileName, sizeText } from './export-form.js';
 import { exportRange, exportedMix, noAudioNote } from './export-mix.js';
 import { FORMATS } from '../formats/formats.js';
 import { masterReport } from './master.js';
-import { encodeMp3Async } from './mp3-encoding.js';
+import { mp3Pieces } from './mp3-encoding.js';
 import { releaseArrays } from '../formats/release.js';
 import { wavPieces } from '../formats/wav.js';
 import { aiffPieces } from '../formats/aiff.js';
@@ -17,16 +17,12 @@ import { keepBothName, splitTracks, trackFileName } from './track-list.js';
 const PICKER_ID = 'corvessa-export';
 
 // The file in pieces, each made when the one before has been written: WAV and AIFF a piece of
-// samples at a time, MP3 whole from its encoder. `onWriting` is told when writing begins.
-async function* exportPieces(channels, values, onMp3Progress, onWriting) {
-  if (values.format === 'mp3') {
-    const blob = await encodeMp3Async(channels, values.rate, values.kbps, onMp3Progress);
-    onWriting();
-    yield blob;
-    return;
-  }
+// samples at a time, MP3 as its encoder makes it. `onWriting` is told when writing a WAV or AIFF
+// begins; an MP3's progress is its encoding's.
+function exportPieces(channels, values, onMp3Progress, onWriting) {
+  if (values.format === 'mp3') return mp3Pieces(channels, values.rate, values.kbps, onMp3Progress);
   onWriting();
-  yield* (values.format === 'aiff' ? aiffPieces : wavPieces)(channels, values.rate, values.bits);
+  return (values.format === 'aiff' ? aiffPieces : wavPieces)(channels, values.rate, values.bits);
 }
 
 const reportTail = (values, mix) =>
@@ -53,7 +49,7 @@ export async function exportOneFile(values, progress) {
     progress('Encoding\u2026');
     const pieces = exportPieces(mix.channels, values, (p) => progress(`Encoding MP3\u2026 ${Math.round(p * 100)}%`),
       () => progress('Saving\u2026'));
-    const saved = await deliverPieces(target, pieces, fileName);
+    const saved = await deliverPieces(target, pieces, fileName, format.mime);
     const where = saved.name === null ? `${fileName} as a download` : saved.name;
     return `Exported ${where} (${sizeText(saved.size)} MB)${reportTail(values, mix)}`;
   } catch (error) {
@@ -92,8 +88,8 @@ async function exists(folder, name) {
 }
 
 // Writes one track's file; answers its size.
-async function writeInto(folder, name, pieces) {
-  if (!folder) return (await deliverPieces(null, pieces, name)).size;
+async function writeInto(folder, name, pieces, type) {
+  if (!folder) return (await deliverPieces(null, pieces, name, type)).size;
   let target;
   if (folder.path) {
     target = { handle: desktopHandle(desktop.join(folder.path, name)) };
@@ -153,7 +149,7 @@ export async function exportSplit(values, progress) {
       progress(`Encoding ${label}\u2026`);
       const pieces = exportPieces(piece, values, (p) => progress(`Encoding ${label}\u2026 ${Math.round(p * 100)}%`),
         () => progress(`Saving ${label}\u2026`));
-      total += await writeInto(folder, names[i], pieces);
+      total += await writeInto(folder, names[i], pieces, FORMATS[values.format].mime);
     }
     const where = folder ? ` into "${folder.name}"` : ' as downloads';
     return `Exported ${n} tracks${where} (${sizeText(total)} MB)${reportTail(values, mix)}`;

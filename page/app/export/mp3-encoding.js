@@ -32,52 +32,66 @@ function loadScript(src) {
 }
 
 // The worker gets the mix a slice at a time, copied and handed over, the next one only once it
-// has encoded one of the two it holds: a copy of the whole mix would hold the page for its
-// allocation alone and double the memory the mix takes.
-function encodeInWorker(job, onProgress) {
+// has encoded one of the two it holds, and answers each with its MP3 bytes: no copy of the whole
+// mix or of the whole file is made.
+async function* encodeInWorker(job, onProgress) {
   const worker = (mp3.worker ??= new Worker(new URL('encode-worker.js', document.baseURI)));
+  const answers = [];
+  let failure = null;
+  let wake = () => {};
+  worker.onmessage = ({ data }) => {
+    answers.push(data);
+    wake();
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    mp3.worker = null;
+    worker.terminate();
+    failure = new Error(event.message || 'The MP3 encoder stopped');
+    wake();
+  };
+  const nextAnswer = async () => {
+    while (!answers.length && !failure) await new Promise((resolve) => (wake = resolve));
+    if (failure) throw failure;
+    return answers.shift();
+  };
   const total = job.left.length;
-  return new Promise((resolve, reject) => {
-    let sent = 0;
-    let encoded = 0;
-    let finished = false;
-    const sendNext = () => {
-      if (finished) return;
-      if (sent >= total) {
-        finished = true;
-        worker.postMessage({ finish: true });
-        return;
-      }
-      const end = Math.min(total, sent + SLICE_SAMPLES);
-      const left = job.left.slice(sent, end);
-      const right = job.right === job.left ? left : job.right.slice(sent, end);
-      sent = end;
-      worker.postMessage({ left, right }, right === left ? [left.buffer] : [left.buffer, right.buffer]);
-    };
-    worker.onmessage = ({ data }) => {
-      if (data.blob) {
-        resolve(data.blob);
-        return;
-      }
-      encoded += data.encoded;
-      onProgress(encoded / total);
+  let sent = 0;
+  const sendNext = () => {
+    if (sent >= total) return;
+    const end = Math.min(total, sent + SLICE_SAMPLES);
+    const left = job.left.slice(sent, end);
+    const right = job.right === job.left ? left : job.right.slice(sent, end);
+    sent = end;
+    worker.postMessage({ left, right }, right === left ? [left.buffer] : [left.buffer, right.buffer]);
+    if (sent >= total) worker.postMessage({ finish: true });
+  };
+  const { sampleRate, kbps, lame } = job;
+  worker.postMessage({ start: { sampleRate, kbps, lame } });
+  sendNext();
+  sendNext();
+  let encoded = 0;
+  let finished = false;
+  try {
+    while (!finished) {
+      const answer = await nextAnswer();
+      yield* answer.parts;
+      finished = Boolean(answer.finished);
+      encoded += answer.encoded ?? 0;
+      if (!finished) onProgress(encoded / total);
       sendNext();
-    };
-    worker.onerror = (event) => {
-      event.preventDefault();
-      mp3.worker = null;
+    }
+  } finally {
+    // a job left half done would answer into the next one
+    if (!finished && mp3.worker === worker) {
       worker.terminate();
-      reject(event);
-    };
-    const { sampleRate, kbps, lame } = job;
-    worker.postMessage({ start: { sampleRate, kbps, lame } });
-    sendNext();
-    sendNext();
-  });
+      mp3.worker = null;
+    }
+  }
 }
 
 // On the page a slice at a time, one task each.
-async function encodeOnPage(job, onProgress) {
+async function* encodeOnPage(job, onProgress) {
   if (typeof globalThis.lamejs === 'undefined') await loadScript(job.lame);
   if (typeof globalThis.Mp3Stream !== 'function') await loadScript(new URL('mp3.js', document.baseURI).href);
   const stream = new globalThis.Mp3Stream(job.sampleRate, job.kbps);
@@ -86,18 +100,26 @@ async function encodeOnPage(job, onProgress) {
     await new Promise((resolve) => setTimeout(resolve, 0));
     const end = Math.min(total, at + SLICE_SAMPLES);
     const left = job.left.subarray(at, end);
-    stream.add(left, job.right === job.left ? left : job.right.subarray(at, end));
+    yield* stream.add(left, job.right === job.left ? left : job.right.subarray(at, end));
     onProgress(end / total);
   }
-  return stream.finish();
+  yield* stream.finish();
 }
 
-export async function encodeMp3Async(channels, sampleRate, kbps, onProgress = () => {}) {
+// The MP3 file of the channels as pieces of bytes, in order, made as they are asked for. A worker
+// that fails before its first piece leaves the encoding to the page.
+export async function* mp3Pieces(channels, sampleRate, kbps, onProgress = () => {}) {
   const job = { left: channels[0], right: channels[1] ?? channels[0], sampleRate, kbps, lame: await lameScriptUrl() };
+  let started = false;
   try {
-    return await encodeInWorker(job, onProgress);
-  } catch {
+    for await (const piece of encodeInWorker(job, onProgress)) {
+      started = true;
+      yield piece;
+    }
+    return;
+  } catch (error) {
     mp3.worker = null;
-    return encodeOnPage(job, onProgress);
+    if (started) throw error;
   }
+  yield* encodeOnPage(job, onProgress);
 }

@@ -107,13 +107,13 @@ async function* byteSlices(pieces) {
 
 // Writes a file made piece by piece (`pieces`: an iterable of byte arrays and Blobs, made as they
 // are needed) to a target as `deliver` does, without ever holding all of it on the desktop or in
-// a picked file; a download needs the whole file. Answers the name written (null for a
-// download) and the file's size.
-export async function deliverPieces(target, pieces, fallbackName) {
+// a picked file; a download needs the whole file (of MIME `type`). The pieces are given up to it.
+// Answers the name written (null for a download) and the file's size.
+export async function deliverPieces(target, pieces, fallbackName, type = '') {
   if (!target) {
     const parts = [];
     for await (const piece of pieces) parts.push(piece);
-    const blob = new Blob(parts);
+    const blob = new Blob(parts, { type });
     downloadBlob(blob, fallbackName);
     return { name: null, size: blob.size };
   }
