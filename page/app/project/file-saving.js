@@ -89,20 +89,44 @@ export async function deliver(target, blob, fallbackName) {
   return target.handle.name;
 }
 
-// Bytes a piece goes to the host with: a Blob among the pieces is sent in slices of this size.
+// Bytes a piece goes to the host with, at most: a Blob among the pieces is sent in slices of this
+// size, and small pieces are gathered up to it, so that a file takes few round trips.
 const HOST_PIECE_BYTES = 1 << 23;
 
-// Pieces as byte arrays, a Blob cut into slices read one at a time.
+function joined(arrays, byteCount) {
+  const bytes = new Uint8Array(byteCount);
+  let at = 0;
+  for (const array of arrays) {
+    bytes.set(array, at);
+    at += array.length;
+  }
+  return bytes;
+}
+
+// The pieces as byte arrays of up to HOST_PIECE_BYTES, Blobs read a slice at a time.
 async function* byteSlices(pieces) {
+  let gathered = [];
+  let gatheredBytes = 0;
+  const flush = () => {
+    const bytes = gathered.length === 1 ? gathered[0] : joined(gathered, gatheredBytes);
+    gathered = [];
+    gatheredBytes = 0;
+    return bytes;
+  };
   for await (const piece of pieces) {
-    if (!(piece instanceof Blob)) {
-      yield piece;
+    if (piece instanceof Blob) {
+      if (gatheredBytes) yield flush();
+      for (let at = 0; at < piece.size; at += HOST_PIECE_BYTES) {
+        yield new Uint8Array(await piece.slice(at, at + HOST_PIECE_BYTES).arrayBuffer());
+      }
       continue;
     }
-    for (let at = 0; at < piece.size; at += HOST_PIECE_BYTES) {
-      yield new Uint8Array(await piece.slice(at, at + HOST_PIECE_BYTES).arrayBuffer());
-    }
+    const bytes = new Uint8Array(piece.buffer, piece.byteOffset, piece.byteLength);
+    if (gatheredBytes + bytes.length > HOST_PIECE_BYTES && gatheredBytes) yield flush();
+    gathered.push(bytes);
+    gatheredBytes += bytes.length;
   }
+  if (gatheredBytes) yield flush();
 }
 
 // Writes a file made piece by piece (`pieces`: an iterable of byte arrays and Blobs, made as they
