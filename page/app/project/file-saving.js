@@ -1,6 +1,7 @@
 // Writing files the user saves: the save dialog and its target, writing or downloading a blob,
 // and abandoning a target. Projects, exports and track lists all save through these.
 import { desktop } from '../../desktop.js';
+import { joinedBytes } from '../formats/bytes.js';
 import { releaseArrays } from '../formats/release.js';
 
 const DOWNLOAD_URL_LIFETIME_MS = 30000;
@@ -93,22 +94,12 @@ export async function deliver(target, blob, fallbackName) {
 // size, and small pieces are gathered up to it, so that a file takes few round trips.
 const HOST_PIECE_BYTES = 1 << 23;
 
-function joined(arrays, byteCount) {
-  const bytes = new Uint8Array(byteCount);
-  let at = 0;
-  for (const array of arrays) {
-    bytes.set(array, at);
-    at += array.length;
-  }
-  return bytes;
-}
-
 // The pieces as byte arrays of up to HOST_PIECE_BYTES, Blobs read a slice at a time.
 async function* byteSlices(pieces) {
   let gathered = [];
   let gatheredBytes = 0;
   const flush = () => {
-    const bytes = gathered.length === 1 ? gathered[0] : joined(gathered, gatheredBytes);
+    const bytes = gathered.length === 1 ? gathered[0] : joinedBytes(gathered, gatheredBytes);
     gathered = [];
     gatheredBytes = 0;
     return bytes;
