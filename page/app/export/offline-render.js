@@ -7,11 +7,11 @@ import { masterSettings, masterStage } from './master-stage.js';
 import { addSharedReverbs } from './reverb-pass.js';
 import { releaseBuffer } from '../formats/release.js';
 import { sendingOutput, sendLayout } from './reverb-sends.js';
-import { EXTRA_BYTES, balanceGroups, contextLimit, sendingContextLimit, trackCosts } from './track-groups.js';
+import { balanceGroups, contextLimit, sendingContextLimit, trackCosts } from './track-groups.js';
 
 const CHANNELS = 2;
 
-export const defaultContexts = (frames, bytes) => contextLimit(frames, globalThis.navigator?.hardwareConcurrency, bytes);
+export const defaultContexts = (frames) => contextLimit(frames, globalThis.navigator?.hardwareConcurrency);
 
 function renderGroup(sampleRate, frames, a, b, tracks) {
   const ctx = new OfflineAudioContext(CHANNELS, frames, sampleRate);
@@ -56,12 +56,12 @@ function withSharedReverbs(sum, layout, contexts) {
 // Beats a to b from frame 0, `frames` long, through the master chain or straight out. Everything
 // is scheduled before this returns, so a caller may change the arrangement for the call only.
 // Split over several contexts, tracks with the same reverb share one (see reverb-sends.js) where
-// the memory allows it: `bytes` for what the contexts past the first hold (see track-groups.js).
-export function renderTracks(sampleRate, frames, a, b, { master, bytes = EXTRA_BYTES, contexts = defaultContexts(frames, bytes) }) {
+// the memory allows it.
+export function renderTracks(sampleRate, frames, a, b, { master, contexts = defaultContexts(frames) }) {
   const heard = trackCosts(a, b);
   const layout = sendLayout(heard.map((entry) => entry.track));
   const shareable = contexts > 1 && layout.pairs;
-  const sending = shareable ? sendingContextLimit(frames, contexts, layout.pairs, bytes) : 0;
+  const sending = shareable ? sendingContextLimit(frames, contexts, layout.pairs) : 0;
   const settings = masterSettings();
   const mastered = (sum) => (master ? masterStage(sum, settings) : sum);
   if (sending) {

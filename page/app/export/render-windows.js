@@ -11,8 +11,6 @@ import { renderTracks } from './offline-render.js';
 import { releaseBuffer } from '../formats/release.js';
 
 const WINDOW_SECONDS = 120;
-// What a window's contexts past the first may hold: the whole mix is held besides.
-const WINDOW_BYTES = 256 * 2 ** 20;
 // Every effect runs in for its longest tail and this much more before a window's first frame.
 const RUN_IN_S = 4;
 const CHANNELS = 2;
@@ -49,7 +47,7 @@ export async function renderInWindows(sampleRate, frames, a, b, windowFrames = w
     const count = Math.min(windowFrames, frames - first);
     const lead = first - Math.max(0, Math.floor((first - runIn) / BLOCK_FRAMES) * BLOCK_FRAMES);
     const from = secToBeat(secA + (first - lead) / sampleRate);
-    const part = await scheduledAs(arrangement, () => renderTracks(sampleRate, lead + count, from, b, { master: false, bytes: WINDOW_BYTES }));
+    const part = await scheduledAs(arrangement, () => renderTracks(sampleRate, lead + count, from, b, { master: false }));
     for (let c = 0; c < CHANNELS; c++) out.copyToChannel(part.getChannelData(c).subarray(lead, lead + count), c, first);
     releaseBuffer(part);
   }

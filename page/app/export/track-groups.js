@@ -19,16 +19,16 @@ const VOCAL_COST = 35;
 const REVERB_COST = 100;
 
 // Every context past the first holds the whole range as 32-bit float stereo: together these may
-// hold at most `bytes`, this much unless a caller says less. A longer render splits less, down to
-// the one context it needs anyway.
-export const EXTRA_BYTES = 512 * 2 ** 20;
+// hold at most this much. A longer render splits less,
+// down to the one context it needs anyway.
+const EXTRA_BYTES = 512 * 2 ** 20;
 const BYTES_PER_FRAME = 2 * Float32Array.BYTES_PER_ELEMENT;
 
-const buffersWithin = (frames, bytes) => Math.floor(bytes / (Math.max(1, frames) * BYTES_PER_FRAME));
+const buffersWithin = (frames) => Math.floor(EXTRA_BYTES / (Math.max(1, frames) * BYTES_PER_FRAME));
 
 // Contexts for a render of `frames`: at most one per core, and within the memory above.
-export function contextLimit(frames, cores, bytes = EXTRA_BYTES) {
-  return Math.max(1, Math.min(cores || 1, buffersWithin(frames, bytes)));
+export function contextLimit(frames, cores) {
+  return Math.max(1, Math.min(cores || 1, buffersWithin(frames)));
 }
 
 // Contexts for a render whose groups put out `pairs` stereo reverb sends beside their mix, or 0
@@ -36,8 +36,8 @@ export function contextLimit(frames, cores, bytes = EXTRA_BYTES) {
 // while the sends are convolved, the first output (holding the sum), the sum of the mixes, the
 // sends cut in chunks and the chunks' reverbs (no more than two buffers, no chunk being shorter
 // than its impulse) are held at once.
-export function sendingContextLimit(frames, cores, pairs, bytes = EXTRA_BYTES) {
-  const buffers = buffersWithin(frames, bytes);
+export function sendingContextLimit(frames, cores, pairs) {
+  const buffers = buffersWithin(frames);
   if (2 * pairs + 3 > buffers) return 0;
   return Math.max(1, Math.min(cores || 1, Math.floor(buffers / (1 + pairs))));
 }
