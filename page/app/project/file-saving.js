@@ -100,6 +100,7 @@ async function* byteSlices(pieces) {
   let gatheredBytes = 0;
   const flush = () => {
     const bytes = gathered.length === 1 ? gathered[0] : joinedBytes(gathered, gatheredBytes);
+    if (gathered.length > 1) releaseArrays(gathered);
     gathered = [];
     gatheredBytes = 0;
     return bytes;
