@@ -97,6 +97,10 @@ void TruePeakMeter::add_block(const float* samples, size_t stride, size_t count)
       float between[kPeakBlockFrames + 6];
       for (size_t from = first; from < last; from += kPeakBlockFrames) {
         const size_t n = std::min(kPeakBlockFrames, last - from);
+        // only pairs with a sample at half the peak so far or more may count
+        bool any = false;
+        for (size_t i = from; i <= from + n; ++i) any |= std::fabs(staged[i - origin]) >= loud;
+        if (!any) continue;
         peaks_between(staged, origin, kept + count, frame_count_, from, n, between);
         for (size_t i = from; i < from + n; ++i) {
           const float here = std::fabs(staged[i - origin]);
@@ -117,8 +121,11 @@ void TruePeakMeter::add_block(const float* samples, size_t stride, size_t count)
 
 void TruePeakMeter::offer(float loudness, float between) {
   // stairs_: loudness falling, between rising; a louder pair with at least this peak wins.
-  size_t at = 0;
-  while (at < stair_count_ && stairs_[at].loudness >= loudness) ++at;
+  const Candidate* stairs_begin = stairs_.get();
+  const size_t at = static_cast<size_t>(
+      std::partition_point(stairs_begin, stairs_begin + stair_count_,
+                           [&](const Candidate& c) { return c.loudness >= loudness; }) -
+      stairs_begin);
   if (at > 0 && stairs_[at - 1].between >= between) return;
   size_t beaten = at;
   while (beaten < stair_count_ && stairs_[beaten].between <= between) ++beaten;
