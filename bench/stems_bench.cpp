@@ -5,9 +5,14 @@
 // kernel's cost of the 50,000 stats and unlinks, and the ratio of single runs of the pair scatters;
 // take the median of several runs of the pair alone:
 //   ./build/bench/stems_bench --benchmark_filter='AddonsRemove|DuThenRmRf'
+// And the digest that stems_separate takes of each song: `sha1_hex` of 100 MiB (a 5-minute
+// stereo song as the page sends it is 106 MB) against OpenSSL's SHA-1 of the same bytes, which
+// uses the processor's SHA instructions where it has them:
+//   ./build/bench/stems_bench --benchmark_filter=Sha1
 // Everything:
 //   ./build/bench/stems_bench
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,6 +23,7 @@
 
 #include "addons/addon_removal.h"
 #include "host/command.h"
+#include "stems/sha1.h"
 #include "stems/stems_index.h"
 
 namespace {
@@ -126,6 +132,35 @@ void DuThenRmRf(benchmark::State& state) {
   }
 }
 BENCHMARK(DuThenRmRf)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+const host::Bytes& hundred_mebibytes() {
+  static const host::Bytes bytes = [] {
+    host::Bytes made(100 << 20);
+    for (std::size_t i = 0; i < made.size(); ++i) made[i] = static_cast<std::uint8_t>(i * 31 + 7);
+    return made;
+  }();
+  return bytes;
+}
+
+void Sha1OfASong(benchmark::State& state) {
+  const host::Bytes& bytes = hundred_mebibytes();
+  for (auto _ : state) benchmark::DoNotOptimize(stems::sha1_hex(bytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(Sha1OfASong)->Unit(benchmark::kMillisecond);
+
+void Sha1Reference(benchmark::State& state) {
+  const host::Bytes& bytes = hundred_mebibytes();
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  for (auto _ : state) {
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha1(), nullptr) != 1)
+      state.SkipWithError("no digest");
+    benchmark::DoNotOptimize(digest);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(Sha1Reference)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,10 +1,12 @@
 // The host's cost around the add-on tools. Start to first PROGRESS: from starting the process
-// (fork, exec, the two close-on-exec pipes and the error reader thread) until the runner has read
-// the tool's first PROGRESS line, with a tool that prints that line and exits at once: a /bin/sh
-// script (the host's share; its CPU column is the host's CPU time) and `python3 -u -c` (what the
-// add-on's interpreter adds). Whole run: start, read, wait and error output of the /bin/sh tool.
-// Poll: one stems_job call, JSON text included, with 1,000 finished jobs in the table, to set
-// against the page's 700 ms polling interval.
+// (fork, exec, the two close-on-exec pipes and the loop that waits on both) until the runner has
+// read the tool's first PROGRESS line, with a tool that prints that line and exits at once: a
+// /bin/sh script (the host's share; its CPU column is the host's CPU time) and `python3 -u -c`
+// (what the add-on's interpreter adds). Whole run: start, read, wait and error output of the
+// /bin/sh tool. Poll: one stems_job call, JSON text included, with 1,000 finished jobs in the
+// table, to set against the page's 700 ms polling interval. Long line: a whole run of a /bin/sh
+// tool whose one PROGRESS line is padded with blanks to 4, 8 and 16 MiB (the longest a tool may
+// write), so that the time per byte shows whether reading a line grows with its length alone.
 //   ./scripts/build && build/bench/tool_run_bench --benchmark_min_time=1
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -38,7 +40,7 @@ const fs::path& instant_tool() {
 void time_to_first_progress(benchmark::State& state, const addons::ProcessCommand& command) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    addons::ToolProcess process(command, addons::ChildInput::inherit);
+    addons::ToolProcess process(command, addons::ChildInput::inherit, addons::tool_stall_limit());
     bool seen = false;
     process.read_lines([&](std::string_view line) {
       if (!seen && addons::parse_tool_line(line)) {
@@ -52,7 +54,7 @@ void time_to_first_progress(benchmark::State& state, const addons::ProcessComman
   }
 }
 
-// Fork, exec, pipes and the error reader thread, with the smallest program that speaks.
+// Fork, exec and pipes, with the smallest program that speaks.
 void BM_StartToFirstProgress_Shell(benchmark::State& state) {
   time_to_first_progress(state, {"/bin/sh", {instant_tool().string()}});
 }
@@ -71,6 +73,20 @@ void BM_WholeRun_Shell(benchmark::State& state) {
     benchmark::DoNotOptimize(addons::run_tool_process(command, [](const addons::ToolLine&) {}));
 }
 BENCHMARK(BM_WholeRun_Shell)->Unit(benchmark::kMicrosecond);
+
+void BM_LongLine(benchmark::State& state) {
+  const std::string padding = std::to_string(state.range(0) - 10);  // after "PROGRESS 1"
+  const addons::ProcessCommand command{
+      "/bin/sh",
+      {"-c", "printf 'PROGRESS 1'; head -c " + padding + " /dev/zero | tr '\\0' ' '; echo"}};
+  for (auto _ : state) {
+    int lines = 0;
+    addons::run_tool_process(command, [&](const addons::ToolLine&) { ++lines; });
+    if (lines != 1) state.SkipWithError("the line did not arrive");
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LongLine)->Arg(4 << 20)->Arg(8 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 
 // One `stems_job` poll, JSON text included, with 1,000 finished jobs in the table.
 void BM_PollWithThousandFinishedJobs(benchmark::State& state) {

@@ -1,5 +1,6 @@
-# Assembles the served page in PAGE_DIR (page/ + dsp.wasm + the LAME script) and writes the
-# GResource description that embeds it, together with the window icon, in the executable.
+# Assembles the served page in PAGE_DIR (page/ + dsp.wasm + the LAME script), writes the
+# GResource description that embeds it, together with the window icon, in the executable, and
+# lays out the program's resource folder with the finished manual.
 file(REMOVE_RECURSE ${PAGE_DIR})
 file(COPY ${SOURCE_DIR}/page/ DESTINATION ${PAGE_DIR})
 file(COPY ${DSP_WASM} DESTINATION ${PAGE_DIR})
@@ -20,3 +21,5 @@ file(WRITE ${XML_OUT} "${xml}")
 file(REMOVE_RECURSE ${RESOURCE_DIR})
 file(COPY ${SOURCE_DIR}/resources/ DESTINATION ${RESOURCE_DIR})
 file(COPY ${LAME_SCRIPT} DESTINATION ${RESOURCE_DIR})
+# The manual, finished with the shortcut tables made from the page's shortcut table.
+execute_process(COMMAND ${NODE} ${SOURCE_DIR}/scripts/write-manual.mjs ${RESOURCE_DIR} COMMAND_ERROR_IS_FATAL ANY)

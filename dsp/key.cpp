@@ -18,8 +18,6 @@ constexpr double DECIMATED_RATE_HZ = 11025.0;
 constexpr size_t FRAME_SAMPLE_COUNT = 8192;
 constexpr size_t HOP_SAMPLE_COUNT = 4096;
 constexpr double SPAN_SECONDS = 120.0;
-constexpr double LOWEST_HZ = 55.0;
-constexpr double HIGHEST_HZ = 2000.0;
 
 using Profile = std::array<double, 12>;
 constexpr Profile MAJOR_PROFILE = {6.35, 2.23, 3.48, 2.33, 4.38, 4.09,
@@ -37,6 +35,26 @@ std::vector<double> decimate(const float* __restrict mono, size_t sample_count, 
   return result;
 }
 
+// The semitone bands that make up the chroma: five whole octaves from A#1 (58 Hz, the first band
+// wholly above 55 Hz) to A6 (1760 Hz), so that every pitch class has the same number of bands.
+constexpr int FIRST_COUNTED_NOTE = 34;
+constexpr int COUNTED_NOTE_COUNT = 60;
+// Each band is weighed against the bands within half an octave on either side.
+constexpr int CONTEXT_SEMITONES = 6;
+constexpr int FIRST_NOTE = FIRST_COUNTED_NOTE - CONTEXT_SEMITONES;
+constexpr int LAST_NOTE = FIRST_COUNTED_NOTE + COUNTED_NOTE_COUNT - 1 + CONTEXT_SEMITONES;
+constexpr int NOTE_COUNT = LAST_NOTE - FIRST_NOTE + 1;
+
+int nearest_note(size_t bin, double rate_hz) {
+  const double hz = static_cast<double>(bin) * rate_hz / static_cast<double>(FRAME_SAMPLE_COUNT);
+  return static_cast<int>(std::floor(69.0 + 12.0 * std::log2(hz / 440.0) + 0.5));
+}
+
+// The FFT bins are spaced evenly in frequency and the semitone bands in pitch, so a band holds
+// more bins the higher it lies: a sum over its bins lets broadband sound favour the high bands,
+// a mean over them lets a tone count less there. Each band's mean is therefore taken relative to
+// the mean of the bands around it: a tone counts about the same in any band, and any spectrum that
+// falls as a power of the frequency (white, pink, brown noise) gives every band the same value.
 Profile chroma_of(const std::vector<double>& signal, size_t start, size_t span, double rate_hz) {
   const size_t frame_sample_count = FRAME_SAMPLE_COUNT;
   const Fft fft(frame_sample_count);
@@ -44,20 +62,13 @@ Profile chroma_of(const std::vector<double>& signal, size_t start, size_t span, 
   for (size_t i = 0; i < frame_sample_count; ++i)
     window[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
                                      static_cast<double>(frame_sample_count));
-  const auto lowest_bin = static_cast<size_t>(std::ceil(LOWEST_HZ * frame_sample_count / rate_hz));
-  const size_t highest_bin =
-      std::min(frame_sample_count / 2 - 1,
-               static_cast<size_t>(std::floor(HIGHEST_HZ * frame_sample_count / rate_hz)));
-  std::vector<int> pitch_class(highest_bin + 1, 0);
-  std::array<size_t, 12> bins_per_class{};
-  for (size_t k = lowest_bin; k <= highest_bin; ++k) {
-    const double note =
-        69.0 + 12.0 * std::log2(static_cast<double>(k) * rate_hz / frame_sample_count / 440.0);
-    pitch_class[k] = ((static_cast<int>(std::floor(note + 0.5)) % 12) + 12) % 12;
-    ++bins_per_class[pitch_class[k]];
-  }
+  size_t lowest_bin = 1;
+  while (lowest_bin < frame_sample_count / 2 && nearest_note(lowest_bin, rate_hz) < FIRST_NOTE)
+    ++lowest_bin;
+  size_t end_bin = lowest_bin;
+  while (end_bin < frame_sample_count / 2 && nearest_note(end_bin, rate_hz) <= LAST_NOTE) ++end_bin;
 
-  Profile chroma{};
+  std::vector<double> bin_sums(end_bin, 0.0);
   std::vector<double> re(frame_sample_count), im(frame_sample_count);
   for (size_t frame = start; frame + frame_sample_count <= start + span;
        frame += HOP_SAMPLE_COUNT) {
@@ -66,13 +77,35 @@ Profile chroma_of(const std::vector<double>& signal, size_t start, size_t span, 
       im[i] = 0;
     }
     fft.transform(re.data(), im.data());
-    for (size_t k = lowest_bin; k <= highest_bin; ++k)
-      chroma[pitch_class[k]] += std::sqrt(std::sqrt(re[k] * re[k] + im[k] * im[k]));
+    for (size_t k = lowest_bin; k < end_bin; ++k)
+      bin_sums[k] += std::sqrt(std::sqrt(re[k] * re[k] + im[k] * im[k]));
   }
-  // The bins are spaced evenly in frequency, the pitch classes in pitch: the higher classes
-  // get more bins. Taking each class's mean keeps a flat spectrum flat.
-  for (size_t pc = 0; pc < 12; ++pc)
-    if (bins_per_class[pc] > 0) chroma[pc] /= static_cast<double>(bins_per_class[pc]);
+
+  std::array<double, NOTE_COUNT> band_sums{};
+  std::array<size_t, NOTE_COUNT> band_bins{};
+  for (size_t k = lowest_bin; k < end_bin; ++k) {
+    const int band = nearest_note(k, rate_hz) - FIRST_NOTE;
+    band_sums[band] += bin_sums[k];
+    ++band_bins[band];
+  }
+  std::array<double, NOTE_COUNT> band_means{};
+  for (int band = 0; band < NOTE_COUNT; ++band)
+    if (band_bins[band] > 0)
+      band_means[band] = band_sums[band] / static_cast<double>(band_bins[band]);
+
+  Profile chroma{};
+  for (int note = FIRST_COUNTED_NOTE; note < FIRST_COUNTED_NOTE + COUNTED_NOTE_COUNT; ++note) {
+    const int band = note - FIRST_NOTE;
+    double context = 0;
+    int context_count = 0;
+    // A band without bins (the top bands of a low sample rate) is left out of its neighbours'.
+    for (int near = band - CONTEXT_SEMITONES; near <= band + CONTEXT_SEMITONES; ++near) {
+      if (band_bins[near] == 0) continue;
+      context += band_means[near];
+      ++context_count;
+    }
+    if (context > 0) chroma[note % 12] += band_means[band] * context_count / context;
+  }
   return chroma;
 }
 

@@ -67,13 +67,14 @@ import { installKeyRouting } from './chrome/keys/key-dispatch.js';
 import { wireHelp } from './chrome/keys/help.js';
 import { loadNavigationSettings, readNavigationSettings, storeNavigationFollow } from './chrome/keys/navigation-store.js';
 import { wireEditButtons } from './chrome/edit-wiring.js';
-import { openFind } from './chrome/find-tool.js';
+import { closeFind, openFind } from './chrome/find-tool.js';
 import { restoreLayout } from './chrome/layout.js';
 import { openManual } from './chrome/links.js';
 import { buildMenuBar } from './chrome/menubar.js';
 import { openMidi } from './chrome/midi-dialog.js';
 import { renderProps, shownClipsKey } from './chrome/props.js';
 import { renameFocusedTrack } from './chrome/rename-track.js';
+import { wireStretchSelect } from './chrome/stretch-mode.js';
 import { restoreTextSize } from './chrome/text-size.js';
 import { wireTimelineMenu } from './chrome/timeline-menu.js';
 import { updateEditTools, wireToolbar } from './chrome/toolbar-wiring.js';
@@ -84,7 +85,7 @@ fillHooks({
   updateScrollExtent, updateNavigation, updateEditTools, redraw, revealBeat, showBpm, showLoop, editFlag,
   toast, setStatus, ensureDecoded, saveCache, shareStemTiming, syncStemGroups, stemDir, requestStretch,
   requestAllStretches, restartPlayback, seek, currentBeat, defaultFx, fxOf, audio, headersScrolled,
-  shownClipsKey, storeNavigationFollow, menuShortcut,
+  shownClipsKey, storeNavigationFollow, menuShortcut, closeFind,
   // The empty-project hint stays hidden while a take is recorded.
   showEmptyHint: (shown) => showEmptyHint(shown && !mic.taking),
   fileItems: fileMenuItems,
@@ -96,11 +97,11 @@ fillCommands(keyActions);
 fillCommands({ find: () => openFind(), manual: () => openManual(false), renameTrack: () => renameFocusedTrack() });
 fillCommands({
   newProject: () => newProject(),
-  openRecent: (button = $('#btnRecent')) => openRecentMenu(button.getBoundingClientRect()),
+  openRecent: (rect = $('#btnRecent').getBoundingClientRect()) => openRecentMenu(rect),
   openFolder: () => openFolder(),
   export: () => openExport(),
   midi: () => openMidi(),
-  chooseInput: () => openMicMenu(),
+  chooseInput: (rect) => openMicMenu(rect),
   installAddon: (kind) => installAddon(kind),
   removeAddons: () => removeAddons(),
   bounce: (replace) => bounce(replace),
@@ -128,6 +129,7 @@ wireEditButtons();
 wireTimelineNavigation();
 wireTransport();
 wireTools();
+wireStretchSelect();
 wireTimelineMouse();
 wireTimelineMenu();
 wireRulerMouse();

@@ -37,8 +37,10 @@ bool CheckProbe::ready() const {
 
 CheckProbe run_check_probe(const std::filesystem::path& python,
                            const std::filesystem::path& script) {
-  ToolProcess process({python, {script.string(), "--check"}}, ChildInput::empty);
-  const std::string output = host::lossy_utf8(process.read_all_output());
+  ToolProcess process({python, {script.string(), "--check"}}, ChildInput::empty,
+                      tool_stall_limit());
+  // Only the last line counts, so the last part of the output is all that is kept.
+  const std::string output = host::lossy_utf8(process.read_output_tail());
   const ToolProcess::Exit exit = process.finish();
   CheckProbe probe;
   probe.last_line = std::string(final_line(output));

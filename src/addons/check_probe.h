@@ -17,8 +17,8 @@ struct CheckProbe {
   bool ready() const;
 };
 
-// Runs `python script --check` with an empty standard input and collects both outputs in full;
-// the exit status does not matter. Throws ToolStartError or ToolWaitError (system error text).
+// Runs `python script --check` with an empty standard input and collects the last part of both
+// outputs; the exit status does not matter. Throws ToolStartError or ToolRunError.
 CheckProbe run_check_probe(const std::filesystem::path& python,
                            const std::filesystem::path& script);
 

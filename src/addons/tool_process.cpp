@@ -1,11 +1,14 @@
 #include "addons/tool_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -87,23 +90,29 @@ void place_fd(int fd, int target) {
   _exit(127);
 }
 
-bool read_fully(int fd, std::string& into) {
-  char buffer[8192];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      into.append(buffer, static_cast<std::size_t>(got));
-    } else if (got == 0) {
-      return true;
-    } else if (errno != EINTR) {
-      return false;
-    }
-  }
+// A read end the host waits on with poll, so that a read never blocks.
+void make_nonblocking(const Descriptor& fd) {
+  const int flags = fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags | O_NONBLOCK) < 0)
+    throw ToolStartError(system_text(errno));
 }
+
+using std::chrono::milliseconds;
+
+// Without a process descriptor the end of the child is looked for this often.
+constexpr milliseconds EXIT_CHECK_INTERVAL{100};
+// poll takes its time-out as an int.
+constexpr milliseconds LONGEST_POLL{60 * 60 * 1000};
+
+constexpr std::size_t READ_PIECE_BYTES = 8192;
+// After the tool has ended, the rest of its error output is read up to what a pipe holds at most
+// by default, so that a process it left behind cannot keep the host reading.
+constexpr std::size_t PIECES_AFTER_EXIT = (1 << 20) / READ_PIECE_BYTES;
 
 }  // namespace
 
-ToolProcess::ToolProcess(const ProcessCommand& command, ChildInput input) {
+ToolProcess::ToolProcess(const ProcessCommand& command, ChildInput input, milliseconds stall_limit)
+    : stall_limit_(stall_limit) {
   const std::string program = command.program.string();
   std::vector<std::string> strings;
   strings.reserve(command.arguments.size() + 1);
@@ -117,6 +126,8 @@ ToolProcess::ToolProcess(const ProcessCommand& command, ChildInput input) {
   make_pipe(out_read, out_write);
   make_pipe(err_read, err_write);
   make_pipe(status_read, status_write);
+  make_nonblocking(out_read);
+  make_nonblocking(err_read);
   if (input == ChildInput::empty) {
     make_pipe(in_read, in_write);
     in_write.reset();
@@ -147,78 +158,139 @@ ToolProcess::ToolProcess(const ProcessCommand& command, ChildInput input) {
   pid_ = pid;
   track_child(pid);
   output_ = std::move(out_read);
-  try {
-    error_reader_ = std::thread([this, error_end = std::move(err_read)] {
-      if (!read_fully(error_end.get(), error_output_)) error_reader_failed_ = true;
-    });
-  } catch (const std::system_error&) {
-    // Without a reader nobody could drain the pipe: closing it lets the tool fail to write
-    // instead of stalling, and its error output counts as empty.
-    error_reader_failed_ = true;
-  }
+  errors_ = std::move(err_read);
+  // The system call itself: the C library's header for it lacks C linkage in this release.
+  exit_watch_.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  last_sign_of_life_ = std::chrono::steady_clock::now();
 }
 
 ToolProcess::~ToolProcess() {
   if (pid_ > 0) {
-    close_output();
     kill(pid_, SIGKILL);
     while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
     forget_child(pid_);
   }
-  if (error_reader_.joinable()) error_reader_.join();
 }
 
-void ToolProcess::close_output() { output_.reset(); }
-
-void ToolProcess::read_lines(const std::function<void(std::string_view)>& on_line) {
-  std::string pending;
-  char buffer[8192];
-  const auto emit = [&](std::string_view line) {
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (!host::is_valid_utf8(line)) return false;
-    on_line(line);
-    return true;
-  };
-  while (output_.valid()) {
-    const ssize_t got = ::read(output_.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    pending.append(buffer, static_cast<std::size_t>(got));
-    std::size_t start = 0;
-    for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
-      if (!emit(std::string_view(pending).substr(start, end - start))) return;
-    }
-    pending.erase(0, start);
-  }
-  if (!pending.empty()) emit(pending);
+// Waits until `wanted` can be read (never, when it is -1), the tool ends, or the stall limit is
+// reached, reading a piece of the error output that comes meanwhile. Either output counts as a
+// sign of life; once there has been none for the stall limit, the run is given up. True when
+// `wanted` is ready.
+bool ToolProcess::await(int wanted) {
+  const auto silent = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() -
+                                                               last_sign_of_life_);
+  if (silent >= stall_limit_) throw ToolRunError(std::string(TOOL_STALLED));
+  const milliseconds longest = exit_watch_.valid() ? LONGEST_POLL : EXIT_CHECK_INTERVAL;
+  // Rounded up, so that a wait for the limit never wakes just before it.
+  const auto wait = std::min(longest, stall_limit_ - silent) + milliseconds(1);
+  pollfd watched[3] = {
+      {wanted, POLLIN, 0}, {errors_.get(), POLLIN, 0}, {exit_watch_.get(), POLLIN, 0}};
+  if (poll(watched, 3, static_cast<int>(wait.count())) < 0) return false;  // asked again
+  if (watched[1].revents != 0) read_error_output();
+  if (watched[2].revents != 0 || !exit_watch_.valid()) look_for_exit();
+  return wanted >= 0 && watched[0].revents != 0;
 }
 
-std::string ToolProcess::read_all_output() {
-  std::string output;
-  if (output_.valid()) read_fully(output_.get(), output);
-  return output;
-}
-
-std::string ToolProcess::take_error_output() {
-  if (error_reader_.joinable()) error_reader_.join();
-  if (error_reader_failed_) return {};
-  return std::move(error_output_);
-}
-
-ToolProcess::Exit ToolProcess::finish() {
-  close_output();
+// Reaps the child when it has ended. Throws ToolRunError when waiting for it fails.
+void ToolProcess::look_for_exit() {
   int status = 0;
   pid_t waited;
   do {
-    waited = waitpid(pid_, &status, 0);
+    waited = waitpid(pid_, &status, WNOHANG);
   } while (waited < 0 && errno == EINTR);
+  if (waited == 0) return;
   const int wait_error = errno;
   forget_child(pid_);
   pid_ = -1;
-  std::string error_output = take_error_output();
-  if (waited < 0) throw ToolWaitError(system_text(wait_error));
-  return {WIFEXITED(status) && WEXITSTATUS(status) == 0, std::move(error_output)};
+  if (waited < 0) throw ToolRunError(system_text(wait_error));
+  exit_status_ = status;
+}
+
+// Reads one piece of error output; false when there is none now or any more. A failed read
+// gives up the error output (it then counts as empty) and closes the pipe, so that the tool fails
+// to write instead of stalling.
+bool ToolProcess::read_error_output() {
+  if (!errors_.valid()) return false;
+  char buffer[READ_PIECE_BYTES];
+  const ssize_t got = ::read(errors_.get(), buffer, sizeof buffer);
+  if (got > 0) {
+    error_output_.append(std::string_view(buffer, static_cast<std::size_t>(got)));
+    last_sign_of_life_ = std::chrono::steady_clock::now();
+    return true;
+  }
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  if (got < 0) error_output_failed_ = true;
+  errors_.reset();
+  return false;
+}
+
+// A piece of standard output; 0 at its end or after a failed read. Once the tool has ended, all
+// it wrote is in the pipe, so the output ends with what is there: a process the tool left behind
+// with the pipe open cannot keep the run going.
+std::size_t ToolProcess::read_output(char* buffer, std::size_t size) {
+  for (;;) {
+    const bool ended = exit_status_.has_value();
+    if (!ended && !await(output_.get())) continue;
+    const ssize_t got = ::read(output_.get(), buffer, size);
+    if (got > 0) {
+      last_sign_of_life_ = std::chrono::steady_clock::now();
+      return static_cast<std::size_t>(got);
+    }
+    if (got < 0 && (errno == EINTR || (errno == EAGAIN && !ended))) continue;
+    return 0;
+  }
+}
+
+void ToolProcess::read_lines(const std::function<void(std::string_view)>& on_line) {
+  std::string line;  // the line so far
+  const auto emit = [&] {
+    std::string_view text(line);
+    if (text.ends_with('\r')) text.remove_suffix(1);
+    if (!host::is_valid_utf8(text)) return false;
+    on_line(text);
+    line.clear();
+    return true;
+  };
+  const auto take = [&](std::string_view piece) {
+    if (line.size() + piece.size() > MAX_TOOL_LINE_BYTES)
+      throw ToolRunError(std::string(TOOL_LINE_TOO_LONG));
+    line.append(piece);
+  };
+  char buffer[READ_PIECE_BYTES];
+  while (output_.valid()) {
+    std::string_view piece(buffer, read_output(buffer, sizeof buffer));
+    if (piece.empty()) break;
+    // Only the new bytes are searched, so a long line costs no more than its length.
+    for (std::size_t end; (end = piece.find('\n')) != std::string_view::npos;
+         piece.remove_prefix(end + 1)) {
+      take(piece.substr(0, end));
+      if (!emit()) return;
+    }
+    take(piece);
+  }
+  if (!line.empty()) emit();
+}
+
+std::string ToolProcess::read_output_tail() {
+  OutputTail output(KEPT_ERROR_OUTPUT_BYTES);
+  char buffer[READ_PIECE_BYTES];
+  while (output_.valid()) {
+    const std::size_t got = read_output(buffer, sizeof buffer);
+    if (got == 0) break;
+    output.append(std::string_view(buffer, got));
+  }
+  return output.take();
+}
+
+ToolProcess::Exit ToolProcess::finish() {
+  output_.reset();
+  while (!exit_status_) await(-1);
+  for (std::size_t pieces = 0; pieces < PIECES_AFTER_EXIT && read_error_output(); ++pieces) {
+  }
+  errors_.reset();
+  std::string error_output = error_output_failed_ ? std::string() : error_output_.take();
+  return {WIFEXITED(*exit_status_) && WEXITSTATUS(*exit_status_) == 0, std::move(error_output)};
 }
 
 }  // namespace addons

@@ -157,7 +157,7 @@ std::string ToolRun::failure_message(std::string_view fixed_text) const {
 
 ToolRun run_tool_process(const ProcessCommand& command,
                          const std::function<void(const ToolLine&)>& on_line) {
-  ToolProcess process(command, ChildInput::inherit);
+  ToolProcess process(command, ChildInput::inherit, tool_stall_limit());
   ToolRun run;
   process.read_lines([&](std::string_view text) {
     const auto line = parse_tool_line(text);

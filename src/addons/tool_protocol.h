@@ -39,7 +39,7 @@ struct ToolRun {
 };
 
 // Runs the command to its end, handing each protocol line to `on_line` (ERROR lines too, after
-// they are remembered). Throws ToolStartError and ToolWaitError.
+// they are remembered). Throws ToolStartError and ToolRunError.
 ToolRun run_tool_process(const ProcessCommand& command,
                          const std::function<void(const ToolLine&)>& on_line);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "files/regular_file.h"
 #include "files/temporary_files.h"
 
 namespace files {
@@ -50,8 +51,8 @@ class TemporaryFile {
  public:
   explicit TemporaryFile(const std::filesystem::path& folder) {
     std::string pattern =
-        ((folder.empty() ? std::filesystem::path(".") : folder) / "corvessa-XXXXXX").string();
-    file_ = create_temporary(pattern);
+        ((folder.empty() ? std::filesystem::path(".") : folder) / "corvessa-XXXXXX.tmp").string();
+    file_ = create_temporary(pattern, 4);
     path_ = pattern;
   }
   TemporaryFile(const TemporaryFile&) = delete;
@@ -111,6 +112,9 @@ AtomicFile::AtomicFile(const std::filesystem::path& target, mode_t new_mode, Exi
   if (exists && existing == Existing::keep)
     throw std::system_error(EEXIST, std::generic_category());
   if (exists && S_ISDIR(current.st_mode)) throw std::system_error(EISDIR, std::generic_category());
+  // A device, a pipe or a socket is not the user's file to replace: the rename would put a plain
+  // file where it was.
+  if (exists && !S_ISREG(current.st_mode)) throw std::system_error(not_a_regular_file());
   const mode_t mode = exists ? current.st_mode & 07777 : new_mode & 07777;
   temporary_ = std::make_unique<TemporaryFile>(target_.parent_path());
   if (::fchmod(temporary_->fd(), mode) != 0) fail_with_errno();

@@ -47,8 +47,10 @@ class AtomicFile {
 mode_t shared_file_mode();
 
 // Writes `target` through `write_contents`. A symbolic link is written through to the file it
-// names; an existing target keeps its permission bits, a new one gets `new_mode`. On failure the
-// temporary file is removed and std::system_error carries the system's error.
+// names; an existing target keeps its permission bits, a new one gets `new_mode`; one that is a
+// folder fails with EISDIR, and anything else that is not a regular file with
+// not_a_regular_file(). On failure the temporary file is removed and std::system_error carries
+// the system's error.
 void write_atomically(const std::filesystem::path& target, const ContentWriter& write_contents,
                       mode_t new_mode, Existing existing = Existing::replace);
 

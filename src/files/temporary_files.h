@@ -10,9 +10,11 @@
 
 namespace files {
 
-// Creates a new file from `pattern` (mkostemps: "XXXXXX" followed by `suffix_length` more
-// characters), exclusively and readable by the user alone, fills in the name it got and records
-// it. Throws std::system_error.
+// Creates a new file from `pattern` (mkostemps: a folder, "corvessa-" and an optional kind
+// ending in "-", then "XXXXXX" followed by `suffix_length` more characters), exclusively and
+// readable by the user alone, fills in the name it got and records it. Stale temporaries of the
+// same suffix in that folder, left by a host that was killed, go first. Throws
+// std::system_error.
 Descriptor create_temporary(std::string& pattern, int suffix_length = 0);
 
 // The file was renamed away: its old name is no longer ours.

@@ -3,6 +3,8 @@
 #include <sys/random.h>
 
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <stdexcept>
 
 #include "host/percent.h"
@@ -50,6 +52,12 @@ bool Bridge::admits(const BridgeRequest& request) const {
   return key != request.headers.end() && same_secret(key->second, key_);
 }
 
+std::optional<BridgeReply> Bridge::refusal_before_body(const BridgeRequest& head) const {
+  if (!admits(head)) return refused();
+  if (announced_body_length(head.headers).value_or(0) > MAX_BODY_BYTES) return body_too_large();
+  return std::nullopt;
+}
+
 void Bridge::serve(BridgeRequest request, BridgeResponder reply) const {
   if (!admits(request)) return reply(refused());
   Request command;
@@ -68,6 +76,18 @@ void Bridge::serve(BridgeRequest request, BridgeResponder reply) const {
   }
 }
 
+std::optional<std::size_t> announced_body_length(const Headers& headers) {
+  const auto found = headers.find(std::string(BRIDGE_LENGTH_HEADER));
+  if (found == headers.end()) return std::nullopt;
+  const std::string& text = found->second;
+  std::uint64_t length = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+  if (end != text.data() + text.size() || text.empty()) return std::nullopt;
+  if (error == std::errc::result_out_of_range || length > MAX_BODY_BYTES) return MAX_BODY_BYTES + 1;
+  if (error != std::errc()) return std::nullopt;
+  return static_cast<std::size_t>(length);
+}
+
 std::string random_key() {
   std::array<unsigned char, 32> random{};
   std::size_t filled = 0;
@@ -83,6 +103,10 @@ std::string random_key() {
     key.push_back(digits[byte & 15]);
   }
   return key;
+}
+
+BridgeReply body_too_large() {
+  return {413, "text/plain; charset=utf-8", bytes_of("The body is too large")};
 }
 
 BridgeReply reply_of(Outcome outcome) {

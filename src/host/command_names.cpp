@@ -17,7 +17,7 @@ std::span<const CommandName> command_names() {
       {"pick_save_path", Runs::async},
       {"navigation_settings_read", Runs::async},
       {"navigation_settings_write", Runs::async},
-      {"open_link", Runs::sync},
+      {"open_link", Runs::async},
       {"startup_file", Runs::sync},
       {"reveal_in_folder", Runs::sync},
       {"media_path", Runs::sync},

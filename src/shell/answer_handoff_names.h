@@ -10,7 +10,7 @@ inline constexpr const char* HANDOFF_FUNCTION = "__sonavellTakeBytes";
 // The message asking for a ticket's bytes, and the reply that carries them.
 inline constexpr const char* HANDOFF_TAKE = "take-bytes";
 inline constexpr const char* HANDOFF_BYTES = "bytes";
-// The folder beside the program that holds the extension.
+// The folder beside the program (in the build tree) that holds the extension.
 inline constexpr const char* WEB_EXTENSIONS_FOLDER = "web-extensions";
 
 }  // namespace shell

@@ -21,6 +21,7 @@
 #include "shell/midi_access.h"
 #include "shell/page_api.h"
 #include "shell/page_server.h"
+#include "shell/program_files.h"
 
 namespace shell {
 namespace {
@@ -165,7 +166,7 @@ class GtkShellApp final : public Application {
     Owned<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager.get());
-    const std::string extensions = (program_folder() / WEB_EXTENSIONS_FOLDER).string();
+    const std::string extensions = program_web_extensions().string();
     webkit_web_context_set_web_extensions_directory(context, extensions.c_str());
     serve_page(context, bridge_, handoff_);
     return context;

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <utility>
@@ -110,7 +111,8 @@ void finish_call(WebKitURISchemeRequest* request, host::BridgeReply reply, Answe
 }
 
 // Reads the whole body straight into the request, then hands it to the bridge; the reply
-// finishes it on the main thread, wherever the command answered.
+// finishes it on the main thread, wherever the command answered. Only a request that the bridge
+// admits has its body read, and never more of it than a command takes.
 struct PendingCall {
   Owned<WebKitURISchemeRequest> request;
   host::BridgeRequest call;
@@ -152,7 +154,10 @@ void body_read(GObject* source, GAsyncResult* result, gpointer data) {
       pending->body = Owned<GInputStream>();
       return dispatch_call(std::move(pending));
     }
-    body.resize(body.size() * 2 + 65536);  // longer than the page announced
+    if (body.size() > host::MAX_BODY_BYTES)
+      return finish(pending->request.get(), host::body_too_large());
+    // Longer than the page announced.
+    body.resize(std::min(body.size() * 2 + 65536, host::MAX_BODY_BYTES + 1));
     read_body(std::move(pending));
   });
 }
@@ -163,18 +168,6 @@ void read_body(std::unique_ptr<PendingCall> pending) {
   const std::size_t free_size = pending->call.body.size() - pending->filled;
   g_input_stream_read_all_async(body, free_space, free_size, G_PRIORITY_DEFAULT, nullptr, body_read,
                                 pending.release());
-}
-
-// The length the page announces, so that the body is read into one buffer of its size; one
-// byte more shows where the stream ends.
-std::size_t announced_length(const host::Headers& headers) {
-  const auto found = headers.find(std::string(host::BRIDGE_LENGTH_HEADER));
-  if (found == headers.end()) return 0;
-  try {
-    return static_cast<std::size_t>(std::stoull(found->second));
-  } catch (const std::exception&) {
-    return 0;
-  }
 }
 
 void serve_bridge(WebKitURISchemeRequest* request, const Routes& routes) {
@@ -194,12 +187,16 @@ void serve_bridge(WebKitURISchemeRequest* request, const Routes& routes) {
         },
         &call.headers);
   }
+  if (auto refusal = routes.bridge->refusal_before_body(call))
+    return finish(request, std::move(*refusal));
   pending->body = Owned<GInputStream>(webkit_uri_scheme_request_get_http_body(request));
   if (!pending->body) return dispatch_call(std::move(pending));
+  // The body goes into one buffer of the announced size; one byte more shows where the stream
+  // ends.
   try {
-    call.body.resize(announced_length(call.headers) + 1);
+    call.body.resize(host::announced_body_length(call.headers).value_or(0) + 1);
   } catch (const std::exception&) {
-    return finish(request, {413, "text/plain; charset=utf-8", to_bytes("The body is too large")});
+    return finish(request, host::body_too_large());
   }
   read_body(std::move(pending));
 }

@@ -90,7 +90,7 @@ std::optional<std::string> run_separation(const std::string& key, SharedJob& job
         });
   } catch (const addons::ToolStartError& error) {
     return std::string("Could not start Demucs: ") + error.what();
-  } catch (const addons::ToolWaitError& error) {
+  } catch (const addons::ToolRunError& error) {
     return std::string(error.what());
   }
 

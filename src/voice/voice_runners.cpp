@@ -50,7 +50,7 @@ Outcome run_voice_tool(std::vector<std::string> arguments, [[maybe_unused]] addo
         });
   } catch (const addons::ToolStartError& error) {
     throw host::CommandError(std::string(texts.start_failure) + error.what());
-  } catch (const addons::ToolWaitError& error) {
+  } catch (const addons::ToolRunError& error) {
     throw host::CommandError(error.what());
   }
   outcome.exited_with_zero = run.exited_with_zero;

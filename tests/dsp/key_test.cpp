@@ -22,6 +22,21 @@ std::vector<std::vector<int>> cadence(int root, bool minor) {
           {bass, root, root + third, root + 7, root + 12}};
 }
 
+// I–IV–V–I (i–iv–V–i) as plain triads from `root`, each chord's notes in two octaves.
+std::vector<std::vector<int>> triads(int root, bool minor) {
+  const int third = minor ? 3 : 4;
+  const std::vector<std::vector<int>> shapes = {
+      {0, third, 7}, {5, 5 + third, 12}, {7, 11, 14}, {0, third, 7}};
+  std::vector<std::vector<int>> progression;
+  for (const auto& shape : shapes) {
+    std::vector<int> notes;
+    for (int octave : {0, 12})
+      for (int step : shape) notes.push_back(root + step + octave);
+    progression.push_back(notes);
+  }
+  return progression;
+}
+
 struct KeyCase {
   int pitch_class;
   bool minor;
@@ -34,13 +49,19 @@ void PrintTo(const KeyCase& c, std::ostream* os) {
 
 class KeyDetection : public testing::TestWithParam<KeyCase> {};
 
-TEST_P(KeyDetection, NamesTheKeyOfACadence) {
+// The triads have no bass note under them: a chroma that let a pitch class weigh by its number
+// of FFT bins read F major as C major and F# major as C# major, the key a fifth up.
+TEST_P(KeyDetection, NamesTheKeyOfACadenceAndOfATriadProgression) {
   const KeyCase& c = GetParam();
-  const auto audio = signals::chords(cadence(48 + c.pitch_class, c.minor), 1.5, c.rate_hz);
-  const auto key = dsp::detect_key(audio.data(), audio.size(), c.rate_hz);
-  ASSERT_TRUE(key);
-  EXPECT_EQ(key->pitch_class, c.pitch_class);
-  EXPECT_EQ(key->minor, c.minor);
+  for (const auto& progression :
+       {cadence(48 + c.pitch_class, c.minor), triads(48 + c.pitch_class, c.minor)}) {
+    const auto audio = signals::chords(progression, 1.5, c.rate_hz);
+    const auto key = dsp::detect_key(audio.data(), audio.size(), c.rate_hz);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->pitch_class, c.pitch_class)
+        << progression.size() << " chords of " << progression[0].size() << " notes";
+    EXPECT_EQ(key->minor, c.minor);
+  }
 }
 
 std::vector<KeyCase> all_keys() {
@@ -49,6 +70,7 @@ std::vector<KeyCase> all_keys() {
     for (bool minor : {false, true}) cases.push_back({pc, minor, 44100});
   cases.push_back({9, true, 48000});   // decimated by 4 to 12000 Hz
   cases.push_back({2, false, 22050});  // decimated by 2
+  cases.push_back({7, false, 8000});   // not decimated; every band lies below 4 kHz
   return cases;
 }
 
@@ -77,8 +99,7 @@ int camelot_number(int pitch_class, bool minor) {
 }
 
 // i–iv–i–v in natural minor over the tonic an octave below, twice, with drums and white noise
-// under it. Broadband sound weighs on the upper pitch classes, which own more FFT bins, unless
-// each class is the mean of its bins.
+// under it: the broadband sound must not pull the key towards the pitch classes with more bins.
 TEST(KeyDetection, AProgressionOverDrumsAndNoiseMovesWithItsTransposition) {
   const double rate_hz = 44100;
   for (int semitones = 0; semitones < 12; ++semitones) {
@@ -102,11 +123,25 @@ TEST(KeyDetection, AProgressionOverDrumsAndNoiseMovesWithItsTransposition) {
   }
 }
 
-TEST(KeyDetection, WhiteNoiseSpreadsOverTheKeys) {
+// The FFT bins are spaced evenly in frequency, the semitones in pitch, so the higher pitch classes
+// of each octave own more bins. Every class gathers the same semitone bands, each band weighed
+// against the bands around it: a sum over the bins would let noise favour the classes with more
+// bins, a mean over them would let a tone count less there, and either would name one key for
+// noise of every seed.
+struct NoiseCase {
+  const char* name;
+  signals::Samples (*make)(double, double, unsigned, float);
+};
+
+void PrintTo(const NoiseCase& c, std::ostream* os) { *os << c.name << " noise"; }
+
+class NoiseKeys : public testing::TestWithParam<NoiseCase> {};
+
+TEST_P(NoiseKeys, SpreadOverTheKeys) {
   std::map<int, int> seeds_per_key;
   const unsigned seed_count = 16;
   for (unsigned seed = 1; seed <= seed_count; ++seed) {
-    const auto noise = signals::white_noise(12, 44100, seed, 0.3f);
+    const auto noise = GetParam().make(12, 44100, seed, 0.3f);
     const auto key = dsp::detect_key(noise.data(), noise.size(), 44100);
     ASSERT_TRUE(key) << seed;
     ++seeds_per_key[key->pitch_class * 2 + (key->minor ? 1 : 0)];
@@ -118,6 +153,12 @@ TEST(KeyDetection, WhiteNoiseSpreadsOverTheKeys) {
   EXPECT_GE(seeds_per_key.size(), 8u);
   EXPECT_LE(most, 4) << "of " << seed_count << " seeds on one key";
 }
+
+INSTANTIATE_TEST_SUITE_P(Colours, NoiseKeys,
+                         testing::Values(NoiseCase{"white", signals::white_noise},
+                                         NoiseCase{"pink", signals::pink_noise},
+                                         NoiseCase{"brown", signals::brown_noise}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyDetection, SilenceHasNoKey) {
   const signals::Samples silence(10 * 44100, 0.0f);

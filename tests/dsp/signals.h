@@ -131,6 +131,38 @@ inline Samples white_noise(double seconds, double rate_hz, unsigned seed, float 
   return out;
 }
 
+// Pink noise (3 dB less power an octave up) from white noise through a sum of one-pole
+// filters, close to its ideal slope across the audible band at 44.1 kHz.
+inline Samples pink_noise(double seconds, double rate_hz, unsigned seed, float gain) {
+  Samples out = white_noise(seconds, rate_hz, seed, 1.0f);
+  constexpr double poles[] = {0.99886, 0.99332, 0.969, 0.8665, 0.55, -0.7616};
+  constexpr double weights[] = {0.0555179, 0.0750759, 0.153852, 0.3104856, 0.5329522, -0.016898};
+  double state[6] = {};
+  double previous = 0;
+  for (float& v : out) {
+    const double white = v;
+    double pink = white * 0.5362 + previous * 0.115926;
+    for (int i = 0; i < 6; ++i) {
+      state[i] = poles[i] * state[i] + weights[i] * white;
+      pink += state[i];
+    }
+    previous = white;
+    v = gain * static_cast<float>(pink * 0.2);
+  }
+  return out;
+}
+
+// Brown noise (6 dB less power an octave up): white noise through a leaky integrator.
+inline Samples brown_noise(double seconds, double rate_hz, unsigned seed, float gain) {
+  Samples out = white_noise(seconds, rate_hz, seed, 1.0f);
+  double level = 0;
+  for (float& v : out) {
+    level = 0.998 * level + 0.06 * v;
+    v = gain * static_cast<float>(level);
+  }
+  return out;
+}
+
 inline Samples tone(double hz, double seconds, double rate_hz, float gain = 0.5f) {
   Samples out(sample_count_of(seconds, rate_hz));
   for (size_t i = 0; i < out.size(); ++i)

@@ -14,7 +14,8 @@
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const std::string ending = argv[1];
-  addons::ToolProcess tool({"/usr/bin/python3", {"-u", argv[2]}}, addons::ChildInput::inherit);
+  addons::ToolProcess tool({"/usr/bin/python3", {"-u", argv[2]}}, addons::ChildInput::inherit,
+                           addons::tool_stall_limit());
   tool.read_lines([&](std::string_view line) {
     const auto parsed = addons::parse_tool_line(line);
     if (!parsed || parsed->kind != addons::LineKind::device) return;

@@ -6,7 +6,7 @@ import { fmtBpm, fmtTime } from './format.js';
 import { newId } from './ids.js';
 import { editor, state } from './model.js';
 import { snap } from './snapping.js';
-import { beatToSec, bpmAt } from './tempo-map.js';
+import { beatToSec, bpmAt, segAtBeat, tempoSegs } from './tempo-map.js';
 import { pushUndo } from './undo.js';
 
 const SAME_BEAT = 1e-6;
@@ -34,8 +34,10 @@ export function addTempo(beat, ramp = false) {
     editFlag('tempo', existing);
     return existing;
   }
+  // Inside a ramp the new change sits on the ramp's line and glides too, so no beat moves.
+  const inRamp = segAtBeat(tempoSegs(), at).ramp;
   pushUndo();
-  const change = { id: newId('tm'), beat: at, bpm: bpmAt(at), ramp };
+  const change = { id: newId('tm'), beat: at, bpm: bpmAt(at), ramp: ramp || inRamp };
   state.tempos.push(change);
   afterEdit();
   editFlag('tempo', change);

@@ -2,8 +2,9 @@
 // The gain scale is even in dB above unity and a squared fader law below it.
 import { CLIP_HEAD, TRACK_H } from './model.js';
 import { clamp } from './numbers.js';
+import { RANGES } from './ranges.js';
 
-export const GAIN_MAX = 10 ** (12 / 20);
+export const GAIN_MAX = RANGES.clip.gain.max;
 export const GAIN_UNITY_F = 0.25;
 
 const UNITY_STICKY = 0.012;

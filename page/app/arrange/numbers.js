@@ -5,3 +5,6 @@ export const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 export const mod = (a, n) => ((a % n) + n) % n;
 
 export const round2 = (v) => Math.round(v * 100) / 100;
+
+// A typed number: an empty or blank entry is no number (Number would make it 0).
+export const typedNumber = (text) => (text == null || String(text).trim() === '' ? NaN : Number(text));

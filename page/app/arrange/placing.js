@@ -6,7 +6,7 @@ import { afterEdit, afterTrackEdit } from './edit.js';
 import { fmtBpm, stripExt } from './format.js';
 import { newId } from './ids.js';
 import { editor, state } from './model.js';
-import { clamp, mod, round2 } from './numbers.js';
+import { clamp, mod, round2, typedNumber } from './numbers.js';
 import { firstBeatTime, hasMap, matched, srcBeatAt } from './source-timing.js';
 import { addTrack } from './tracks.js';
 import { pushUndo } from './undo.js';
@@ -90,7 +90,7 @@ export function tempoChangeAt(at) {
 }
 
 export function setBpm(value, undoable = true, at = projectCursorBeat()) {
-  const v = clamp(round2(Number(value)), 40, 300);
+  const v = clamp(round2(typedNumber(value)), 40, 300);
   const change = tempoChangeAt(at);
   const current = change ? change.bpm : state.bpm;
   if (!Number.isFinite(v) || v === current) {

@@ -3,7 +3,7 @@
 import { hooks } from '../hooks.js';
 import { afterEdit } from './edit.js';
 import { editor, state } from './model.js';
-import { clamp, round2 } from './numbers.js';
+import { clamp, round2, typedNumber } from './numbers.js';
 import { gridSize, snap } from './snapping.js';
 import { pushUndo } from './undo.js';
 
@@ -34,7 +34,7 @@ export function renameFlag(obj, text) {
 
 // An empty, zero or non-numeric entry, or the tempo as it was, changes nothing.
 export function retimeFlag(kind, obj, text) {
-  const typed = String(text).trim() === '' ? NaN : Number(text);
+  const typed = typedNumber(text);
   if (!Number.isFinite(typed) || typed === 0) return false;
   const bpm = clamp(round2(typed), MIN_FLAG_BPM, MAX_FLAG_BPM);
   if (bpm === (kind === 'tempo0' ? state.bpm : obj.bpm)) return false;

@@ -1,6 +1,7 @@
 // Automation lines: the parameters a track's lines can drive, their values along the
 // timeline, and how a line is laid onto the audio parameters as ramps.
 import { state } from '../arrange/model.js';
+import { RANGES, inRange } from '../arrange/ranges.js';
 import { fmtDb, fmtPan } from '../ui/levels.js';
 import { filterFreqs, fmtFilter, fxOf } from './fx-record.js';
 
@@ -9,14 +10,16 @@ const percent = (v) => `${Math.round(v * 100)}%`;
 const MIN_SPAN_BEATS = 1e-9;
 const FILTER_STEPS_PER_BEAT = 4;
 
+const param = (key, label, color, fmt, base) => ({ label, ...RANGES.automation[key], color, fmt, base });
+
 export const ENV_PARAMS = {
-  volume: { label: 'Volume', min: 0, max: 1.5, color: '#7ddc6f', fmt: fmtDb, base: () => 1 },
-  pan: { label: 'Pan', min: -1, max: 1, color: '#4fe0d0', fmt: fmtPan, base: (t) => t.pan ?? 0 },
-  filter: { label: 'Filter', min: -1, max: 1, color: '#ff8a3d', fmt: fmtFilter, base: (t) => fxOf(t).filter },
-  bass: { label: 'Bass', min: -15, max: 15, color: '#c792ff', fmt: signedDb, base: (t) => fxOf(t).eq.bass },
-  treble: { label: 'Treble', min: -15, max: 15, color: '#ffd84f', fmt: signedDb, base: (t) => fxOf(t).eq.treble },
-  echo: { label: 'Echo amount', min: 0, max: 1, color: '#4fb3ff', fmt: percent, base: (t) => fxOf(t).echo.mix },
-  reverb: { label: 'Reverb amount', min: 0, max: 1, color: '#ff5f8a', fmt: percent, base: (t) => fxOf(t).reverb.mix },
+  volume: param('volume', 'Volume', '#7ddc6f', fmtDb, () => 1),
+  pan: param('pan', 'Pan', '#4fe0d0', fmtPan, (t) => t.pan ?? 0),
+  filter: param('filter', 'Filter', '#ff8a3d', fmtFilter, (t) => fxOf(t).filter),
+  bass: param('bass', 'Bass', '#c792ff', signedDb, (t) => fxOf(t).eq.bass),
+  treble: param('treble', 'Treble', '#ffd84f', signedDb, (t) => fxOf(t).eq.treble),
+  echo: param('echo', 'Echo amount', '#4fb3ff', percent, (t) => fxOf(t).echo.mix),
+  reverb: param('reverb', 'Reverb amount', '#ff5f8a', percent, (t) => fxOf(t).reverb.mix),
 };
 
 export function autoPoints(track, param) {
@@ -95,6 +98,9 @@ export function automationBeats(track, param, a, b) {
   return beats.filter((beat, i) => i === 0 || beat !== beats[i - 1]);
 }
 
+// Every graph is new when it starts playing, and a loop's next pass is laid while the pass before
+// it still plays, its last ramp ending where the new pass begins: a pass only adds its events,
+// so that nothing still to be heard is taken away.
 export function scheduleAutomation(nodesByTrack, a, b, timeOf) {
   const t0 = timeOf(a);
   for (const track of state.tracks) {
@@ -103,9 +109,8 @@ export function scheduleAutomation(nodesByTrack, a, b, timeOf) {
     for (const param of Object.keys(ENV_PARAMS)) {
       if (!hasEnv(track, param)) continue;
       const beats = automationBeats(track, param, a, b);
-      const values = beats.map((beat) => envValueAt(track, param, beat));
+      const values = beats.map((beat) => inRange(ENV_PARAMS[param], envValueAt(track, param, beat)));
       for (const [target, map] of envTargets(nodes, param)) {
-        target.cancelScheduledValues(t0);
         target.setValueAtTime(map(values[0]), t0);
         for (let i = 1; i < beats.length; i++) target.linearRampToValueAtTime(map(values[i]), timeOf(beats[i]));
       }

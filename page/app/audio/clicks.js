@@ -2,6 +2,7 @@
 // master volume, limiter and meters, so they are heard but never exported.
 import { editor, state } from '../arrange/model.js';
 import { mod } from '../arrange/numbers.js';
+import { RANGES, inRange } from '../arrange/ranges.js';
 import { playback, stopNodeAt } from './playback.js';
 
 const HIGH_HZ = 1760;
@@ -26,9 +27,10 @@ function click(ctx, t, hz, peak, out) {
 }
 
 export function scheduleClicks(ctx, a, b, timeOf, out) {
+  const volume = inRange(RANGES.view.metronomeVol, editor.metronomeVol);
   for (let beat = Math.ceil(a - 1e-6); beat < b - 1e-6; beat++) {
     const down = mod(beat, state.beatsPerBar) === 0;
-    click(ctx, timeOf(beat), down ? HIGH_HZ : LOW_HZ, editor.metronomeVol * (down ? 0.5 : 0.32), out);
+    click(ctx, timeOf(beat), down ? HIGH_HZ : LOW_HZ, volume * (down ? 0.5 : 0.32), out);
   }
 }
 

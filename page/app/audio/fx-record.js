@@ -2,6 +2,7 @@
 // how long the effects ring on after the last clip.
 import { state } from '../arrange/model.js';
 import { clamp } from '../arrange/numbers.js';
+import { RANGES, rangedCopy } from '../arrange/ranges.js';
 import { spb } from '../arrange/tempo-map.js';
 
 export const EQ_BASS_HZ = 150;
@@ -40,6 +41,9 @@ export function fxOf(track) {
   return fx;
 }
 
+// The track's effects as the audio graph takes them: every number within its range.
+export const fxSettings = (track) => rangedCopy(fxOf(track), RANGES.fx, defaultFx());
+
 export function fxActive(track) {
   const fx = track.fx;
   if (!fx) return false;
@@ -69,8 +73,8 @@ function echoTail(echo) {
 export function fxTail() {
   let tail = 0;
   for (const track of state.tracks) {
-    const fx = track.fx;
-    if (!fx) continue;
+    if (!track.fx) continue;
+    const fx = rangedCopy(track.fx, RANGES.fx, defaultFx());
     if (fx.reverb?.on) tail = Math.max(tail, fx.reverb.size + REVERB_TAIL_PAD_S);
     tail = Math.max(tail, echoTail(fx.echo));
   }

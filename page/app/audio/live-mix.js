@@ -3,11 +3,11 @@
 import { editor, state } from '../arrange/model.js';
 import { spb } from '../arrange/tempo-map.js';
 import { restartPlayback } from './transport.js';
-import { filterFreqs, fxOf } from './fx-record.js';
+import { filterFreqs, fxSettings } from './fx-record.js';
 import { hasEnv } from './automation.js';
 import { playback } from './playback.js';
 import { anySolo } from '../arrange/tracks.js';
-import { trackLevel, vocalSignature } from './track-graph.js';
+import { trackLevel, trackPan, vocalSignature } from './track-graph.js';
 
 const LEVEL_TC = 0.01;
 const TONE_TC = 0.02;
@@ -24,10 +24,10 @@ export function applyTrackGains() {
   for (const track of state.tracks) {
     const nodes = playback.trackNodes.get(track.id);
     if (!nodes) continue;
-    const fx = fxOf(track);
+    const fx = fxSettings(track);
     const unless = (param) => !hasEnv(track, param);
     glide(nodes.g.gain, trackLevel(track, solo), now, LEVEL_TC);
-    if (unless('pan')) glide(nodes.p.pan, track.pan ?? 0, now, LEVEL_TC);
+    if (unless('pan')) glide(nodes.p.pan, trackPan(track), now, LEVEL_TC);
     if (unless('filter')) {
       const { lp, hp } = filterFreqs(fx.filter, playback.actx.sampleRate / 2);
       glide(nodes.lp.frequency, lp, now, TONE_TC);
@@ -48,7 +48,7 @@ function graphShapeChanged() {
   return state.tracks.some((track) => {
     const nodes = playback.trackNodes.get(track.id);
     if (!nodes) return true;
-    const fx = fxOf(track);
+    const fx = fxSettings(track);
     if (!!fx.echo.on !== !!nodes.echo || !!fx.reverb.on !== !!nodes.rev) return true;
     if (nodes.rev && nodes.rev.size !== fx.reverb.size) return true;
     return vocalSignature(fx) !== nodes.vocal;

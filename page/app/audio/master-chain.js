@@ -2,6 +2,7 @@
 // full scale, see ceiling-limiter.js), then, live only, the master meter and the K-weighted
 // loudness taps. The limiter's worklet must be loaded into the context first (prepareMaster).
 import { defaultMaster, state } from '../arrange/model.js';
+import { RANGES, inRange } from '../arrange/ranges.js';
 import { endLimiter, limiterNode, prepareLimiter } from './limiter-node.js';
 import { playback } from './playback.js';
 
@@ -39,11 +40,13 @@ function loudnessTaps(ctx, from) {
   });
 }
 
-export function buildMaster(ctx, dest) {
+export const masterVolume = (master) => inRange(RANGES.master.volume, master.volume, 1);
+
+// `master`: the settings to build with, the arrangement's unless a render took them earlier.
+export function buildMaster(ctx, dest, master = (state.master ??= defaultMaster())) {
   const input = ctx.createGain();
   const gain = ctx.createGain();
-  const master = (state.master ??= defaultMaster());
-  gain.gain.value = master.volume;
+  gain.gain.value = masterVolume(master);
   input.connect(gain);
   const limited = !!master.limiter;
   const out = limited ? limiter(ctx, gain) : gain;

@@ -4,6 +4,7 @@ import { pushUndo } from '../arrange/undo.js';
 import { $ } from '../ui/dom.js';
 import { toast } from '../ui/feedback.js';
 import { fmtDb, gainToDb } from '../ui/levels.js';
+import { masterVolume } from './master-chain.js';
 import { playback } from './playback.js';
 import { restartPlayback } from './transport.js';
 
@@ -24,7 +25,7 @@ export function applyMaster() {
   const chain = playback.masterChain;
   if (!editor.playing || !chain) return;
   if (chain.limiter !== !!masterOf().limiter) restartPlayback();
-  else chain.gain.gain.setTargetAtTime(masterOf().volume, chain.gain.context.currentTime, MASTER_TC);
+  else chain.gain.gain.setTargetAtTime(masterVolume(masterOf()), chain.gain.context.currentTime, MASTER_TC);
 }
 
 const sliderGain = (db) => (db <= SILENT_DB ? 0 : 10 ** (db / 20));

@@ -56,8 +56,26 @@ function scaleImage(w, h, ratio, colour, background) {
   g.textAlign = 'center';
   g.textBaseline = 'middle';
   g.fillStyle = colour;
-  for (let d = -54; d <= 0; d += 6) g.fillText(String(-d), meterX(d, w), h / 2 + 0.5);
+  for (const [text, x] of scaleLabels(g, w)) g.fillText(text, x, h / 2 + 0.5);
   return img;
+}
+
+const SCALE_GAP_PX = 5;
+
+// The scale's numbers every 6 dB, from 0 dB down, leaving out any that would run into the one
+// beside it on a narrow meter (the master strip's), so that those shown stay readable.
+export function scaleLabels(g, w) {
+  const labels = [];
+  let left = Infinity;
+  for (let d = 0; d >= -54; d -= 6) {
+    const text = String(-d);
+    const x = meterX(d, w);
+    const half = g.measureText(text).width / 2;
+    if (x + half + SCALE_GAP_PX > left) continue;
+    labels.push([text, x]);
+    left = x - half;
+  }
+  return labels;
 }
 
 function lookOf(canvas) {

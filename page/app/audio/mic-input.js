@@ -57,6 +57,9 @@ export function readRecordingOptions() {
 
 const refused = (error) => error?.name === 'NotAllowedError' || error?.name === 'SecurityError';
 
+// What a failed opening of the microphone tells the user: a refusal, or what else went wrong.
+export const micFailureText = (error) => (refused(error) ? 'Microphone access was refused' : `No microphone: ${error?.message ?? error}`);
+
 export async function openMic() {
   if (mic.micDeviceId) {
     try {
@@ -90,25 +93,43 @@ function setRecOpt(key, value, message) {
 
 const recOptionMenuItems = () => recOptionItems(mic.recOpts, setRecOpt);
 
-// Labels come only once the page may use the microphone: a stream is asked for and stopped.
-async function showInputNames(rect) {
+// Ids and labels come only once the page may use the microphone: a stream is asked for and
+// stopped at once. Answers whether access was given; a failure is told with what it was.
+async function askMicAccess() {
   try {
     const stream = await navigator.mediaDevices.getUserMedia({ audio: RAW_AUDIO });
     for (const track of stream.getTracks()) track.stop();
-  } catch {
-    toast('Microphone access was refused');
-    return;
+    return true;
+  } catch (error) {
+    toast(micFailureText(error));
+    return false;
   }
-  await openMicMenu(rect);
 }
 
-// Below the "▾" button unless another rectangle is given (the Play menu passes none).
+async function showInputNames(rect) {
+  if (await askMicAccess()) await openMicMenu(rect);
+}
+
+const hiddenInputs = (devices) => devices.some((device) => device.kind === 'audioinput' && !device.deviceId);
+
+// Inputs are listed without ids until access is given: access is asked for first, so that a
+// microphone that is there is offered. `hidden`: inputs that are there stay unlisted.
+async function audioInputs() {
+  let devices = await navigator.mediaDevices.enumerateDevices();
+  if (hiddenInputs(devices) && !listedInputs(devices).length && (await askMicAccess())) {
+    devices = await navigator.mediaDevices.enumerateDevices();
+  }
+  const inputs = listedInputs(devices);
+  return { inputs, hidden: !inputs.length && hiddenInputs(devices) };
+}
+
+// Below the "▾" button unless another rectangle is given (the Play menu gives its button's).
 export async function openMicMenu(rect = $('#btnRecIn').getBoundingClientRect()) {
   if (!navigator.mediaDevices?.enumerateDevices) {
     toast('This browser cannot list inputs');
     return;
   }
-  const inputs = listedInputs(await navigator.mediaDevices.enumerateDevices());
+  const { inputs, hidden } = await audioInputs();
   const items = [{ label: 'Default input (system setting)', checked: !mic.micDeviceId, run: () => setMic('', '') }];
   inputs.forEach((input, i) => {
     items.push({
@@ -117,7 +138,7 @@ export async function openMicMenu(rect = $('#btnRecIn').getBoundingClientRect())
       run: () => setMic(input.deviceId, input.label),
     });
   });
-  if (!inputs.length) items.push({ label: 'No inputs found — plug one in', run: () => {} });
+  if (!inputs.length && !hidden) items.push({ label: 'No inputs found — plug one in', run: () => {} });
   else if (inputs.every((input) => !input.label)) {
     items.push('-', { label: 'Show input names (asks for microphone access)', run: () => showInputNames(rect) });
   }

@@ -77,8 +77,7 @@ async function openStream() {
     mic.micStream = await openMic();
     return true;
   } catch (error) {
-    const refused = error?.name === 'NotAllowedError' || error?.name === 'SecurityError';
-    toast(refused ? 'Microphone access was refused' : `No microphone: ${error?.message ?? error}`);
+    toast(micFailureText(error));
     return false;
   }
 }

@@ -2,9 +2,9 @@
 // fader, volume automation, pan and (live only) a meter.
 import { state } from '../arrange/model.js';
 import { spb } from '../arrange/tempo-map.js';
-import { clamp } from '../arrange/numbers.js';
+import { RANGES, inRange } from '../arrange/ranges.js';
 import { anySolo } from '../arrange/tracks.js';
-import { EQ_BASS_HZ, EQ_TREBLE_HZ, filterFreqs, fxOf } from './fx-record.js';
+import { EQ_BASS_HZ, EQ_TREBLE_HZ, filterFreqs, fxSettings } from './fx-record.js';
 import { hasEnv } from './automation.js';
 import { impulse } from './impulse.js';
 import { playback } from './playback.js';
@@ -18,8 +18,10 @@ const METER_FFT = 1024;
 
 export function trackLevel(track, solo = anySolo()) {
   if (track.mute || (solo && !track.solo)) return 0;
-  return track.volume;
+  return inRange(RANGES.track.volume, track.volume, 1);
 }
+
+export const trackPan = (track) => inRange(RANGES.track.pan, track.pan, 0);
 
 // What a graph was built with; a different signature needs a new graph.
 export function vocalSignature(fx) {
@@ -70,7 +72,7 @@ function reverbUnit(ctx, reverb, from, to) {
 // is open, flat tone control, no volume line) stays out of the graph; live every stage is there,
 // ready to glide.
 function trackGraph(ctx, track, solo, live, dest, reverbSend) {
-  const fx = fxOf(track);
+  const fx = fxSettings(track);
   const nyq = ctx.sampleRate / 2;
   const { lp, hp } = filterFreqs(fx.filter, nyq);
   const needed = (neutral, param) => live || !neutral || hasEnv(track, param);
@@ -88,7 +90,7 @@ function trackGraph(ctx, track, solo, live, dest, reverbSend) {
     rev: null,
     vocal: vocalSignature(fx),
   };
-  nodes.p.pan.value = track.pan ?? 0;
+  nodes.p.pan.value = trackPan(track);
   const sends = fx.echo.on || fx.reverb.on;
   const level = trackLevel(track, solo);
   // echo and reverb return into the fader
@@ -96,8 +98,7 @@ function trackGraph(ctx, track, solo, live, dest, reverbSend) {
   const alone = (node) => ({ input: node, output: node });
   const stages = [];
   if (isVocalPreset(fx.vocal.preset)) {
-    const amount = clamp(fx.vocal.amount, 0, 1);
-    stages.push(buildVocalChain(ctx, VOCAL_PRESETS[fx.vocal.preset], amount, trackVocalLevel(track)));
+    stages.push(buildVocalChain(ctx, VOCAL_PRESETS[fx.vocal.preset], fx.vocal.amount, trackVocalLevel(track)));
   }
   for (const node of [nodes.hp, nodes.lp, nodes.bass, nodes.treble]) if (node) stages.push(alone(node));
   // Echo and reverb feed from the end of the tone control, so with no stage before them the

@@ -15,7 +15,7 @@ import { fxTail } from './fx-record.js';
 import { countInClicks } from './clicks.js';
 import { buildMaster, endMasterChain, prepareMaster } from './master-chain.js';
 import { audio, hasPlayed, playback } from './playback.js';
-import { scheduleRange } from './scheduler.js';
+import { rangeClock, scheduleRange } from './scheduler.js';
 import { buildTrackNodes } from './track-graph.js';
 import { finishRecording } from './take-finish.js';
 import { takes } from './take-state.js';
@@ -95,10 +95,21 @@ export function loopTick() {
     scheduleRange(ctx, playback.trackNodes, loop.start, loop.end, playback.nextLoopWhen, playback.playNodes);
     playback.segs.push({ t0: playback.nextLoopWhen, b0: loop.start });
     takes.rec?.passes?.push(playback.nextLoopWhen);
-    playback.nextLoopWhen += len;
+    playback.nextLoopWhen = rangeClock(loop.start, playback.nextLoopWhen)(loop.end);
     if (playback.segs.length > KEPT_SEGMENTS) playback.segs.splice(0, playback.segs.length - KEPT_SEGMENTS);
     forgetPlayedNodes(ctx.currentTime);
   }
+}
+
+// The first pass runs from `from` to the loop end; each later pass begins on the very time the
+// pass before it ends, so that their automation lines meet at the seam.
+export function startLoop(ctx, from, when) {
+  scheduleRange(ctx, playback.trackNodes, from, editor.loop.end, when, playback.playNodes);
+  playback.segs.push({ t0: when, b0: from });
+  playback.nextLoopWhen = rangeClock(from, when)(editor.loop.end);
+  playback.loopTimer = setInterval(loopTick, LOOP_TICK_MS);
+  loopTick();
+  playback.endBeat = Infinity;
 }
 
 // A take runs past the last clip until it is stopped; a punch-in stops just after its range.
@@ -139,12 +150,7 @@ export async function play(delay = 0, countBeats = 0) {
   if (countBeats > 0) countInClicks(ctx, when - delay, countBeats, delay / countBeats, playback.playNodes);
   const loop = editor.loop;
   if (loopPlayable() && from >= loop.start && from < loop.end) {
-    scheduleRange(ctx, playback.trackNodes, from, loop.end, when, playback.playNodes);
-    playback.segs.push({ t0: when, b0: from });
-    playback.nextLoopWhen = when + beatToSec(loop.end) - beatToSec(from);
-    playback.loopTimer = setInterval(loopTick, LOOP_TICK_MS);
-    loopTick();
-    playback.endBeat = Infinity;
+    startLoop(ctx, from, when);
   } else {
     const { end, endBeat } = endOfPlay(from);
     playback.endBeat = takes.rec ? recordingEnd() : endBeat;

@@ -88,7 +88,8 @@ function lineBatch(width, top, height) {
   };
 }
 
-const barLabel = (beat, bpb) => (beat >= 0 ? `Bar ${beat / bpb + 1}` : String(beat / bpb));
+// Bars before the first downbeat count down with a minus sign: −1, −2 …
+const barLabel = (beat, bpb) => (beat >= 0 ? `Bar ${beat / bpb + 1}` : `\u2212${-beat / bpb}`);
 
 function drawBeats(ctx, W, H) {
   const map = drawnMap();

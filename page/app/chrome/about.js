@@ -35,22 +35,28 @@ function aboutCard() {
   return card;
 }
 
-export async function openAbout() {
+// However the box opens, it shows the version line.
+async function showAbout() {
   aboutCard();
-  $('#abText').hidden = true;
   $('#aboutDlg').hidden = false;
   const version = await appVersion();
   $('#abVersion').textContent = version ? `version ${version}` : '';
 }
 
+export function openAbout() {
+  aboutCard();
+  $('#abText').hidden = true;
+  return showAbout();
+}
+
 // Shows a text in the box (diagnostics, when the clipboard refused them).
 export function showInAbout(text) {
   aboutCard();
-  $('#aboutDlg').hidden = false;
   const box = $('#abText');
   box.hidden = false;
   box.textContent = text;
   box.scrollTop = 0;
+  return showAbout();
 }
 
 async function resourceText(name) {

@@ -3,6 +3,7 @@
 import { desktop } from '../../desktop.js';
 import { editor, state } from '../arrange/model.js';
 import { playback } from '../audio/playback.js';
+import { stemsApi } from '../stems/stems-api.js';
 import { appVersion } from './app-version.js';
 import { showInAbout } from './about.js';
 import { diagnosticsText } from './diagnostics-text.js';
@@ -40,7 +41,8 @@ export async function gatherDiagnostics() {
     pixelRatio: window.devicePixelRatio || 1,
     textZoom: textSize.textZoom,
     audio: ctx ? { sampleRate: ctx.sampleRate, state: ctx.state } : null,
-    stems: await statusOf(desktop?.stems.status),
+    // The stems service answers in a browser too, through the local helper server.
+    stems: await statusOf(stemsApi.status),
     voice: await statusOf(desktop?.voice.status),
     project: { tracks: state.tracks.length, clips: state.clips.length, sources: editor.sources.size, bpm: state.bpm },
     language: navigator.language,

@@ -14,8 +14,24 @@ const ACTIONS = {
   btnEnd: () => jumpTo(contentEnd()),
 };
 
+// The typed tempo goes to the tempo segment under the cursor. Enter confirms and Escape takes
+// back what was typed; both leave the field, so that the next Space plays.
+function wireTempoField(field) {
+  let shown = field.value;
+  field.addEventListener('focus', () => {
+    shown = field.value;
+  });
+  field.addEventListener('change', () => setBpm(field.value));
+  field.addEventListener('keydown', (e) => {
+    if (e.key !== 'Enter' && e.key !== 'Escape') return;
+    e.preventDefault();
+    if (e.key === 'Escape') field.value = shown;
+    field.blur();
+  });
+}
+
 export function wireEditButtons() {
   for (const [id, action] of Object.entries(ACTIONS)) $('#' + id)?.addEventListener('click', () => action());
-  // The typed tempo goes to the tempo segment under the cursor.
-  $('#bpmInput')?.addEventListener('change', (e) => setBpm(e.target.value));
+  const field = $('#bpmInput');
+  if (field) wireTempoField(field);
 }

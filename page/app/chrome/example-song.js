@@ -33,8 +33,8 @@ async function addPart(channels, name, row) {
 }
 
 export async function openExampleSong() {
-  await newProject();
-  if (state.clips.length) return;
+  // Declined, or the user went on working while it asked: their project stays as it is.
+  if (!(await newProject()) || state.clips.length) return;
   toast('Making the example song…');
   setBpm(EX_BPM, false, 0);
   try {

@@ -2,7 +2,7 @@
 // panel (bar #splitter). Stored as text in px; reading or writing failures are ignored.
 import { updateScrollExtent } from '../timeline/scroll-extent.js';
 import { redraw } from '../ui/view.js';
-import { followDrag } from '../ui/drag.js';
+import { dragCursor, followDrag } from '../ui/drag.js';
 import { $ } from '../ui/dom.js';
 
 const HEADER_KEY = 'corvessa:headerW';
@@ -47,13 +47,13 @@ function dragHeader(e) {
   const startX = e.clientX;
   const startW = headers().getBoundingClientRect().width;
   handle.classList.add('dragging');
-  document.body.style.cursor = 'col-resize';
+  dragCursor('col-resize');
   followDrag((m) => {
     root().setProperty('--header-w', `${headerWidth(startW + m.clientX - startX)}px`);
     refit();
   }, () => {
     handle.classList.remove('dragging');
-    document.body.style.cursor = '';
+    dragCursor(null);
     write(HEADER_KEY, Math.round(headers().getBoundingClientRect().width));
   });
 }

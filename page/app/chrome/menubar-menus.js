@@ -1,6 +1,7 @@
 // The menu bar's menus, built fresh at each opening from the same item builders as the context
 // menus, so their states are always current. Clip, Vocal, AI and Tempo act on the selected clip.
 import { desktop } from '../../desktop.js';
+import { runCommand } from '../commands.js';
 import { fileMenuItems } from '../project/file-actions.js';
 import { clearClipPoints } from '../arrange/clip-points.js';
 import { splitAtPlayhead } from '../arrange/clip-edits.js';
@@ -34,11 +35,14 @@ import { setStretchMode } from './stretch-mode.js';
 import { setTextZoom, TEXT_SIZES, textSize } from './text-size.js';
 import { checkForUpdates, checkUpdatesOn, setCheckUpdates } from './updates.js';
 import { $ } from '../ui/dom.js';
+import { menubarRect } from './menubar-buttons.js';
 
 export const PICK_CLIP = { label: 'Select a clip on the timeline first', disabled: true, run: () => {} };
 const off = (label) => ({ label, disabled: true, run: () => {} });
 const clickOn = (id) => () => $('#' + id)?.click();
 const command = (label, id, key, ...args) => ({ ...commandItem(label, id, ...args), key });
+// A list that opens under the menu bar's button of its menu, where the eye already is.
+const underMenu = (label, id, menu) => ({ label, run: () => runCommand(id, menubarRect(menu)) });
 
 // The earliest selected clip (the first in the arrangement on a tie).
 export function selectedClip() {
@@ -51,7 +55,7 @@ function fileMenu() {
   return [
     command('New project', 'newProject'),
     command('Open project…', 'open', 'Ctrl+O'),
-    command('Open recent…', 'openRecent'),
+    underMenu('Open recent…', 'openRecent', 'File'),
     command('Save', 'save', 'Ctrl+S'),
     command('Save as…', 'saveAs', 'Ctrl+Shift+S'),
     '-',
@@ -141,7 +145,7 @@ function playMenu() {
     { label: 'On to the next edit', key: 'Ctrl+Alt+→', run: clickOn('btnNextEdit') },
     '-',
     { label: 'Record from the microphone', key: 'Ctrl+R', run: clickOn('btnRec') },
-    command('Choose the microphone…', 'chooseInput'),
+    underMenu('Choose the microphone…', 'chooseInput', 'Play'),
     { label: 'Loop', key: 'Q', checked: editor.loop.on, run: toggleLoop },
     { label: 'Metronome', key: 'N', checked: editor.metronomeOn, run: toggleMetronome },
   ];

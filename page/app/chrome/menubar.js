@@ -1,16 +1,12 @@
 // The menu bar: one button per menu. A press opens its menu (built now) under the button, a
 // second press closes it, and while one is open hovering another button opens that one.
 import { MENUBAR } from './menubar-menus.js';
+import { menubarButtons as buttons } from './menubar-buttons.js';
 import { hideMenu, menuLevels, showMenu } from '../ui/menu.js';
 import { $ } from '../ui/dom.js';
 import { el } from '../ui/element.js';
 
-const buttons = new Map();
 let openName = null;
-
-export function menubarRect(name) {
-  return buttons.get(name)?.getBoundingClientRect() ?? null;
-}
 
 export function markMenubar(button) {
   for (const b of buttons.values()) b.classList.toggle('open', b === button);

@@ -74,7 +74,7 @@ function build() {
     storeMidiMap();
     renderList();
   });
-  const done = el('button', { className: 'primary' }, 'Done');
+  const done = el('button', { id: 'midiClose', className: 'primary' }, 'Done');
   done.addEventListener('click', closeMidi);
   const buttons = el('div', { className: 'exbtns' });
   buttons.append(clear, done);

@@ -1,5 +1,5 @@
-// The properties panel's clip gain slider: one undo step per slide, silence at the bottom,
-// a double-click for 0 dB; the new gain is heard once the slide ends.
+// The properties panel's clip gain slider: one undo step per slide or double-click, silence at
+// the bottom, a double-click for 0 dB; the new gain is heard once the slide ends.
 import { restartPlayback } from '../audio/transport.js';
 import { redraw } from '../ui/view.js';
 import { editor } from '../arrange/model.js';
@@ -16,17 +16,29 @@ function heard() {
   if (editor.playing) restartPlayback();
 }
 
+// One undo step per gesture, taken when the gesture first changes the gain: a slide, or a
+// double-click with the press that began it (whose click may already have moved the thumb).
 export function wireClipGain(slider, readout, clip) {
+  let stepTaken = false;
+  const takeStep = () => {
+    if (stepTaken) return;
+    stepTaken = true;
+    pushUndo();
+  };
   slider.value = String(sliderDb(clip.gain ?? 1));
-  slider.addEventListener('pointerdown', () => pushUndo());
+  // The second press of a double-click (detail 2) goes on with the first press's gesture.
+  slider.addEventListener('mousedown', (e) => {
+    if (e.detail < 2) stepTaken = false;
+  });
   slider.addEventListener('input', () => {
+    takeStep();
     clip.gain = gainOfDb(Number(slider.value));
     readout.textContent = fmtDb(clip.gain);
     redraw();
   });
   slider.addEventListener('change', heard);
   slider.addEventListener('dblclick', () => {
-    pushUndo();
+    takeStep();
     clip.gain = 1;
     slider.value = '0';
     readout.textContent = fmtDb(1);

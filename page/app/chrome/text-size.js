@@ -26,6 +26,7 @@ export async function setTextZoom(z, save = true) {
     return;
   }
   textSize.textZoom = z;
+  document.documentElement.style.setProperty('--text-zoom', String(z));
   if (!save) return;
   try {
     localStorage.setItem(ZOOM_KEY, String(z));

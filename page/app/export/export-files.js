@@ -2,7 +2,7 @@
 import { desktop } from '../../desktop.js';
 import { beatToSec } from '../arrange/tempo-map.js';
 import { toast } from '../ui/feedback.js';
-import { cancelTarget, deliverPieces, desktopHandle, isAbort, pickSaveTarget } from '../project/file-saving.js';
+import { cancelTarget, deliverPieces, desktopHandle, dialogStart, isAbort, pickSaveTarget } from '../project/file-saving.js';
 import { askReplace } from '../project/questions.js';
 import { clippingNote, exportFileName, sizeText } from './export-form.js';
 import { exportRange, exportedMix, noAudioNote } from './export-mix.js';
@@ -35,7 +35,7 @@ export async function exportOneFile(values, progress) {
   let target;
   try {
     target = await pickSaveTarget({
-      suggestedName: fileName, id: PICKER_ID,
+      suggestedName: fileName, id: PICKER_ID, kind: 'exports',
       types: [{ description: `${format.name} audio`, accept: { [format.mime]: [`.${format.ext}`] } }],
     });
   } catch (error) {
@@ -63,7 +63,7 @@ export async function exportOneFile(values, progress) {
 // Where the tracks go: a desktop folder path, a browser folder handle, or downloads (null).
 async function chooseFolder() {
   if (desktop) {
-    const path = await desktop.pickFolder('Choose a folder for the tracks');
+    const path = await desktop.pickFolder('Choose a folder for the tracks', dialogStart('exports'));
     return path ? { path, name: desktop.basename(path) } : undefined;
   }
   if (typeof window.showDirectoryPicker !== 'function') return null;

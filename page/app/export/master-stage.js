@@ -2,6 +2,7 @@
 // worklet runs, with the limiter's latency taken out so that the mix keeps its place in time.
 import { defaultMaster, state } from '../arrange/model.js';
 import { CeilingLimiter } from '../audio/ceiling-limiter.js';
+import { masterVolume } from '../audio/master-chain.js';
 
 // Frames limited in one task: the page stays responsive through a long mix.
 const FRAMES_A_TASK = 1 << 18;
@@ -9,7 +10,7 @@ const FRAMES_A_TASK = 1 << 18;
 // The master settings as they are now, for a stage run later.
 export function masterSettings() {
   const master = (state.master ??= defaultMaster());
-  return { volume: master.volume, limiter: !!master.limiter };
+  return { volume: masterVolume(master), limiter: !!master.limiter };
 }
 
 // Runs the master channel over `buffer` in place and answers it.

@@ -54,7 +54,9 @@ function withSharedReverbs(sum, layout, contexts) {
 }
 
 // Beats a to b from frame 0, `frames` long, through the master chain or straight out. Everything
-// is scheduled before this returns, so a caller may change the arrangement for the call only.
+// is scheduled before this returns, the master's volume and limiter taken too (its pass runs
+// once the groups are done), so a caller may change the arrangement for the call only, and a
+// master fader moved during a long render changes nothing of it.
 // Split over several contexts, tracks with the same reverb share one (see reverb-sends.js) where
 // the memory allows it.
 export function renderTracks(sampleRate, frames, a, b, { master, contexts = defaultContexts(frames) }) {

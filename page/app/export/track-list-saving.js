@@ -27,7 +27,7 @@ export async function exportTrackList(kind) {
   const { type, ext } = KINDS[kind];
   const fileName = `${editor.projectName} - track list${ext}`;
   try {
-    const target = await pickSaveTarget({ suggestedName: fileName, types: [type] });
+    const target = await pickSaveTarget({ suggestedName: fileName, types: [type], kind: 'exports' });
     const blob = new Blob([textOf(kind, entries)], { type: 'text/plain;charset=utf-8' });
     const saved = await deliver(target, blob, fileName);
     toast(saved ? `Saved "${saved}"` : `Saved "${fileName}" as a download`);

@@ -29,7 +29,9 @@ export function beatClip(at = projectCursorBeat()) {
   return clips.find((c) => inside(c, at)) ?? clips[0] ?? null;
 }
 
-// The new timing reaches the sibling stems, the analysis cache and the stretched copies.
+// The new timing reaches the sibling stems, the analysis cache and the stretched copies. The
+// copies are asked for once the clips sit where they will play: a piece inside a ramp is keyed
+// by the source time at its start.
 function timingChanged(src) {
   saveCache(src);
   shareStemTiming(src);
@@ -47,8 +49,8 @@ export function markBeat() {
   src.beatMap = null;
   src.markA = t;
   src.firstBeat = mod(t, 60 / src.bpm);
-  timingChanged(src);
   const beat = alignSourceTimeToGrid(clip, t);
+  timingChanged(src);
   editor.playhead = beat;
   hooks.seek(beat);
   afterEdit();
@@ -69,8 +71,8 @@ export function measureTempo() {
   src.beatMap = null;
   src.bpm = bpm;
   src.firstBeat = mod(src.markA, 60 / bpm);
-  timingChanged(src);
   alignSourceTimeToGrid(clip, src.markA);
+  timingChanged(src);
   updateLibRow(src);
   afterEdit();
   toast(`Tempo measured: ${bpm} BPM (${bars} bar${bars > 1 ? 's' : ''} between your marks)`);

@@ -34,14 +34,14 @@ export function makeSteady(bm) {
   if (bm.anchors.length > 2) bm.anchors = endsOnly(bm.anchors);
 }
 
-// Every clip of the file, or of a stem of the same song, moves its downbeats onto bar lines.
+// Every clip of the file, or of a stem of the same song, moves its downbeats onto bar lines; the
+// stems share the file's new timing.
 function lineUpClips(src) {
   const files = new Set(stemGroupOf(src) ?? [src]);
   files.add(src);
   for (const clip of state.clips) {
-    const file = editor.sources.get(clip.sourceId);
-    if (!files.has(file)) continue;
-    clip.startBeat += lineUpShift(srcBeatAt(file, clip.offset), clip.startBeat);
+    if (!files.has(editor.sources.get(clip.sourceId))) continue;
+    clip.startBeat += lineUpShift(srcBeatAt(src, clip.offset), clip.startBeat);
   }
 }
 
@@ -51,8 +51,10 @@ export function applyBeatMap(bm, { lineUp = true, projectTempo = false } = {}) {
   const src = bm.src;
   pushUndo();
   Object.assign(src, appliedTiming(bm.anchors), { markA: null, beatmatch: true });
-  shareStemTiming(src);
+  // The stems' copies are asked for once their clips are lined up: a piece inside a ramp is
+  // keyed by the source time at its start.
   if (lineUp) lineUpClips(src);
+  shareStemTiming(src);
   if (projectTempo) setBpm(round2(srcBpmAt(src, src.beatMap[0].t + 0.1)), false, 0);
   saveCache(src);
   requestStretch(src);

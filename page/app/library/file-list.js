@@ -12,7 +12,8 @@ import { makeSource } from './sources.js';
 import { syncStemGroups } from './stem-sync.js';
 import { desktop } from '../../desktop.js';
 
-const countText = (n) => `${n} audio ${n === 1 ? 'file' : 'files'}`;
+// The label keeps one wording for every count.
+const countText = (n) => `${n} audio files`;
 
 // A host failure arrives as the message itself; a platform failure as an error.
 const messageOf = (error) => (typeof error === 'string' ? error : (error?.message ?? String(error)));

@@ -22,7 +22,7 @@ export function pickDirectory() {
 // A folder, or null when cancelled.
 export async function chooseFolder() {
   if (desktop) {
-    const path = await desktop.pickFolder();
+    const path = await desktop.pickFolder(undefined, { kind: 'music' });
     return path ? desktopFolder(path) : null;
   }
   if (!hasDirectoryPicker()) return null;

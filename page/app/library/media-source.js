@@ -4,9 +4,10 @@ import { editor } from '../arrange/model.js';
 import { mediaTiming } from '../arrange/media-timing.js';
 import { refreshLibRows } from './library-panel.js';
 import { encodeWav } from '../formats/wav.js';
+import { ensureKey } from './analysis-queue.js';
 import { computePeaks } from './peaks.js';
 import { saveMedia } from './save-media.js';
-import { makeSource } from './sources.js';
+import { freeSourcePath, makeSource } from './sources.js';
 
 const MEDIA_BITS = 24;
 
@@ -29,7 +30,7 @@ export async function addMediaSource(buffer, kind, name, beat = null) {
   }
   const fileName = savedPath ? savedPath.split(/[\\/]/).pop() : `${name}.wav`;
   const file = new File([wav], fileName, { type: wav.type, lastModified: Date.now() });
-  const src = makeSource(file, `${kind}/${fileName}`);
+  const src = makeSource(file, freeSourcePath(kind, fileName, savedPath));
   Object.assign(src, {
     serverPath: savedPath,
     unsavedReason,
@@ -38,6 +39,8 @@ export async function addMediaSource(buffer, kind, name, beat = null) {
     peaks: computePeaks(buffer),
     analyzed: true,
   });
+  // No tempo is measured, but the key is: the properties panel waits for it otherwise.
+  ensureKey(src);
   if (beat == null) {
     Object.assign(src, { bpm: null, detectedBpm: 0, beatmatch: false });
   } else {

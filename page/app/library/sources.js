@@ -62,6 +62,18 @@ export function makeSource(file, path, folder = null) {
   return src;
 }
 
+// The library path "{folder}/{file}" for audio made by the program or a tool, kept on the host
+// at `serverPath` (null: not saved). When that path already belongs to a source of another file
+// (one of the same name made earlier, or audio that could not be saved), the folder is numbered
+// " 2", " 3" …, so that each result is a source of its own and earlier clips keep their audio.
+export function freeSourcePath(folder, fileName, serverPath, sources = editor.sources) {
+  for (let n = 1; ; n++) {
+    const path = `${folder}${n > 1 ? ` ${n}` : ''}/${fileName}`;
+    const taken = sources.get(path);
+    if (!taken || (serverPath != null && taken.serverPath === serverPath)) return path;
+  }
+}
+
 export function isUsed(src) {
   return state.clips.some((clip) => clip.sourceId === src.id);
 }

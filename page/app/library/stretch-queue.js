@@ -4,7 +4,7 @@
 import { editor, state } from '../arrange/model.js';
 import { stripExt } from '../arrange/format.js';
 import { hooks } from '../hooks.js';
-import { setStatus } from '../ui/feedback.js';
+import { setStatus, toast } from '../ui/feedback.js';
 import { makeBuffer } from './buffers.js';
 import { isUsed } from './sources.js';
 import { neededJobs } from './stretch-plan.js';
@@ -62,7 +62,8 @@ export async function pumpStretch() {
       try {
         channels = await runStretch(src.buffer, entry.rate, entry.start, entry.end);
       } catch {
-        channels = []; // the clip keeps playing resampled, as for an empty result
+        // The clip keeps playing resampled, as for an empty result, and the queue goes on.
+        toast(`Could not beat-match "${stripExt(src.name)}": it plays with its pitch following the tempo`);
       }
       src.stretchPending.delete(key);
       if (!stillNeeded(entry) || !channels.length || !channels[0].length) continue;

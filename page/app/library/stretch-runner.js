@@ -4,7 +4,7 @@
 import { DSP } from '../../dsp.js';
 
 const worker = { current: null, nextId: 1 };
-const waiting = new Map(); // id -> { resolve, views, rate, sampleRate }
+const waiting = new Map(); // id -> { resolve, reject, views, rate, sampleRate }
 
 export function startStretchWorker(url = new URL('../../stretch-worker.js', import.meta.url)) {
   try {
@@ -29,7 +29,7 @@ function giveUpWorker() {
   worker.current = null;
   const jobs = [...waiting.values()];
   waiting.clear();
-  for (const job of jobs) stretchHere(job.views, job.rate, job.sampleRate).then(job.resolve);
+  for (const job of jobs) stretchHere(job.views, job.rate, job.sampleRate).then(job.resolve, job.reject);
 }
 
 // Yields once first so that the page can repaint between jobs.
@@ -55,8 +55,8 @@ export function runStretch(buffer, rate, start, end) {
   if (!worker.current) return stretchHere(views, rate, buffer.sampleRate);
   const channels = views.map((view) => view.slice());
   const id = worker.nextId++;
-  return new Promise((resolve) => {
-    waiting.set(id, { resolve, views, rate, sampleRate: buffer.sampleRate });
+  return new Promise((resolve, reject) => {
+    waiting.set(id, { resolve, reject, views, rate, sampleRate: buffer.sampleRate });
     worker.current.postMessage({ id, channels, rate, sampleRate: buffer.sampleRate },
       channels.map((channel) => channel.buffer));
   });

@@ -18,7 +18,7 @@ import { redraw, view } from '../ui/view.js';
 import { timelineCanvas } from '../ui/viewport.js';
 import { envMenuItems } from './automation-menu.js';
 import { $, setClass, setText } from '../ui/dom.js';
-import { closeFx, openFx } from './fx-panel.js';
+import { closeFx, openFx, renderFx } from './fx-panel.js';
 import { showMenu } from '../ui/menu.js';
 import { openTrackMenu } from './track-items.js';
 import { ui } from '../ui/ui.js';
@@ -252,8 +252,11 @@ function render(everyRow) {
   waiting = later;
 }
 
+// The effects panel follows the headers: bound to the track of its id, or closed once no track
+// has it, whichever road replaced the tracks (an edit, undo, a project opened or started).
 export function renderHeaders() {
   render(false);
+  if (ui.fxTrackId != null) renderFx();
 }
 
 // Builds the headers placeholders still hold.

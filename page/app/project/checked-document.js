@@ -1,9 +1,13 @@
 // A decoded project document checked and put in shape before anything of the editor changes:
 // lists that are not lists become empty, entries that are not records are dropped, numbers of
-// the wrong type or not finite take their defaults, and keys this version does not know stay.
+// the wrong type or not finite take their defaults and every number is brought into its range,
+// ids are made unique, and keys this version does not know stay (but never "__proto__").
 import { TRACK_COLORS, TRACK_H } from '../arrange/model.js';
+import { RANGES as R, inRange } from '../arrange/ranges.js';
+import { ENV_PARAMS } from '../audio/automation.js';
 import { defaultFx } from '../audio/fx-record.js';
 import { isProjectDocument } from './codec.js';
+import { withUniqueIds } from './checked-ids.js';
 
 // Deeper than any document this program writes; deeper ones are refused rather than risking
 // the stack of every later walk over them (undo snapshots, saving).
@@ -11,6 +15,8 @@ export const MAX_NESTING = 200;
 
 const isRecord = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const isFiniteNumber = (value) => typeof value === 'number' && Number.isFinite(value);
+const listOf = (value) => (Array.isArray(value) ? value : []);
+const finiteOr = (value, fallback) => (isFiniteNumber(value) ? value : fallback);
 
 function nestingExceeds(root, limit) {
   const stack = [[root, 1]];
@@ -23,105 +29,137 @@ function nestingExceeds(root, limit) {
   return false;
 }
 
-// Each field: its kind, and the value it takes when it holds something of another kind.
-const NUMBER = (fallback) => ({ kind: 'number', fallback });
+// A copy without "__proto__" keys: copied or assigned later, such a key would replace the
+// prototype of the record it lands in.
+const withoutProtoKeys = (value) => JSON.parse(JSON.stringify(value), (key, v) => (key === '__proto__' ? undefined : v));
+
+// Each field: its kind, and the value it takes when it holds something of another kind; a
+// number also its range.
+const NUMBER = (fallback, range) => ({ kind: 'number', fallback, range });
 const TEXT = (fallback) => ({ kind: 'string', fallback });
 const FLAG = (fallback) => ({ kind: 'boolean', fallback });
-const POINTS = { kind: 'points' };
+const POINTS = (ranges) => ({ kind: 'points', ranges });
 
-const TRACK_FIELDS = { name: TEXT(''), height: NUMBER(TRACK_H), volume: NUMBER(1), pan: NUMBER(0), mute: FLAG(false), solo: FLAG(false) };
-const CLIP_FIELDS = {
-  startBeat: NUMBER(0), offset: NUMBER(0), length: NUMBER(0), gain: NUMBER(1),
-  pitch: NUMBER(0), fadeIn: NUMBER(0), fadeOut: NUMBER(0), reverse: FLAG(false),
-  gainPts: POINTS, panPts: POINTS,
+const TRACK_FIELDS = {
+  name: TEXT(''), height: NUMBER(TRACK_H, R.track.height), volume: NUMBER(1, R.track.volume),
+  pan: NUMBER(0, R.track.pan), mute: FLAG(false), solo: FLAG(false),
 };
-const TEMPO_CHANGE_FIELDS = { beat: NUMBER(0), bpm: NUMBER(120) };
-const MARKER_FIELDS = { beat: NUMBER(0), name: TEXT('') };
-const REGION_FIELDS = { beat: NUMBER(0), endBeat: NUMBER(0), name: TEXT('') };
-const MASTER_FIELDS = { volume: NUMBER(1), limiter: FLAG(true) };
+const CLIP_FIELDS = {
+  startBeat: NUMBER(0, R.clip.startBeat), offset: NUMBER(0, R.clip.offset), length: NUMBER(0, R.clip.length),
+  gain: NUMBER(1, R.clip.gain), pitch: NUMBER(0, R.clip.pitch), fadeIn: NUMBER(0, R.clip.fadeIn),
+  fadeOut: NUMBER(0, R.clip.fadeOut), pan: NUMBER(0, R.clip.pan), reverse: FLAG(false),
+  gainPts: POINTS(R.gainPoint), panPts: POINTS(R.panPoint),
+};
+const TEMPO_CHANGE_FIELDS = { beat: NUMBER(0, R.tempoChange.beat), bpm: NUMBER(120, R.tempoChange.bpm) };
+const MARKER_FIELDS = { beat: NUMBER(0, R.marker.beat), name: TEXT('') };
+const REGION_FIELDS = { beat: NUMBER(0, R.region.beat), endBeat: NUMBER(0, R.region.endBeat), name: TEXT('') };
+const MASTER_FIELDS = { volume: NUMBER(1, R.master.volume), limiter: FLAG(true) };
 
-const points = (value) =>
-  (Array.isArray(value) ? value : []).filter((p) => isRecord(p) && isFiniteNumber(p.r) && isFiniteNumber(p.v));
+// Records that hold every number of `ranges`, each brought into its range; others are dropped.
+function checkedList(value, ranges) {
+  const out = [];
+  for (const entry of listOf(value)) {
+    if (!isRecord(entry) || !Object.keys(ranges).every((key) => isFiniteNumber(entry[key]))) continue;
+    const checked = { ...entry };
+    for (const [key, range] of Object.entries(ranges)) checked[key] = inRange(range, entry[key]);
+    out.push(checked);
+  }
+  return out;
+}
 
 // Fields absent from the entry stay absent, except those the editor cannot do without.
 function shaped(entry, fields, required = []) {
   const out = { ...entry };
   for (const [key, field] of Object.entries(fields)) {
     if (!(key in out) && !required.includes(key)) continue;
-    if (field.kind === 'points') out[key] = points(out[key]);
-    else if (field.kind === 'number' ? !isFiniteNumber(out[key]) : typeof out[key] !== field.kind) out[key] = field.fallback;
+    if (field.kind === 'points') out[key] = checkedList(out[key], field.ranges);
+    else if (field.kind === 'number') out[key] = inRange(field.range, out[key], field.fallback);
+    else if (typeof out[key] !== field.kind) out[key] = field.fallback;
   }
   return out;
 }
 
 const records = (value, fields, required) =>
-  (Array.isArray(value) ? value : []).filter(isRecord).map((entry) => shaped(entry, fields, required));
+  listOf(value).filter(isRecord).map((entry) => shaped(entry, fields, required));
 
 // A record shaped like `model`: every field of the model's kind, taking the model's value when
-// it is missing or of another kind; fields the model lacks are kept.
-function shapedLike(value, model) {
+// it is missing or of another kind, numbers within `ranges`; fields the model lacks are kept.
+function shapedLike(value, model, ranges) {
   if (!isRecord(value)) return structuredClone(model);
   const out = { ...value };
   for (const [key, fallback] of Object.entries(model)) {
-    if (isRecord(fallback)) out[key] = shapedLike(out[key], fallback);
-    else if (typeof fallback === 'number' ? !isFiniteNumber(out[key]) : typeof out[key] !== typeof fallback) out[key] = fallback;
+    if (isRecord(fallback)) out[key] = shapedLike(out[key], fallback, ranges[key] ?? {});
+    else if (typeof fallback !== 'number') out[key] = typeof out[key] === typeof fallback ? out[key] : fallback;
+    else out[key] = ranges[key] ? inRange(ranges[key], out[key], fallback) : finiteOr(out[key], fallback);
   }
   return out;
 }
 
-// Automation lines: lists of points with a finite beat and value, by parameter.
+// Automation lines of the parameters there are, each value within its parameter's range.
 function checkedEnv(env) {
   const out = {};
-  for (const [param, points] of Object.entries(env)) {
-    if (!Array.isArray(points)) continue;
-    out[param] = points.filter((p) => isRecord(p) && isFiniteNumber(p.beat) && isFiniteNumber(p.v));
+  for (const param of Object.keys(ENV_PARAMS)) {
+    if (Object.hasOwn(env, param)) out[param] = checkedList(env[param], { ...R.automationPoint, v: R.automation[param] });
   }
   return out;
-}
-
-function checkedTrack(track, i) {
-  const out = { ...track, fx: shapedLike(track.fx, defaultFx()) };
-  if ('env' in out) out.env = isRecord(out.env) ? checkedEnv(out.env) : {};
-  return withColor(out, i);
 }
 
 // Tracks are drawn in their colour, a "#rrggbb" text; others take the colour of their place.
 const withColor = (track, i) =>
   /^#[0-9a-f]{6}$/i.test(track.color) ? track : { ...track, color: TRACK_COLORS[i % TRACK_COLORS.length] };
 
-const positiveOr = (value, fallback) => (isFiniteNumber(value) && value > 0 ? value : fallback);
+function checkedTrack(track, i) {
+  const out = { ...track, fx: shapedLike(track.fx, defaultFx(), R.fx) };
+  if ('env' in out) out.env = isRecord(out.env) ? checkedEnv(out.env) : {};
+  return withColor(out, i);
+}
+
+// Absent, zero or not a number gives the default, as for a file without it.
+const positiveIn = (range, value, fallback) => (isFiniteNumber(value) && value > 0 ? inRange(range, value) : fallback);
 
 function checkedProject(project) {
-  return {
+  return withUniqueIds({
     ...project,
-    bpm: positiveOr(project.bpm, 120),
-    beatsPerBar: positiveOr(project.beatsPerBar, 4),
+    bpm: positiveIn(R.project.bpm, project.bpm, 120),
+    beatsPerBar: positiveIn(R.project.beatsPerBar, project.beatsPerBar, 4),
     tracks: records(project.tracks, TRACK_FIELDS, ['name', 'height', 'volume', 'pan']).map(checkedTrack),
     clips: records(project.clips, CLIP_FIELDS, ['startBeat', 'offset', 'length', 'gain']),
-    tempos: records(project.tempos, TEMPO_CHANGE_FIELDS, ['beat', 'bpm']).filter((t) => t.bpm > 0),
+    tempos: records(listOf(project.tempos).filter((t) => !(t?.bpm <= 0)), TEMPO_CHANGE_FIELDS, ['beat', 'bpm']),
     markers: records(project.markers, MARKER_FIELDS, ['beat']),
     regions: records(project.regions, REGION_FIELDS, ['beat', 'endBeat']),
     master: shaped(isRecord(project.master) ? project.master : {}, MASTER_FIELDS, ['volume', 'limiter']),
-  };
+  });
 }
 
 const SNAP_MODES = ['bar', 'beat', 'half', 'quarter', 'off'];
 const STRETCH_MODES = ['pitch', 'resample'];
 
-// View values of the wrong kind count as absent, so loading keeps or resets them.
-function checkedView(value) {
-  const view = isRecord(value) ? { ...value } : {};
-  for (const key of ['pxPerBeat', 'scrollX', 'scrollY', 'playhead', 'metronomeVol']) {
-    if (key in view && !isFiniteNumber(view[key])) delete view[key];
+// Numbers of `ranges` that are there: within their range, or absent when they are no number.
+function rangedKeys(record, ranges) {
+  for (const [key, range] of Object.entries(ranges)) {
+    if (!(key in record)) continue;
+    if (isFiniteNumber(record[key])) record[key] = inRange(range, record[key]);
+    else delete record[key];
   }
+}
+
+// View values of the wrong kind count as absent, so loading keeps or resets them; a zoom of
+// zero or less too.
+function checkedView(value) {
+  const { loop, timeSelection, ...numbers } = R.view;
+  const view = isRecord(value) ? { ...value } : {};
+  if (!(view.pxPerBeat > 0)) delete view.pxPerBeat;
+  rangedKeys(view, numbers);
   if ('loop' in view) {
     view.loop = isRecord(view.loop) ? { ...view.loop } : {};
     if ('on' in view.loop && typeof view.loop.on !== 'boolean') delete view.loop.on;
-    for (const key of ['start', 'end']) if (key in view.loop && !isFiniteNumber(view.loop[key])) delete view.loop[key];
+    rangedKeys(view.loop, loop);
   }
   if ('timeSelection' in view) {
     const selection = isRecord(view.timeSelection) ? { ...view.timeSelection } : {};
-    if (selection.anchor !== null && !isFiniteNumber(selection.anchor)) delete selection.anchor;
+    const anchor = selection.anchor;
+    rangedKeys(selection, timeSelection);
+    if (anchor === null) selection.anchor = null;
     view.timeSelection = selection;
   }
   if ('snapMode' in view && !SNAP_MODES.includes(view.snapMode)) delete view.snapMode;
@@ -135,25 +173,31 @@ const NUMBER_OR_NULL = ['bpm', 'detectedBpm', 'firstBeat', 'detectedFirstBeat', 
 function checkedSource(entry) {
   const saved = { ...entry };
   saved.name = typeof saved.name === 'string' ? saved.name : '';
-  for (const key of ['size', 'lastModified']) saved[key] = isFiniteNumber(saved[key]) ? saved[key] : 0;
+  for (const key of ['size', 'lastModified']) saved[key] = inRange(R.source[key], saved[key], 0);
   for (const key of TEXT_OR_NULL) if (typeof saved[key] !== 'string') saved[key] = null;
-  for (const key of NUMBER_OR_NULL) if (!isFiniteNumber(saved[key])) saved[key] = null;
+  for (const key of NUMBER_OR_NULL) saved[key] = inRange(R.source[key], saved[key], null);
   if (typeof saved.beatmatch !== 'boolean') saved.beatmatch = null;
-  if (!Array.isArray(saved.beatMap)) saved.beatMap = null;
+  saved.beatMap = Array.isArray(saved.beatMap) ? checkedList(saved.beatMap, R.beatAnchor) : null;
   saved.key ??= null;
   return saved;
 }
 
 const hasId = (entry) => typeof entry.id === 'string' || isFiniteNumber(entry.id);
 
-// The document ready to load, or null when it is no project this program can open.
+// The document ready to load, with the number of clips left out for lack of their track; or
+// null when it is no project this program can open.
 export function checkedDocument(value) {
   if (!isProjectDocument(value) || nestingExceeds(value, MAX_NESTING)) return null;
+  const document = withoutProtoKeys(value);
+  const { project, clipsLeftOut } = checkedProject(document.project);
   return {
-    ...value,
-    copyMedia: value.copyMedia === true,
-    project: checkedProject(value.project),
-    view: 'view' in value ? checkedView(value.view) : undefined,
-    sources: (Array.isArray(value.sources) ? value.sources : []).filter((s) => isRecord(s) && hasId(s)).map(checkedSource),
+    document: {
+      ...document,
+      copyMedia: document.copyMedia === true,
+      project,
+      view: 'view' in document ? checkedView(document.view) : undefined,
+      sources: listOf(document.sources).filter((s) => isRecord(s) && hasId(s)).map(checkedSource),
+    },
+    clipsLeftOut,
   };
 }

@@ -6,7 +6,8 @@ import { editor } from '../arrange/model.js';
 import { endAutosave } from './autosave.js';
 import { okToLeave } from './unsaved.js';
 
-// One question however often the close button is pressed while it is open.
+// One question however often the close button is pressed while it is open: the first request
+// destroys the window when the answer allows it, the later ones only wait with it.
 let asking = null;
 
 async function agreeToClose() {
@@ -22,5 +23,9 @@ export function installCloseGuard() {
     event.preventDefault();
     event.returnValue = '';
   });
-  desktop?.onClose(() => editor.unsaved, () => (asking ??= agreeToClose().finally(() => { asking = null; })));
+  desktop?.onClose(() => editor.unsaved, () => {
+    if (asking) return asking.then(() => false);
+    asking = agreeToClose().finally(() => { asking = null; });
+    return asking;
+  });
 }

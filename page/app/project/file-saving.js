@@ -1,6 +1,7 @@
 // Writing files the user saves: the save dialog and its target, writing or downloading a blob,
 // and abandoning a target. Projects, exports and track lists all save through these.
 import { desktop } from '../../desktop.js';
+import { editor } from '../arrange/model.js';
 import { joinedBytes } from '../formats/bytes.js';
 import { releaseArrays } from '../formats/release.js';
 
@@ -57,11 +58,19 @@ export async function openForWriting(handle, removeRefused) {
   }
 }
 
+// Where a desktop dialog for projects or exports opens: the folder last used for its `kind`,
+// else the open project's own folder.
+export function dialogStart(kind) {
+  const handle = editor.projectHandle;
+  return { kind, folder: handle?.desktop ? desktop.dirname(handle.path) : undefined };
+}
+
+// `options` as the browser's save picker takes them, with the desktop dialog's `kind`.
 export async function pickSaveTarget(options) {
   if (desktop) {
     const type = options.types?.[0] ?? { description: 'File', accept: {} };
     const extensions = Object.values(type.accept).flat().map((ext) => ext.replace(/^\./, ''));
-    const path = await desktop.pickSavePath(options.suggestedName, type.description, extensions);
+    const path = await desktop.pickSavePath(options.suggestedName, type.description, extensions, dialogStart(options.kind));
     if (!path) throw abortError();
     return { handle: desktopHandle(path) };
   }

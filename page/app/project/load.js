@@ -135,20 +135,25 @@ async function decodeUsed() {
   setStatus('loadAudio', null);
 }
 
-function report(name) {
+function report(name, clipsLeftOut) {
   const missing = state.clips.filter((clip) => {
     const src = editor.sources.get(clip.sourceId);
     return !src || src.missing;
   }).length;
-  if (!missing) return toast(`Opened "${name}"`);
-  toast(`Opened "${name}" \u2014 ${missing} ${plural(missing, 'clip is', 'clips are')} missing audio`);
+  const notes = [`Opened "${name}"`];
+  if (missing) notes.push(`${missing} ${plural(missing, 'clip is', 'clips are')} missing audio`);
+  if (clipsLeftOut) {
+    notes.push(`${clipsLeftOut} ${plural(clipsLeftOut, 'clip on a missing track was', 'clips on missing tracks were')} left out`);
+  }
+  toast(notes.join(' \u2014 '));
 }
 
 // Fails, with the editor untouched, on a document that is no project; other failures of
 // finding and decoding audio are absorbed.
 export async function loadProject(value, name, handle) {
-  const document = checkedDocument(value);
-  if (!document) throw new Error('That file is not a Sonavell project');
+  const checked = checkedDocument(value);
+  if (!checked) throw new Error('That file is not a Sonavell project');
+  const { document, clipsLeftOut } = checked;
   if (editor.playing) stopAndReturn();
   setStatus('openProject', 'Opening project\u2026');
   try {
@@ -161,7 +166,7 @@ export async function loadProject(value, name, handle) {
     await decodeUsed();
     afterReplace();
     setDirty(false);
-    report(name);
+    report(name, clipsLeftOut);
     if (linedUp) {
       setDirty(true);
       toast(linedUpText(linedUp));

@@ -16,10 +16,11 @@ function buildDialog() {
 // Answers "copy" (the primary button), "no" or "cancel".
 export function askMedia({ title, text, yes, no }) {
   if (!$('#mediaTitle')) buildDialog();
-  $('#mediaTitle').textContent = title;
-  $('#mediaText').textContent = text;
-  $('#mediaYes').textContent = yes;
-  $('#mediaNo').textContent = no;
   return ask('#mediaDlg', 'mediaChoice',
-    { '#mediaCancel': 'cancel', '#mediaNo': 'no', '#mediaYes': 'copy' }, '#mediaYes');
+    { '#mediaCancel': 'cancel', '#mediaNo': 'no', '#mediaYes': 'copy' }, '#mediaYes', () => {
+      $('#mediaTitle').textContent = title;
+      $('#mediaText').textContent = text;
+      $('#mediaYes').textContent = yes;
+      $('#mediaNo').textContent = no;
+    });
 }

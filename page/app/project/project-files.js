@@ -8,7 +8,7 @@ import { STATUS_SEPARATOR, toast } from '../ui/feedback.js';
 import { showMenu } from '../ui/menu.js';
 import { PROJECT_EXT, PROJECT_TYPES, decodeProject, encodeProject, isProjectDocument, projectNameOf } from './codec.js';
 import { projectData } from './document.js';
-import { deliver, desktopHandle, isAbort, openForWriting, pickSaveTarget } from './file-saving.js';
+import { deliver, desktopHandle, dialogStart, isAbort, openForWriting, pickSaveTarget } from './file-saving.js';
 import { loadProject } from './load.js';
 import { addRecent, recentPlace, recentProjects, removeRecent, saveRecents } from './recent.js';
 
@@ -18,7 +18,7 @@ const PICKER_ID = 'corvessa-project';
 async function saveTarget(saveAs) {
   const handle = editor.projectHandle;
   if (!handle || saveAs) {
-    return pickSaveTarget({ suggestedName: editor.projectName + PROJECT_EXT, id: PICKER_ID, types: PROJECT_TYPES });
+    return pickSaveTarget({ suggestedName: editor.projectName + PROJECT_EXT, id: PICKER_ID, types: PROJECT_TYPES, kind: 'projects' });
   }
   if (handle.desktop) return { handle };
   return openForWriting(handle, false);
@@ -132,7 +132,7 @@ async function chooseBrowserFile() {
 export async function openProject() {
   if (!(await okToLeave('opening another project'))) return;
   if (desktop) {
-    const path = await desktop.pickOpenFile('Sonavell project', ['corvessa']);
+    const path = await desktop.pickOpenFile('Sonavell project', ['corvessa'], dialogStart('projects'));
     if (path) await openProjectPath(path);
     return;
   }

@@ -5,9 +5,29 @@ import { $ } from '../ui/dom.js';
 
 export const questions = { saveChoice: null, replaceChoice: null };
 
-// Shows the dialog and answers the choice of the button pressed; `slot`, when given, names the
-// answer function the key dispatcher can call while the dialog is open.
-export function ask(dialogId, slot, buttons, focusId) {
+// What runs under each key (a dialog's question, leaving the project), so that a second ask
+// waits for the open one's answer instead of taking its buttons away from it.
+const turns = new Map();
+
+// Starts `start` now when nothing runs under `key`, else once that has settled.
+export function inTurn(key, start) {
+  const running = turns.get(key);
+  const turn = running ? running.then(start, start) : start();
+  turns.set(key, turn);
+  const clear = () => {
+    if (turns.get(key) === turn) turns.delete(key);
+  };
+  turn.then(clear, clear);
+  return turn;
+}
+
+// Shows the dialog (`fill` writes its texts) and answers the choice of the button pressed;
+// `slot`, when given, names the answer function the key dispatcher can call while it is open.
+export function ask(dialogId, slot, buttons, focusId, fill = () => {}) {
+  return inTurn(dialogId, () => show(dialogId, slot, buttons, focusId, fill));
+}
+
+function show(dialogId, slot, buttons, focusId, fill) {
   return new Promise((resolve) => {
     const dialog = $(dialogId);
     const answer = (choice) => {
@@ -16,6 +36,7 @@ export function ask(dialogId, slot, buttons, focusId) {
       for (const id of Object.keys(buttons)) $(id).onclick = null;
       resolve(choice);
     };
+    fill();
     for (const [id, choice] of Object.entries(buttons)) $(id).onclick = () => answer(choice);
     if (slot) questions[slot] = answer;
     dialog.hidden = false;
@@ -24,11 +45,12 @@ export function ask(dialogId, slot, buttons, focusId) {
 }
 
 export function askSaveChanges(name, reason) {
-  $('#saveTitle').textContent = `Save changes to \u201c${name}\u201d?`;
-  $('#saveText').textContent =
-    `You've made changes since this project was last saved. Save them before ${reason}?`;
   return ask('#saveDlg', 'saveChoice',
-    { '#saveCancel': 'cancel', '#saveDiscard': 'discard', '#saveYes': 'save' }, '#saveYes');
+    { '#saveCancel': 'cancel', '#saveDiscard': 'discard', '#saveYes': 'save' }, '#saveYes', () => {
+      $('#saveTitle').textContent = `Save changes to \u201c${name}\u201d?`;
+      $('#saveText').textContent =
+        `You've made changes since this project was last saved. Save them before ${reason}?`;
+    });
 }
 
 // "Song.wav" -> "Song (1).wav"; a name without an extension is shown as it is.
@@ -55,13 +77,15 @@ export function replaceQuestion(names) {
 
 export function askReplace(names) {
   const { title, text } = replaceQuestion(names);
-  $('#replaceTitle').textContent = title;
-  $('#replaceText').textContent = text;
   return ask('#replaceDlg', 'replaceChoice',
-    { '#replaceCancel': 'cancel', '#replaceKeep': 'keep', '#replaceYes': 'replace' }, '#replaceYes');
+    { '#replaceCancel': 'cancel', '#replaceKeep': 'keep', '#replaceYes': 'replace' }, '#replaceYes', () => {
+      $('#replaceTitle').textContent = title;
+      $('#replaceText').textContent = text;
+    });
 }
 
 export function askRecover(text) {
-  $('#recoverText').textContent = text;
-  return ask('#recoverDlg', null, { '#recoverDiscard': 'discard', '#recoverYes': 'recover' }, '#recoverYes');
+  return ask('#recoverDlg', null, { '#recoverDiscard': 'discard', '#recoverYes': 'recover' }, '#recoverYes', () => {
+    $('#recoverText').textContent = text;
+  });
 }

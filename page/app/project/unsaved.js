@@ -3,7 +3,7 @@
 import { editor } from '../arrange/model.js';
 import { clearAutosave } from './autosave.js';
 import { $ } from '../ui/dom.js';
-import { askSaveChanges } from './questions.js';
+import { askSaveChanges, inTurn } from './questions.js';
 import { saveProject } from './project-files.js';
 
 export function setDirty(unsaved) {
@@ -21,10 +21,16 @@ export function setProjectName(name) {
   setDirty(editor.unsaved);
 }
 
-export async function okToLeave(reason) {
+async function decideToLeave(reason) {
   if (!editor.unsaved) return true;
   const choice = await askSaveChanges(editor.projectName, reason);
   if (choice === 'cancel') return false;
   if (choice === 'discard') return true;
   return saveProject(false);
+}
+
+// One question at a time: a second ask (a close request while "Save changes…?" is open) waits
+// for the open one's answer and then asks only if the changes are still unsaved.
+export function okToLeave(reason) {
+  return inTurn('leave', () => decideToLeave(reason));
 }

@@ -7,7 +7,7 @@ import { editor } from '../arrange/model.js';
 import { $ } from '../ui/dom.js';
 import { setStatus, toast } from '../ui/feedback.js';
 import { ensureDecoded } from '../library/decoding.js';
-import { makeSource } from '../library/sources.js';
+import { freeSourcePath, makeSource } from '../library/sources.js';
 import { placeStems } from './place-stems.js';
 import { failureText, stemsApi } from './stems-api.js';
 import { closeStemsDialog, setStemActionsDisabled, showStemProgress } from './stems-dialog-view.js';
@@ -56,16 +56,10 @@ export function stemServerPath(job, stem, ext) {
   return job.files?.[stem] ?? `${job.folder}/${stem}.${ext}`;
 }
 
-// The stem's library path, "Stems/{folder}/{file}". When that path already belongs to a source
-// of another host file (the song separated again in this session), the folder is numbered " 2",
-// " 3" …, so the new stems become sources of their own and the earlier clips keep their audio.
-export function stemLibraryPath(folder, fileName, serverPath, sources = editor.sources) {
-  for (let n = 1; ; n++) {
-    const path = `Stems/${folder}${n > 1 ? ` ${n}` : ''}/${fileName}`;
-    const taken = sources.get(path);
-    if (!taken || taken.serverPath === serverPath) return path;
-  }
-}
+// The stem's library path, "Stems/{folder}/{file}", numbered when the song was separated again
+// in this session.
+export const stemLibraryPath = (folder, fileName, serverPath, sources = editor.sources) =>
+  freeSourcePath(`Stems/${folder}`, fileName, serverPath, sources);
 
 async function stemSource(job, stem, ext, song, label, songSrc) {
   const mp3 = ext === 'mp3';

@@ -8,7 +8,11 @@ const post = (body) => ({ method: 'POST', body, cache: 'no-store' });
 const query = (fields) => Object.entries(fields).map(([key, value]) => `${key}=${enc(value)}`).join('&');
 
 const helperStemsApi = {
-  status: async () => (await fetch('api/stems/status', fresh)).json(),
+  status: async () => {
+    const reply = await fetch('api/stems/status', fresh);
+    if (!reply.ok) throw new Error(`${reply.status} ${reply.statusText}`.trim());
+    return reply.json();
+  },
   separate: async (blob, mode, name, format = 'wav', again = false) => {
     const reply = await fetch(`api/stems/separate?${query({ mode, format, fresh: again ? 1 : 0, name })}`, post(blob));
     const answer = await reply.json().catch(() => ({}));

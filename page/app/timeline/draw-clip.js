@@ -222,6 +222,25 @@ function dashedAcross(ctx, xa, xb, y, dash, color) {
   ctx.setLineDash([]);
 }
 
+const LABEL_GAP_PX = 2;
+
+// "+12" at the top of the waveform area and "0 dB" 3 px above its line; where the lane is too
+// low for both, "0 dB" goes just below the line, and where even that would meet "+12", only
+// "0 dB" is shown.
+function drawGainScale(ctx, x, area, unity) {
+  const top = area.top + 9;
+  const ascent = ctx.measureText('0 dB').actualBoundingBoxAscent;
+  const above = unity - 3;
+  if (above - ascent >= top + LABEL_GAP_PX) {
+    ctx.fillText('+12', x, top);
+    ctx.fillText('0 dB', x, above);
+    return;
+  }
+  const below = unity + 3 + ascent;
+  if (below - ascent >= top + LABEL_GAP_PX && below <= area.top + area.h) ctx.fillText('+12', x, top);
+  ctx.fillText('0 dB', x, Math.min(below, area.top + area.h));
+}
+
 function drawLine(ctx, clip, y, laneH, area, x0, x1, W, selected) {
   const pan = view.clipPanView;
   const xa = Math.max(x0, -2);
@@ -238,8 +257,7 @@ function drawLine(ctx, clip, y, laneH, area, x0, x1, W, selected) {
     dashedAcross(ctx, xa, xb, unity, [3, 4], 'rgba(255,255,255,0.3)');
     ctx.font = LINE_FONT;
     ctx.fillStyle = LINE_TEXT;
-    ctx.fillText('+12', textX, area.top + 9);
-    ctx.fillText('0 dB', textX, unity - 3);
+    drawGainScale(ctx, textX, area, unity);
   }
   const pts = (pan ? clip.panPts : clip.gainPts) || [];
   const valueAt = pan ? (b) => panLineY(y, clipPanAt(clip, b), laneH) : (b) => gainLineY(y, clipGainAt(clip, b), laneH);

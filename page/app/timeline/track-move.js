@@ -3,7 +3,7 @@
 import { state } from '../arrange/model.js';
 import { moveTrack, trackInsertIndex } from '../arrange/tracks.js';
 import { $ } from '../ui/dom.js';
-import { followDrag } from '../ui/drag.js';
+import { dragCursor, followDrag } from '../ui/drag.js';
 import { view, redraw } from '../ui/view.js';
 import { trackTop } from '../ui/geometry.js';
 
@@ -32,13 +32,13 @@ export function startTrackMove(track, clientY) {
   let insertAt = null;
   const move = (e) => {
     if (insertAt == null && Math.abs(e.clientY - clientY) < THRESHOLD_PX) return;
-    document.body.style.cursor = 'grabbing';
+    dragCursor('grabbing');
     const tops = rowTops();
     insertAt = trackInsertIndex(e.clientY - column.top + view.scrollY, tops);
     showDropLine(tops[insertAt] - view.scrollY);
   };
   followDrag(move, () => {
-    document.body.style.cursor = '';
+    dragCursor(null);
     showDropLine(null);
     if (insertAt != null) moveTrack(from, insertAt);
   });

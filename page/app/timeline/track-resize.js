@@ -8,7 +8,7 @@ import { view, redraw } from '../ui/view.js';
 import { rowY, trackH } from '../ui/geometry.js';
 import { sizeHeaders } from './header-sizes.js';
 import { $ } from '../ui/dom.js';
-import { followDrag } from '../ui/drag.js';
+import { dragCursor, followDrag } from '../ui/drag.js';
 import { updateScrollExtent } from './scroll-extent.js';
 import { rememberView } from './view-history.js';
 import { clamp } from '../arrange/numbers.js';
@@ -30,7 +30,7 @@ const resizeTargets = (i) => actOn(state.tracks[i]);
 export function startTrackResize(i, clientY) {
   const targets = resizeTargets(i).map((track) => ({ track, from: track.height || trackH(state.tracks.indexOf(track)) }));
   let moved = false;
-  document.body.style.cursor = 'row-resize';
+  dragCursor('row-resize');
   const move = (e) => {
     const dy = e.clientY - clientY;
     if (!moved && Math.abs(dy) < THRESHOLD_PX) return;
@@ -45,7 +45,7 @@ export function startTrackResize(i, clientY) {
     redraw();
   };
   followDrag(move, () => {
-    document.body.style.cursor = '';
+    dragCursor(null);
     view.resizeHover = -1;
     if (moved) hooks.renderHeaders();
   });

@@ -36,6 +36,9 @@ export function heightStep(factor, rows) {
   return saved;
 }
 
+// What the wheel does, in the words of the shortcuts overlay; kept beside the handler it describes.
+export const WHEEL_HELP = 'Zoom time · Ctrl: scroll tracks · Ctrl+Shift: scroll sideways · Shift: track height · Alt: zoom time · Swipe sideways: scroll sideways';
+
 export function timelineWheel(e) {
   if (isTextEntry(e.target)) return;
   e.preventDefault();

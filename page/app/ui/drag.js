@@ -3,6 +3,13 @@
 // so a drag's own undo step cannot be taken back halfway through.
 import { editor } from '../arrange/model.js';
 
+// The mouse cursor of a drag under way, over every element on the way (their own cursors, a
+// header's grab hand say, give way); null ends it.
+export function dragCursor(cursor) {
+  document.body.style.cursor = cursor ?? '';
+  document.body.classList.toggle('drag-cursor', cursor != null);
+}
+
 export function followDrag(onMove, onEnd = () => {}) {
   editor.dragging = true;
   const end = (e) => {

@@ -1,9 +1,10 @@
 // What the timeline shows and how it is scrolled, and the one way to ask for a redraw: the next
 // animation frame draws whatever was marked dirty since the last one.
+import { RANGES } from '../arrange/ranges.js';
 
 export const EDGE_PX = 7;
-export const MIN_TIME_ZOOM = 0.02;
-export const MAX_TIME_ZOOM = 600;
+export const MIN_TIME_ZOOM = RANGES.view.pxPerBeat.min;
+export const MAX_TIME_ZOOM = RANGES.view.pxPerBeat.max;
 
 export const view = {
   pxPerBeat: 24,

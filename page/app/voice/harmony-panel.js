@@ -49,17 +49,21 @@ export function openHarmony(clip, only) {
   showDialog('harmDlg');
 }
 
-// One undo step for every answered file: a track each, right under the lead, one under the other.
+// Every answered file read first, then one undo step for them all: a track each, right under
+// the lead, one under the other. A file that cannot be read is left out; one that reads but
+// does not decode fails the run before anything is placed.
 async function placeHarmonies(clip, src, files, key, scale) {
   const level = 10 ** (Number(byId('hmLevel').value) / 20);
   const spread = byId('hmSpread').checked;
+  const results = [];
+  for (const file of files) results.push(await resultSource(file.path, 'Harmonies', src, keyOfCopy(src, key, scale)));
   pushUndo();
   const clips = clipsToCopy(clip);
   const lead = state.tracks.find((t) => t.id === clip.trackId);
   editor.selection.clear();
   let index = state.tracks.indexOf(lead) + 1;
   for (const [i, file] of files.entries()) {
-    const newSrc = await resultSource(file.path, 'Harmonies', src, keyOfCopy(src, key, scale));
+    const newSrc = results[i];
     if (!newSrc) continue;
     const look = harmonyTrackLook(file, i, spread);
     const track = addResultTrack(lead, index++, look.name, look.color, clips, newSrc);

@@ -99,6 +99,9 @@ export function analysisRange(clip) {
 }
 
 let wired = false;
+// Each opening and closing is a new session; an analysis that ends in a later one is dropped.
+let session = 0;
+
 export async function openNoteEditor(clip) {
   if (!desktop) {
     toast('The note editor works in the desktop app');
@@ -109,6 +112,7 @@ export async function openNoteEditor(clip) {
   if (!wired) wireNoteEditor();
   neStop();
   note.ed = null;
+  const opened = ++session;
   const src = editor.sources.get(clip.sourceId);
   byId('neName').textContent = baseName(src?.name ?? '');
   const msg = byId('neMsg');
@@ -122,6 +126,7 @@ export async function openNoteEditor(clip) {
   try {
     const wav = await vocalWav(src);
     const res = await desktop.voice.tool(wav, { tool: 'notes', mode: 'json', args: ['--analyze', ...analysisRange(clip)] });
+    if (opened !== session) return;
     const ed = buildState(clip, res?.done ?? {});
     if (!ed) {
       msg.textContent = 'No sung notes found in this clip.';
@@ -136,7 +141,7 @@ export async function openNoteEditor(clip) {
     byId('neApply').disabled = false;
     drawNote();
   } catch (err) {
-    msg.textContent = `Couldn't analyse the notes: ${err?.message ?? err}`;
+    if (opened === session) msg.textContent = `Couldn't analyse the notes: ${err?.message ?? err}`;
   }
 }
 
@@ -153,6 +158,7 @@ export async function neFullscreen(on) {
 }
 
 export function neClose() {
+  session++;
   neStop();
   if (note.full) neFullscreen(false);
   hideDialog('noteDlg');
@@ -171,6 +177,9 @@ async function applyNotes() {
   byId('neApply').disabled = true;
   const progress = toolProgress(byId('neBar'), byId('neBarWrap'), byId('neProgress'), 'notes', `Re-singing ${count}`);
   const name = baseName(editor.sources.get(ed.clip.sourceId)?.name ?? 'vocal');
+  const applying = session;
+  // The result is placed whatever the editor shows by then; only the session it came from closes.
+  const stillOpen = () => applying === session;
   try {
     await processVocalClip(ed.clip, {
       call: (wav, folder) => desktop.voice.tool(wav, { tool: 'notes', args: ['--edits', edits.join(','), ...ed.range], name, suffix: 'notes edited', folder }),
@@ -180,13 +189,13 @@ async function applyNotes() {
       keepKey: false,
       setStatusText: () => progress.loading('Loading…'),
     });
-    neClose();
+    if (stillOpen()) neClose();
     toast(`${count} moved — the edited vocal is on a new track under the original`);
   } catch (err) {
-    byId('neProgress').textContent = `Couldn't re-sing it: ${err?.message ?? err}`;
+    if (stillOpen()) byId('neProgress').textContent = `Couldn't re-sing it: ${err?.message ?? err}`;
   } finally {
     progress.stop();
-    byId('neApply').disabled = false;
+    if (stillOpen()) byId('neApply').disabled = false;
   }
 }
 

@@ -6,7 +6,7 @@ import { stemDir } from '../library/stem-timing.js';
 import { ensureDecoded } from '../library/decoding.js';
 import { encodeWav } from '../formats/wav.js';
 import { isAbsPath } from '../library/paths.js';
-import { makeSource } from '../library/sources.js';
+import { freeSourcePath, makeSource } from '../library/sources.js';
 
 const TIMING = ['bpm', 'detectedBpm', 'firstBeat', 'detectedFirstBeat', 'markA', 'beatmatch', 'beatMap'];
 
@@ -37,7 +37,7 @@ export async function resultSource(path, libFolder, orig, key) {
   if (!blob || !blob.size) return null;
   const fileName = desktop.basename(path);
   const file = new File([blob], fileName, { type: 'audio/wav', lastModified: Date.now() });
-  const src = makeSource(file, `${libFolder}/${fileName}`);
+  const src = makeSource(file, freeSourcePath(libFolder, fileName, path));
   for (const field of TIMING) src[field] = orig[field];
   src.analyzed = true;
   src.serverPath = path;

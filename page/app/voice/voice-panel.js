@@ -109,10 +109,10 @@ export async function openVoice(clip) {
 
 export async function addVoiceModel() {
   if (!desktop) return;
-  const pth = await desktop.pickOpenFile('RVC voice model (.pth)', ['pth']);
+  const pth = await desktop.pickOpenFile('RVC voice model (.pth)', ['pth'], { kind: 'voices' });
   if (!pth) return;
   toast('Now choose the model\'s .index file if it has one (or cancel if not)');
-  const index = (await desktop.pickOpenFile('Voice model index (optional)', ['index'])) || null;
+  const index = (await desktop.pickOpenFile('Voice model index (optional)', ['index'], { kind: 'voices' })) || null;
   const wished = desktop.basename(pth).replace(/\.pth$/i, '');
   try {
     const added = await desktop.voice.addModel(pth, index, wished);

@@ -4,11 +4,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchProgram, pageModuleScript, testHome } from '../support/program.js';
+import { launchProgram, pageModuleScript, PROGRAM, testHome } from '../support/program.js';
+import { registerHandler } from '../support/handlers.js';
 import { waitFor } from '../support/wait.js';
-import { pause, visibleWindow, xdotool } from '../support/windows.js';
+import { focusWindow, pause, visibleWindow, xdotool } from '../support/windows.js';
 
 
 // Reports the settings the page holds once its start-up read of the host file has answered.
@@ -99,17 +100,8 @@ function startSite(version) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, asked, root: `http://127.0.0.1:${server.address().port}` })));
 }
 
-// A browser of the test's own, registered through a .desktop file as the handler of web links.
-function registerBrowser(home) {
-  const apps = join(home, 'data', 'applications');
-  mkdirSync(apps, { recursive: true });
-  mkdirSync(join(home, 'config'), { recursive: true });
-  const script = join(home, 'browser.sh');
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$@" >> "${join(home, 'opened.txt')}"\n`, { mode: 0o755 });
-  writeFileSync(join(apps, 'test-browser.desktop'), `[Desktop Entry]\nType=Application\nName=Test browser\nExec=${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n`);
-  writeFileSync(join(home, 'config', 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/http=test-browser.desktop\nx-scheme-handler/https=test-browser.desktop\n');
-  return join(home, 'opened.txt');
-}
+// What the test's handler was asked to open, once it has been started.
+const opened = (log) => (existsSync(log) ? readFileSync(log, 'utf8').trim() : '');
 
 const SITE_PROBE = pageModuleScript(`
 const { checkForUpdates } = await import('./app/chrome/updates.js');
@@ -124,7 +116,7 @@ test('the update check and the links reach the site that SONAVELL_SITE_URL names
   const home = testHome(t, 'sonavell-chrome-');
   const site = await startSite('9.0.0');
   t.after(() => site.server.close());
-  const opened = registerBrowser(home);
+  const log = registerHandler(home, ['x-scheme-handler/http', 'x-scheme-handler/https'], { name: 'test-browser' });
   const run = launchProgram(home, [], SITE_PROBE, { SONAVELL_SITE_URL: `${site.root}/` });
   t.after(() => run.child.kill('SIGKILL'));
   const answer = await run.next('toast');
@@ -132,8 +124,58 @@ test('the update check and the links reach the site that SONAVELL_SITE_URL names
   assert.equal(answer.site.root, site.root);
   assert.deepEqual(site.asked, ['/site-info.json']);
   await run.next('opened');
-  assert.ok(await waitFor(() => existsSync(opened) && readFileSync(opened, 'utf8').trim() !== ''), 'the registered handler was started');
-  assert.equal(readFileSync(opened, 'utf8').trim(), `${site.root}/`);
+  assert.ok(await waitFor(() => opened(log) !== ''), 'the registered handler was started');
+  assert.equal(opened(log), `${site.root}/`);
   run.close();
   await run.exited;
+});
+
+test('F1 opens the installed manual from the resource folder with the desktop\'s handler for web pages', { timeout: 300000 }, async (t) => {
+  const home = testHome(t, 'sonavell-chrome-');
+  const log = registerHandler(home, ['text/html']);
+  const run = launchProgram(home, [], pageModuleScript(`
+while (!document.querySelector('#menubar button')) await new Promise((r) => setTimeout(r, 50));
+report({ ready: true });
+`));
+  t.after(() => run.child.kill('SIGKILL'));
+  await run.next('ready');
+  focusWindow('Sonavell');
+  xdotool('key', 'F1');
+  assert.ok(await waitFor(() => opened(log) !== ''), 'the handler for web pages was started');
+  const manual = join(PROGRAM, '..', 'resources', 'Sonavell Manual.html');
+  assert.equal(decodeURIComponent(opened(log).replace(/^file:\/\//, '')), manual);
+  assert.match(readFileSync(manual, 'utf8'), /<h3>Project timeline<\/h3>/, 'the shipped copy holds the shortcut tables');
+  run.close();
+  await run.exited;
+});
+
+// Each link asked of the host, and what Help ▸ "Latest manual online" shows.
+const LINK_FAILURE_PROBE = pageModuleScript(`
+const { desktop } = await import('/desktop.js');
+const { openManual } = await import('./app/chrome/links.js');
+const failures = {};
+for (const which of ['site', 'donate', 'manual-online']) {
+  failures[which] = await desktop.openLink(which).then(() => null, (error) => error.message ?? String(error));
+}
+await openManual(true);
+report({ failures, toast: document.getElementById('toast').textContent });
+`);
+
+test('a link that cannot be opened says so: no handler set up, or one that ends at once', { timeout: 300000 }, async (t) => {
+  const cases = [
+    ['no handler', () => {}, 'Could not open the link: no application is set up to open it'],
+    ['a handler that fails', (home) => registerHandler(home, ['x-scheme-handler/https'], { name: 'broken-browser', exitStatus: 1 }),
+      'Could not open the link: broken-browser ended without opening it (Child process exited with code 1)'],
+  ];
+  for (const [name, setUp, message] of cases) {
+    const home = testHome(t, 'sonavell-links-');
+    setUp(home);
+    // No system-wide handler may answer for the test's own choice.
+    const run = launchProgram(home, [], LINK_FAILURE_PROBE, { XDG_DATA_DIRS: join(home, 'no-system-data') });
+    t.after(() => run.child.kill('SIGKILL'));
+    const { failures, toast } = await run.next('failures');
+    assert.deepEqual(failures, { site: message, donate: message, 'manual-online': message }, name);
+    assert.equal(toast, `Could not open the manual: ${message}. Help → Latest manual online opens the website copy.`, name);
+    run.child.kill('SIGKILL');
+  }
 });

@@ -1,6 +1,6 @@
 // The real program under a virtual display: start-up with a project argument, the command
-// bridge from the page, the key check, classic scrollbars, and the window's close and destroy
-// roads.
+// bridge from the page, the key check (before any body is read), classic scrollbars, and the
+// window's close and destroy roads.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, writeFileSync, mkdirSync, existsSync, readdirSync, readFileSync, rmSync } from 'node:fs';
@@ -34,6 +34,9 @@ const report = (m) => window.webkit.messageHandlers.testReport.postMessage(JSON.
     again: await call('startup_file'),
     withoutKey: await post({}),
     wrongKey: await post({ 'Sonavell-Key': 'guess' }),
+    // Announcing more than the host could hold: refused for the missing key, before any room
+    // is made for the body.
+    hugeWithoutKey: await post({ 'Sonavell-Length': '1000000000000000000' }),
     unknown: await call('Startup_file'),
     version: await __SHELL__.app.getVersion(),
     stored: localStorage.getItem('corvessa:probe'),
@@ -96,6 +99,7 @@ test('the program serves the page, answers it, and ends with 0 when its window c
   assert.equal(page.again, 'Live Set.CORVESSA');
   assert.equal(page.withoutKey, 403);
   assert.equal(page.wrongKey, 403);
+  assert.equal(page.hugeWithoutKey, 403, 'the key is checked before the body is reserved');
   assert.deepEqual(page.unknown, { failed: 'Command Startup_file not found' });
   assert.equal(page.version, '1.1.5');
   assert.equal(page.stored, null);

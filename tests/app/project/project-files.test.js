@@ -1,10 +1,10 @@
 // Projects in the desktop program: saved and reopened through the native dialogs, opened from
-// the program's arguments, a save killed part-way leaving the previous file whole, and a project
-// folder holding copies of the songs.
+// the program's arguments, a save killed part-way leaving the previous file whole (and its
+// temporary removed by a later save), and a project folder holding copies of the songs.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, renameSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, renameSync, utimesSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import zlib from 'node:zlib';
 import { launchProgram, testHome, pageModuleScript } from '../support/program.js';
@@ -106,7 +106,7 @@ report({ started: arrangement(), recent: localStorage.getItem('corvessa:recent')
   assert.equal(JSON.parse(recent)[0].path, project);
 });
 
-test('a save killed part-way leaves the previous project whole', { timeout: 300000 }, async (t) => {
+test('a save killed part-way leaves the previous project whole, and the next save there removes its temporary once a day old', { timeout: 300000 }, async (t) => {
   const home = testHome(t, 'sonavell-killed-save-');
   const project = join(home, 'Mix.corvessa');
   // Random letters hardly compress, so the second save writes megabytes.
@@ -136,10 +136,22 @@ try {
   execFileSync('prlimit', ['--pid', String(run.child.pid), `--fsize=${1 << 20}`, '--core=0']);
   await run.next('second');
   assert.equal((await run.exited).signal, 'SIGXFSZ', 'the program ended while writing');
-  assert.ok(readdirSync(home).some((name) => name.startsWith('corvessa-')), 'killed while the new file was being written');
+  const left = readdirSync(home).filter((name) => name.startsWith('corvessa-'));
+  assert.equal(left.length, 1, 'killed while the new file was being written');
   const document = documentOf(project);
   assert.equal(document.project.bpm, 111, 'the previous project is whole');
   assert.deepEqual(document.project.markers, []);
+
+  const dayAndAnHourAgo = new Date(Date.now() - 25 * 3600 * 1000);
+  utimesSync(join(home, left[0]), dayAndAnHourAgo, dayAndAnHourAgo);
+  const again = launchProgram(home, [], pageModuleScript(`${SETUP}
+editor.projectHandle = { desktop: true, path: ${JSON.stringify(project)}, name: 'Mix.corvessa' };
+state.bpm = 99;
+report({ saved: await files.saveProject(false) });`));
+  t.after(() => again.child.kill('SIGKILL'));
+  assert.deepEqual(await again.next('saved'), { saved: true });
+  assert.equal(documentOf(project).project.bpm, 99);
+  assert.deepEqual(readdirSync(home).filter((name) => name.startsWith('corvessa-')), [], 'the stale temporary is gone');
 });
 
 test('a first save with a project folder writes the project and copies of its songs, which a reopen uses once the originals are moved', { timeout: 300000 }, async (t) => {

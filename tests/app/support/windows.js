@@ -28,6 +28,16 @@ export function visibleWindow(title, except = null) {
   }
 }
 
+// Waits until no visible window has this title; whether that came to hold.
+export function untilNoWindow(title) {
+  const deadline = Date.now() + SHOW_WAIT_MS;
+  while (xdotool('search', '--onlyvisible', '--name', `^${title}$`).status === 0) {
+    if (Date.now() > deadline) return false;
+    pause(0.2);
+  }
+  return true;
+}
+
 // Whether any window, shown or not, has this title now.
 export const windowExists = (title) => xdotool('search', '--name', `^${title}$`).status === 0;
 

@@ -77,6 +77,53 @@ describe('the recording input menu', () => {
     assert.deepEqual((await menuLabels(page)).slice(1, 3), ['Fake Audio Input 1', 'Fake Audio Input 2']);
   });
 
+  // Devices listed as the page sees them before it may use the microphone: `ids` false lists
+  // them without ids too; `failure` makes every request for a stream fail with that error name.
+  const withDevicesHidden = (options) => ({ content: `(${(({ ids, failure }) => {
+    const devices = navigator.mediaDevices;
+    const list = devices.enumerateDevices.bind(devices);
+    const open = devices.getUserMedia.bind(devices);
+    let allowed = false;
+    devices.getUserMedia = (c) => (failure ? Promise.reject(new DOMException('Requested device not found', failure))
+      : open(c).then((stream) => ((allowed = true), stream)));
+    devices.enumerateDevices = async () => (await list()).map((d) => (allowed ? d : { kind: d.kind, deviceId: ids ? d.deviceId : '', label: '' }));
+  }).toString()})(${JSON.stringify(options)})` });
+
+  test('inputs hidden until access is given: opening the menu asks for it and lists them by name', async () => {
+    const { page, errors } = await openEditor(session, { initScript: withDevicesHidden({ ids: false }) });
+    await page.goto(session.url + 'index.html');
+    await untilStarted(page);
+    await openMenu(page);
+    assert.deepEqual((await menuLabels(page)).slice(0, 3), ['Default input (system setting) ✓', 'Fake Audio Input 1', 'Fake Audio Input 2']);
+    assert.deepEqual(errors, []);
+  });
+
+  for (const [failure, toast, offered] of [
+    ['NotAllowedError', 'Microphone access was refused', 'Show input names (asks for microphone access)'],
+    ['NotFoundError', 'No microphone: Requested device not found', 'Show input names (asks for microphone access)'],
+  ]) {
+    test(`hidden inputs and a request that fails with ${failure}: the menu offers the default input and to ask again, and says why`, async () => {
+      const { page } = await openEditor(session, { initScript: withDevicesHidden({ ids: false, failure }) });
+      await page.goto(session.url + 'index.html');
+      await untilStarted(page);
+      await openMenu(page);
+      const labels = await menuLabels(page);
+      assert.deepEqual(labels.slice(0, 2), ['Default input (system setting) ✓', offered]);
+      assert.ok(!labels.includes('No inputs found — plug one in'), labels.join(' | '));
+      assert.equal(await page.textContent('#toast'), toast);
+    });
+  }
+
+  test('"Show input names" says what failed when no microphone can be opened', async () => {
+    const { page } = await openEditor(session, { initScript: withDevicesHidden({ ids: true, failure: 'NotFoundError' }) });
+    await page.goto(session.url + 'index.html');
+    await untilStarted(page);
+    await openMenu(page);
+    await pick(page, 'Show input names (asks for microphone access)');
+    await page.waitForFunction(() => document.querySelector('#toast').textContent !== '');
+    assert.equal(await page.textContent('#toast'), 'No microphone: Requested device not found');
+  });
+
   test('a damaged stored value gives the defaults', async () => {
     const { page } = await openEditor(session, {
       initScript: () => {

@@ -71,6 +71,17 @@ describe('the MIDI dialog', () => {
     assert.equal(await page.locator('#midiDlg').isHidden(), true);
   });
 
+  test('Escape closes the dialog and ends learning, so a control moved afterwards is mapped to nothing', async () => {
+    const { page } = await loadEditor(FAKE_ACCESS);
+    await page.click('#btnMidi');
+    await row(page, 'master').getByRole('button', { name: 'Learn' }).click();
+    await page.keyboard.press('Escape');
+    assert.equal(await page.locator('#midiDlg').isHidden(), true);
+    await page.evaluate(() => window.__midi.send([0xb0, 7, 127]));
+    assert.equal(await page.evaluate(() => localStorage.getItem('corvessa:midi')), null, 'nothing was learned');
+    assert.equal(await page.textContent('#masterVal'), '0.0 dB');
+  });
+
   test('a page without MIDI says so in the status line', async () => {
     const { page } = await loadEditor(() => { delete Navigator.prototype.requestMIDIAccess; });
     await page.click('#btnMidi');

@@ -3,14 +3,13 @@
 // the limiter's ceiling, automation, the DJ filter, a vocal preset at amount 0, echo and reverb.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openEditor, startPageSession } from '../support/browser.js';
+import { openBlankPage, startPageSession } from '../support/browser.js';
 import { at, largestStep, peakOf, plainClip, plainTrack, renderArrangement, rmsOf } from '../support/render.js';
 
 let session, page;
 before(async () => {
   session = await startPageSession();
-  ({ page } = await openEditor(session));
-  await page.goto(session.url + 'blank.html');
+  ({ page } = await openBlankPage(session));
 });
 after(() => session?.close());
 

@@ -253,6 +253,26 @@ describe('the Beatmapper', () => {
     await context.close();
   });
 
+  test('the bars before a downbeat clicked into the song are labelled with a minus sign', async () => {
+    const { page, context, zoom, errors } = await beatmapperOn('steady');
+    // The view shows 0..6 s: a click at 4.75 s, away from the bar lines at 0.5, 2.5 and 4.5 s.
+    await page.mouse.click(zoom.x + (4.75 / 6) * zoom.width, zoom.y + zoom.height / 2);
+    assert.ok(Math.abs((await bmState(page)).anchors[0].t - 4.75) < 0.02);
+    await page.evaluate(() => {
+      window.__labels = [];
+      const fillText = CanvasRenderingContext2D.prototype.fillText;
+      CanvasRenderingContext2D.prototype.fillText = function (text, ...rest) {
+        if (this.canvas.id === 'bmZoom') window.__labels.push(text);
+        return fillText.call(this, text, ...rest);
+      };
+    });
+    await setView(page, 0, 8);
+    const bars = await page.evaluate(() => window.__labels.filter((t) => /Bar|\d$/.test(t) && !t.includes(':')));
+    assert.deepEqual(bars, ['\u22122', '\u22121', 'Bar 1', 'Bar 2']);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('the click preview: the file and a click per beat into the master output, "■ Stop" while it plays; Escape closes', async () => {
     const { page, context } = await beatmapperOn('steady');
     await page.locator('#bmPlay').click();

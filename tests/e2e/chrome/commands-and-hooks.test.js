@@ -19,7 +19,7 @@ function usedIds(pattern) {
   ids.delete('js'); // the module's own file name in an import
   return ids;
 }
-const ITEM = /\b(?:commandItem|command|addon)\(\s*(?:'[^']*'|"[^"]*"|[a-z]\w*),\s*'([\w.]+)'/g;
+const ITEM = /\b(?:commandItem|command|addon|underMenu)\(\s*(?:'[^']*'|"[^"]*"|[a-z]\w*),\s*'([\w.]+)'/g;
 const RUN = /\brunCommand\(\s*'([\w.]+)'/g;
 const FIELD = /\bcommands\.([a-zA-Z]\w*)/g;
 const HOOK = /\bhooks\.([a-zA-Z]\w*)/g;

@@ -66,14 +66,16 @@ describe('the editor frame in a plain browser', () => {
       const display = (id) => getComputedStyle(document.getElementById(id)).display;
       return { bottom: display('bottom'), splitter: display('splitter'), visibleTime: display('visibleTime'),
         zoomWidth: document.getElementById('timeZoom').getBoundingClientRect().width,
-        arranger: document.getElementById('arranger').getBoundingClientRect().height };
+        arranger: document.getElementById('arranger').getBoundingClientRect().height,
+        bottomHeight: document.getElementById('bottom').getBoundingClientRect().height };
     });
     const narrow = await look();
     assert.deepEqual([narrow.visibleTime, narrow.zoomWidth], ['none', 85]);
     await page.evaluate(() => document.body.classList.add('timeline-expanded'));
     const expanded = await look();
     assert.deepEqual([expanded.bottom, expanded.splitter], ['none', 'none']);
-    assert.ok(expanded.arranger > narrow.arranger + 280, 'the arranger takes the freed height');
+    assert.ok(narrow.bottomHeight > 0, 'the bottom panel shows at first');
+    assert.equal(expanded.arranger, narrow.arranger + narrow.bottomHeight + 6, 'the arranger takes the freed height');
     await page.setViewportSize({ width: 1440, height: 900 });
     assert.notEqual((await look()).visibleTime, 'none');
     await context.close();

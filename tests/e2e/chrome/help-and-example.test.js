@@ -1,6 +1,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openEditor, startPageSession } from '../support/browser.js';
+import { loadArrangement, viewState } from '../support/arrangement.js';
 
 let session;
 before(async () => { session = await startPageSession(); });
@@ -124,6 +125,38 @@ describe('links, About and diagnostics in the desktop program', () => {
   });
 });
 
+describe('diagnostics when the clipboard refuses', () => {
+  const refuseClipboard = "Object.defineProperty(navigator, 'clipboard', { value: { writeText: () => Promise.reject(new Error('denied')) } });";
+
+  test('the About box opened for them shows its version line', async () => {
+    const { page, context } = await openEditor(session, { initScript: desktopShell({ version: '2.0.1', checks: false }) + ';' + refuseClipboard });
+    await page.goto(session.url + 'index.html');
+    await helpItem(page, 'Copy diagnostics (for support)');
+    await page.waitForFunction(() => !document.getElementById('abText').hidden);
+    await page.waitForFunction(() => document.getElementById('abVersion').textContent === 'version 2.0.1');
+    await context.close();
+  });
+
+  test('in a plain browser the stems line asks the helper server; the voice line has no status', async () => {
+    const { page, context } = await openEditor(session, { initScript: refuseClipboard });
+    let status = { status: 200, json: { available: true, device: 'cpu' } };
+    await context.route('**/api/stems/status', (route) => route.fulfill(status));
+    await page.goto(session.url + 'index.html');
+    const diagnostics = async () => {
+      await helpItem(page, 'Copy diagnostics (for support)');
+      await page.waitForFunction(() => !document.getElementById('aboutDlg').hidden && !document.getElementById('abText').hidden);
+      const text = await page.locator('#abText').textContent();
+      await page.click('#abClose');
+      return text.split('\n').filter((line) => /^(Sonavell|Stem separation|Voice tools)/.test(line));
+    };
+    assert.deepEqual(await diagnostics(), ['Sonavell (browser version)', 'Stem separation: installed (CPU)', 'Voice tools: n/a']);
+    status = { status: 404, body: 'Not found' };
+    assert.deepEqual((await diagnostics())[1], "Stem separation: couldn't check (404 Not Found)");
+    assert.equal(await page.locator('#abVersion').textContent(), '', 'no version in a browser');
+    await context.close();
+  });
+});
+
 describe('the example song', () => {
   test('four tracks timed by hand, markers, saved; the melody silent in bars 0 to 7, kicks where the recipe puts them', async () => {
     const { page, context, errors } = await openEditor(session);
@@ -166,6 +199,79 @@ describe('the example song', () => {
     assert.ok(song.melodyChorus > 0.1);
     assert.ok(song.kicks.every((p) => p > 0.5), `kicks: ${song.kicks}`);
     assert.ok(song.hatsOnly.every((p) => p < 0.4), `hi-hats alone: ${song.hatsOnly}`);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
+
+describe('the example song in an edited project', () => {
+  test('"Cancel" on the save question builds nothing: the tracks, markers, name and unsaved mark stay', async () => {
+    const { page, context, errors } = await openEditor(session);
+    await page.goto(session.url + 'index.html');
+    await page.waitForFunction(() => document.querySelector('#menubar button'));
+    await page.click('#btnAddTrack');
+    await page.locator('#timeline').focus();
+    await page.keyboard.press('m');
+    await page.waitForFunction(() => document.title === '\u2022 Untitled \u2014 Sonavell');
+    const finished = page.evaluate(async () => (await import('./app/chrome/example-song.js')).openExampleSong());
+    await page.locator('#saveDlg').waitFor({ state: 'visible' });
+    await page.click('#saveCancel');
+    await finished;
+    const kept = await page.evaluate(async () => {
+      const { state, editor } = await import('./app/arrange/model.js');
+      return { tracks: state.tracks.map((t) => t.name), markers: state.markers.length, clips: state.clips.length, bpm: state.bpm, name: editor.projectName, unsaved: editor.unsaved, sources: editor.sources.size };
+    });
+    assert.deepEqual(kept, { tracks: ['Track 1'], markers: 1, clips: 0, bpm: 120, name: 'Untitled', unsaved: true, sources: 0 });
+    assert.equal(await page.title(), '\u2022 Untitled \u2014 Sonavell', 'closing still warns');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
+
+describe('the shortcuts overlay', () => {
+  // Twelve tracks, taller together than the timeline, and a long song to scroll along.
+  const FIXTURE = {
+    tracks: Array.from({ length: 12 }, (_, i) => ({ id: `t${i}`, name: `T${i}`, color: '#4fb3ff' })),
+    sources: [{ id: 's', name: 'long.wav', seconds: 600, duration: 600, bpm: 120, beatmatch: true, analyzed: true }],
+    clips: [{ id: 'c1', trackId: 't0', sourceId: 's', startBeat: 0, offset: 0, length: 600, gain: 1 }],
+    view: { pxPerBeat: 40, scrollX: 400, scrollY: 100 },
+  };
+  // What a gesture changed in the view, in the overlay's words; a zoom keeps the spot under the
+  // mouse in place, so it scrolls along the axis it zooms.
+  const changed = (a, b) => {
+    const zoomed = a.pxPerBeat !== b.pxPerBeat;
+    const resized = a.heights.join() !== b.heights.join();
+    const moved = [];
+    if (zoomed) moved.push('zoom time');
+    if (a.scrollY !== b.scrollY && !resized) moved.push('scroll tracks');
+    if (a.scrollX !== b.scrollX && !zoomed) moved.push('scroll sideways');
+    if (resized) moved.push('track height');
+    return moved.join(' + ');
+  };
+
+  test('the wheel line says what each wheel gesture does', async () => {
+    const { page, context, errors } = await openEditor(session);
+    await page.goto(session.url + 'index.html');
+    await loadArrangement(page, FIXTURE);
+    await page.locator('#timeline').focus();
+    await page.keyboard.press('Shift+?');
+    const line = await page.locator('#help tr', { hasText: 'Mouse wheel / modifier + wheel' }).locator('td').nth(1).textContent();
+    const [plain, ...rest] = line.split(' · ');
+    const says = { '': plain.toLowerCase(), ...Object.fromEntries(rest.map((part) => part.split(': '))) };
+    await page.keyboard.press('Escape');
+
+    const box = await page.locator('#timeline').boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + 60);
+    for (const [gesture, keys, dx, dy] of [['', [], 0, 100], ['Ctrl', ['Control'], 0, 100], ['Ctrl+Shift', ['Control', 'Shift'], 0, 100],
+      ['Shift', ['Shift'], 0, 100], ['Alt', ['Alt'], 0, 100], ['Swipe sideways', [], 100, 0]]) {
+      const before = await viewState(page);
+      for (const key of keys) await page.keyboard.down(key);
+      await page.mouse.wheel(dx, dy);
+      for (const key of keys) await page.keyboard.up(key);
+      await page.waitForFunction((b) => import('./app/ui/view.js').then(({ view }) => view.pxPerBeat !== b.pxPerBeat || view.scrollX !== b.scrollX || view.scrollY !== b.scrollY)
+        .then(async (moved) => moved || (await import('./app/arrange/model.js')).state.tracks.some((t, i) => (t.height ?? null) !== b.heights[i])), before);
+      assert.equal(says[gesture], changed(before, await viewState(page)), `${gesture || 'the plain wheel'}`);
+    }
     assert.deepEqual(errors, []);
     await context.close();
   });

@@ -75,6 +75,10 @@ describe('the key dispatcher', () => {
     assert.equal(await requests(), start, 'Space is no longer play');
     await page.keyboard.press('Control+p');
     assert.ok(await requests() > start, 'Ctrl+P plays');
+    // and stops again, so that the cursor below is the playhead
+    await page.waitForFunction(async () => (await import('./app/arrange/model.js')).editor.playing);
+    await page.keyboard.press('Control+p');
+    await page.waitForFunction(async () => !(await import('./app/arrange/model.js')).editor.playing);
 
     await page.evaluate(async () => { (await import('./app/arrange/model.js')).editor.playhead = 2; });
     // Shift+1 on a layout where it types "&": the key code decides.
@@ -211,11 +215,12 @@ describe('the remembered pane sizes', () => {
     await page.goto(session.url + 'index.html');
     await loadArrangement(page, FIXTURE);
     const sizes = () => page.evaluate(() => ({
-      bottom: document.getElementById('bottom').getBoundingClientRect().height,
+      bottom: document.getElementById('bottom').style.getPropertyValue('--bottom-h'),
       header: document.getElementById('headers').getBoundingClientRect().width,
       stored: localStorage.getItem('corvessa:headerW'),
     }));
-    assert.deepEqual(await sizes(), { bottom: 900 - 260, header: 200, stored: '90' });
+    // The height asked for; the panel itself gives way to the arranger's room for two tracks.
+    assert.deepEqual(await sizes(), { bottom: `${900 - 260}px`, header: 200, stored: '90' });
     const handle = await page.locator('#hdrResize').boundingBox();
     const y = handle.y + handle.height / 2;
     await page.mouse.move(handle.x + 2, y);

@@ -39,6 +39,27 @@ const menuLabels = (page) => page.$$eval('#ctxMenu > .item .text', (els) => els.
 const bar = (page, name) => page.locator('#menubar button', { hasText: new RegExp(`^${name}$`) });
 
 describe('the menu bar', () => {
+  test('"Open recent…" opens its list under File, "Choose the microphone…" under Play', async () => {
+    const shell = () => {
+      localStorage.setItem('corvessa:recent', JSON.stringify([{ path: '/home/u/Music/Sets/Gig.corvessa', at: 1 }]));
+      window.__SHELL__ = { core: { invoke: async (command) => (command === 'file_info' ? { size: 10, modified: 1 } : command === 'navigation_settings_read' ? { path: '/p', data: null } : null) } };
+    };
+    const { page, context, errors } = await editorWith(FIXTURE, { initScript: `(${shell})()` });
+    for (const [menu, item, first] of [['File', 'Open recent…', 'Gig'], ['Play', 'Choose the microphone…', 'Default input (system setting)']]) {
+      await bar(page, menu).click();
+      await page.locator('#ctxMenu > .item', { hasText: item }).click();
+      await page.waitForFunction((label) => !document.getElementById('ctxMenu').hidden && document.querySelector('#ctxMenu .item .text')?.textContent === label, first);
+      const button = await bar(page, menu).boundingBox();
+      const list = await page.locator('#ctxMenu').boundingBox();
+      // A menu keeps 4 px inside the window.
+      assert.ok(Math.abs(list.x - Math.max(4, button.x)) < 2, `${item} at the ${menu} button's left: ${list.x} vs ${button.x}`);
+      assert.ok(list.y >= button.y + button.height && list.y <= button.y + button.height + 6, `${item} just under the ${menu} button: ${list.y}`);
+      await page.mouse.click(5, 600);
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('opens on press, follows the mouse along the bar, closes on a second press', async () => {
     const { page, context, errors } = await editorWith();
     assert.deepEqual(await page.$$eval('#menubar button', (bs) => bs.map((b) => b.textContent)), ['File', 'Edit', 'Clip', 'Track', 'Vocal', 'AI', 'Tempo', 'Play', 'View', 'Help']);
@@ -205,7 +226,7 @@ describe('the properties panel', () => {
     await context.close();
   });
 
-  test('the clip gain slider: one undo step per slide, silence at the bottom, a double-click for 0 dB', async () => {
+  test('the clip gain slider: one undo step per slide and per double-click, silence at the bottom, a double-click for 0 dB', async () => {
     const { page, context } = await editorWith();
     await select(page, ['c1']);
     const depth = () => page.evaluate(async () => (await import('./app/arrange/undo.js')).undoStack.length);
@@ -221,12 +242,14 @@ describe('the properties panel', () => {
     assert.equal(await gain(), 0);
     assert.equal(await page.locator('#pGainV').textContent(), '-Inf dB');
     assert.equal(await depth(), before + 1, 'one step for the whole slide');
-    await page.locator('#pGain').dispatchEvent('dblclick');
+    // A real double-click away from the thumb: its first click already moves the gain.
+    await page.mouse.dblclick(box.x + box.width * 0.25, box.y + box.height / 2);
     assert.equal(await gain(), 1);
     assert.equal(await page.locator('#pGainV').textContent(), '0.0 dB');
     assert.equal(await page.locator('#pGain').inputValue(), '0');
+    assert.equal(await depth(), before + 2, 'one step for the whole double-click');
     await page.evaluate(async () => (await import('./app/arrange/undo.js')).undo());
-    assert.equal(await gain(), 0, 'the double-click was its own step');
+    assert.equal(await gain(), 0, 'one undo goes back to before the double-click');
     await context.close();
   });
 });

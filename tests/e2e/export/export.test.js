@@ -78,10 +78,12 @@ async function rendered(page, rate, a = 0, b = 16) {
   return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
 }
 
-// Runs the dialog with `choices` (select id -> value) and answers the report.
-async function runExport(page, choices, { fileName } = {}) {
+// Runs the dialog with `choices` (select id -> value) and the boxes of `check` ticked, and
+// answers the report.
+async function runExport(page, choices, { fileName, check = [] } = {}) {
   await page.click('#btnExport');
   for (const [id, value] of Object.entries(choices)) await page.selectOption(`#${id}`, value);
+  for (const box of check) await page.check(box);
   if (fileName !== undefined) await page.fill('#exName', fileName);
   await page.click('#exGo');
   await page.waitForFunction(() => document.querySelector('#exportDlg').hidden || document.querySelector('#exProgress').textContent.startsWith('Export failed'), null, { timeout: 60000 });
@@ -291,6 +293,73 @@ test('a failed export removes its file and says why; clips without audio are rep
   await page.click('#exGo');
   await page.waitForFunction(() => document.querySelector('#exportDlg').hidden, null, { timeout: 60000 });
   assert.match(await page.locator('#toast').textContent(), /^Exported broken\.wav \(\d\.\d MB\) \u2014 1 clip has no audio$/);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// Presses Measure loudness with the dialog open and answers the result line once it is there.
+async function measured(page) {
+  await page.click('#exMeasure');
+  await page.waitForFunction(() => !document.querySelector('#exMeasure').disabled && document.querySelector('#exMeasureOut').textContent !== 'Measuring\u2026');
+  return page.locator('#exMeasureOut').textContent();
+}
+
+test('Measure loudness reports the render at 44.1 kHz, what mastering would do, clipping, silence and a failure', async () => {
+  const { page, context, errors } = await exportEditor();
+  // what the page's own meters make of the same render
+  const expected = await page.evaluate(async () => {
+    const { renderMix } = await import('./app/export/render-mix.js');
+    const { DSP } = await import('./dsp.js');
+    const mix = await renderMix(44100, 0, 16);
+    const channels = [mix.getChannelData(0), mix.getChannelData(1)];
+    return { lufs: DSP.measureLufs(channels, 44100), peak: 20 * Math.log10(DSP.truePeak(channels) + 1e-12) };
+  });
+  const now = `Mix now: ${expected.lufs.toFixed(1)} LUFS, peak ${expected.peak.toFixed(1)} dBTP`;
+  await page.click('#btnExport');
+  await page.selectOption('#exRate', '48000');
+  assert.equal(await measured(page), now, 'measured at 44.1 kHz whatever rate is chosen');
+  await page.selectOption('#exMaster', 'stream');
+  const louder = -14 - expected.lufs;
+  assert.equal(await measured(page), `${now} \u00b7 mastering will make it ${Math.abs(louder).toFixed(1)} dB ${louder > 0 ? 'louder' : 'quieter'}`);
+  await page.evaluate(async (lufs) => {
+    const { MASTER_TARGETS } = await import('./app/export/master.js');
+    MASTER_TARGETS.stream.lufs = lufs + 0.1;
+  }, expected.lufs);
+  assert.equal(await measured(page), `${now} \u00b7 mastering will make it about the same loudness`);
+
+  await page.evaluate(async () => {
+    const { state } = await import('./app/arrange/model.js');
+    Object.assign(state.master, { volume: 2, limiter: false });
+    state.tracks[0].volume = 3;
+  });
+  assert.match(await measured(page), /^Mix now: -?\d+\.\d LUFS, peak \d+\.\d dBTP \(clipping\) \u00b7 /);
+  await page.evaluate(async () => { for (const t of (await import('./app/arrange/model.js')).state.tracks) t.mute = true; });
+  assert.equal(await measured(page), 'The mix is silent.');
+  await page.evaluate(() => { window.OfflineAudioContext = function Broken() { throw new Error('no audio engine'); }; });
+  assert.equal(await measured(page), "Couldn't measure: no audio engine");
+  assert.equal(await page.locator('#exMeasure').isDisabled(), false);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('Normalize scales the mix so its loudest peak is at -0.3 dBFS; mastering leaves it alone', async () => {
+  const { page, context, errors } = await exportEditor();
+  const render = await rendered(page, RATE);
+  let peak = 0;
+  for (const v of render) peak = Math.max(peak, Math.abs(v));
+  await runExport(page, { exFormat: 'wav', exBits: '32' }, { fileName: 'loudest', check: ['#exNormalize'] });
+  const file = decoded(await saveFile(page, 'loudest.wav'));
+  const gain = 10 ** (-0.3 / 20) / peak;
+  assert.ok(largestDifference(file, render.map((v) => Math.fround(v * gain))) <= 1e-7, 'every sample scaled by one gain');
+  let filePeak = 0;
+  for (const v of file) filePeak = Math.max(filePeak, Math.abs(v));
+  assert.ok(Math.abs(20 * Math.log10(filePeak) + 0.3) < 1e-4, `peak at ${20 * Math.log10(filePeak)} dBFS`);
+  assert.equal(await page.locator('#exNormalize').isDisabled(), false);
+  await page.click('#btnExport');
+  await page.selectOption('#exMaster', 'stream');
+  assert.equal(await page.locator('#exNormalize').isDisabled(), true, 'mastering sets the level itself');
+  assert.equal(await page.getAttribute('#exNormalizeLabel', 'title'), "Mastering sets the level — Normalize isn't needed");
+  await page.click('#exCancel');
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -41,6 +41,39 @@ describe('a render split over several contexts', () => {
     equalRenders(r, 'solo and mute', true);
   });
 
+  test('takes the master volume and limiter at its start: a fader moved while the groups render changes nothing', async () => {
+    const r = await page.evaluate(async (rate) => {
+      const { state } = await import('/app/arrange/model.js');
+      const { renderTracks } = await import('/app/export/offline-render.js');
+      const kept = state.master;
+      const render = (during) => {
+        state.master = { volume: 0.5, limiter: false };
+        const rendering = renderTracks(rate, rate * 4, 0, 8, { master: true, contexts: 4 });
+        during();
+        return rendering;
+      };
+      try {
+        const still = await render(() => {});
+        const moved = await render(() => Object.assign(state.master, { volume: 2, limiter: true }));
+        let diff = 0;
+        let peak = 0;
+        for (let c = 0; c < 2; c++) {
+          const x = still.getChannelData(c);
+          const y = moved.getChannelData(c);
+          for (let i = 0; i < x.length; i++) {
+            diff = Math.max(diff, Math.abs(x[i] - y[i]));
+            peak = Math.max(peak, Math.abs(x[i]));
+          }
+        }
+        return { diff, peak };
+      } finally {
+        state.master = kept;
+      }
+    }, RATE);
+    assert.ok(r.peak > 0.2, `loud enough to matter: ${r.peak}`);
+    assert.ok(r.diff < 1e-6, `the moved fader reached the render: ${r.diff}`);
+  });
+
   test('with every track silenced it renders silence', async () => {
     const tracks = Object.fromEntries(MIXED.tracks.map((t) => [t.id, { mute: true }]));
     const r = await compare({ a: 0, b: 8, master: true, contexts: 4, tracks });

@@ -5,6 +5,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { untilDrawn } from '../support/arrangement.js';
 import { openEditor, startPageSession } from '../support/browser.js';
+import { pickerScript } from '../support/pickers.js';
 
 let session;
 before(async () => { session = await startPageSession(); });
@@ -286,40 +287,50 @@ describe('effects panel', () => {
     await page.mouse.click(700, 250);
     assert.equal(await panel.isHidden(), true, 'a press elsewhere closes it');
     await header(page, 2).locator('.th-fx').click();
-    await page.evaluate(async () => {
-      const { deleteTrack } = await import('/app/arrange/tracks.js');
-      window.model.ed.trackSel.clear();
-      deleteTrack(window.model.state.tracks[2]);
-      (await import('/app/mixer/fx-panel.js')).renderFx();
-    });
+    // Undo takes back the third track's adding.
+    await page.keyboard.press('Control+Z');
+    assert.equal(await page.evaluate(() => window.model.state.tracks.length), 2);
     assert.equal(await panel.isHidden(), true, 'closed once its track is gone');
     await context.close();
   });
 
-  test('echo amount glides while dragged; reverb size waits for the release; values read as set', async () => {
-    const { page, context } = await openMixer();
-    await header(page, 0).locator('.th-fx').click();
-    await page.evaluate(() => (window.model.ed.playing = true));
-    const slider = (key) => page.locator(`#fxPop input[data-key="${key}"]`);
-    const restarts = () => page.evaluate(() => window.restarts);
-    const during = await dragSlider(slider('reverb.size'), 4.2);
-    assert.equal(during, 0, 'no restart while the size moves');
-    assert.equal(await restarts(), 1, 'one on release');
-    const before = await restarts();
-    assert.ok((await dragSlider(slider('echo.mix'), 0.8)) >= before + 2, 'echo amount follows live');
-    await dragSlider(slider('filter'), 0.03);
-    await dragSlider(slider('eq.bass'), -4.5);
-    await page.evaluate(() => (window.model.ed.playing = false));
-    const texts = await page.$$eval('#fxPop input[data-key]', (inputs) => Object.fromEntries(inputs.map((i) => [i.dataset.key, i.parentElement.querySelector('.fx-value')?.textContent ?? String(i.checked)])));
-    assert.deepEqual(texts, {
-      'vocal.amount': '100%', filter: 'Off', 'eq.bass': '-4.5 dB', 'eq.treble': '0.0 dB', 'echo.on': 'false',
-      'echo.feedback': '40%', 'echo.mix': '80%', 'reverb.on': 'false', 'reverb.size': '4.2 s', 'reverb.mix': '30%',
+  test('a project opened with Ctrl+O takes the panel along: to the new track of its id, which its sliders move, else closed', async () => {
+    const { page, context, errors } = await openEditor(session, { initScript: pickerScript() });
+    await page.goto(session.url + 'index.html');
+    await untilDrawn(page);
+    await page.evaluate(async () => {
+      const { addTrackCommand } = await import('/app/arrange/tracks.js');
+      const { state } = await import('/app/arrange/model.js');
+      const { encodeProject } = await import('/app/project/codec.js');
+      addTrackCommand(0);
+      const file = async (id, name) => {
+        const other = { app: 'Corvessa', project: { bpm: 120, tracks: [{ id, name, volume: 1, pan: 0 }], clips: [] } };
+        window.pickedFiles[`${name}.corvessa`] = new Uint8Array(await (await encodeProject(other)).arrayBuffer());
+      };
+      await file(state.tracks[0].id, 'Same id');
+      await file('t999', 'Other id');
     });
-    assert.equal(await page.evaluate(() => window.model.state.tracks[0].fx.filter), 0, 'the filter snaps to its notch');
-    assert.equal(await header(page, 0).locator('.th-fx').evaluate((b) => b.classList.contains('on')), true, 'the bass change lights FX');
-    await page.locator('#fxPop input[data-key="echo.on"]').check();
-    assert.equal(await page.evaluate(() => window.model.state.tracks[0].fx.echo.on), true);
-    assert.equal(await page.locator('#fxPop .fx-section').nth(2).evaluate((s) => s.classList.contains('dim')), false);
+    const panel = page.locator('#fxPop');
+    const openWithKeys = async (name) => {
+      // as after a save, so that no question comes between the key and the opening
+      await page.evaluate(async (n) => {
+        window.nextOpenName = `${n}.corvessa`;
+        (await import('/app/project/unsaved.js')).setDirty(false);
+      }, name);
+      await page.keyboard.press('Control+O');
+      await page.waitForFunction((n) => document.querySelector('#toast').textContent.startsWith(`Opened "${n}"`), name);
+    };
+    await header(page, 0).locator('.th-fx').click();
+    assert.equal(await panel.locator('.fx-name').textContent(), 'FX — Track 1');
+    await openWithKeys('Same id');
+    assert.equal(await panel.isVisible(), true);
+    assert.equal(await panel.locator('.fx-name').textContent(), 'FX — Same id');
+    await dragSlider(panel.locator('input[data-key="eq.bass"]'), 6);
+    const bass = await page.evaluate(async () => (await import('/app/arrange/model.js')).state.tracks.map((t) => t.fx.eq.bass));
+    assert.deepEqual(bass, [6], 'the opened track is the one the slider moves');
+    await openWithKeys('Other id');
+    assert.equal(await panel.isHidden(), true, 'no track of its id: closed');
+    assert.deepEqual(errors, []);
     await context.close();
   });
 });

@@ -49,3 +49,10 @@ export async function openEditor(session, { initScript, viewport = { width: 1440
   });
   return { context, page, errors };
 }
+
+// The editor's modules without the editor: a blank page of the same origin, failing on errors.
+export async function openBlankPage(session) {
+  const editor = await openEditor(session);
+  await editor.page.goto(session.url + 'blank.html');
+  return editor;
+}

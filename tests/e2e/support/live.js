@@ -4,10 +4,13 @@ import { openEditor } from './browser.js';
 import { untilStarted } from './arrangement.js';
 
 // Opens index.html; `clock` installs Playwright's fake clock first (timers, frames and
-// performance.now then move only when the test says so; the audio clock runs on).
-export async function openLiveEditor(session, { clock = false } = {}) {
-  const editor = await openEditor(session);
+// performance.now then move only when the test says so; the audio clock runs on); `initScript`
+// runs before the page's own scripts and `beforeLoad(page)` before the page is asked for, for
+// routes.
+export async function openLiveEditor(session, { clock = false, initScript, beforeLoad } = {}) {
+  const editor = await openEditor(session, { initScript });
   if (clock) await editor.page.clock.install();
+  await beforeLoad?.(editor.page);
   await editor.page.goto(session.url + 'index.html');
   await untilStarted(editor.page);
   // The page's modules, reachable from plain functions as `window.m`, and `until(ok)`, which

@@ -1,8 +1,8 @@
 // A fake page API for the voice tools: records every command with its headers and answers the
-// voice commands from `window.__voiceAnswers`, after `window.__voiceDelays[command]` ms when set.
+// voice commands from `window.__voiceAnswers` (a value, or a function of the headers), after `window.__voiceDelays[command]` ms when set.
 // Results read by path are a second of a quiet tone as a WAV file, unless listed in
-// `window.__unreadable`. A command in `window.__voiceFailures` fails with that message, as the
-// host's failures do.
+// `window.__unreadable`, or bytes that are no audio when listed in `window.__undecodable`. A
+// command in `window.__voiceFailures` fails with that message, as the host's failures do.
 export function voiceShell() {
   const wav = () => {
     const rate = 8000;
@@ -20,6 +20,7 @@ export function voiceShell() {
   window.__voiceAnswers = {};
   window.__voiceDelays = {};
   window.__unreadable = [];
+  window.__undecodable = [];
   window.__voiceFailures = {};
   window.__SHELL__ = {
     core: {
@@ -28,13 +29,14 @@ export function voiceShell() {
         window.__calls.push({ command, headers });
         if (command === 'stem_by_path') {
           if (window.__unreadable.includes(payload.path)) throw new Error('gone');
-          return wav();
+          return window.__undecodable.includes(payload.path) ? new TextEncoder().encode('no audio here').buffer : wav();
         }
         if (command === 'navigation_settings_read') return { path: '/nav.json', data: null };
         const delay = window.__voiceDelays[command];
         if (delay) await new Promise((resolve) => setTimeout(resolve, delay));
         if (command in window.__voiceFailures) throw window.__voiceFailures[command];
-        return window.__voiceAnswers[command] ?? null;
+        const answer = window.__voiceAnswers[command];
+        return (typeof answer === 'function' ? answer(headers) : answer) ?? null;
       },
     },
   };

@@ -25,7 +25,6 @@ describe('the editing controls of the page', () => {
     await page.evaluate(async () => { (await import('./app/arrange/model.js')).editor.playhead = 3; });
     await page.fill('#bpmInput', '128');
     await page.locator('#bpmInput').press('Enter');
-    await page.locator('#bpmInput').blur();
     let now = await read(page);
     assert.deepEqual([now.bpm, now.tempos], [120, [128]], 'the change in force at the cursor, not the start tempo');
 
@@ -44,6 +43,66 @@ describe('the editing controls of the page', () => {
     assert.equal((await read(page)).playhead, 0);
     await page.click('#btnNextEdit');
     assert.equal((await read(page)).playhead, 4);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('the tempo field: Enter sets the tempo and leaves the field, so Space plays; Escape takes the typing back; an empty entry changes nothing', async () => {
+    const { page, context, errors } = await openEditor(session);
+    await page.goto(session.url + 'index.html');
+    await loadArrangement(page, { tracks: [{ id: 't0', name: 'Track 1', color: '#4fb3ff' }], sources: [], clips: [] });
+    const field = () => page.evaluate(async () => ({
+      shown: document.querySelector('#bpmInput').value,
+      focused: document.activeElement === document.querySelector('#bpmInput'),
+      bpm: (await import('./app/arrange/model.js')).state.bpm,
+      undo: (await import('./app/arrange/undo.js')).undoStack.length,
+    }));
+    const retype = async (keys) => {
+      await page.click('#bpmInput');
+      await page.keyboard.press('Control+A');
+      for (const key of keys) await page.keyboard.press(key);
+    };
+    await retype(['1', '2', '8', 'Enter']);
+    assert.deepEqual(await field(), { shown: '128', focused: false, bpm: 128, undo: 1 });
+    const requests = () => page.evaluate(async () => (await import('./app/audio/playback.js')).playback.playRequest);
+    const before = await requests();
+    await page.keyboard.press('Space');
+    assert.ok(await requests() > before, 'the next Space plays');
+    await page.keyboard.press('Space');
+
+    await retype(['9', '0', 'Escape']);
+    assert.deepEqual(await field(), { shown: '128', focused: false, bpm: 128, undo: 1 }, 'Escape keeps the tempo');
+    // A number field sends an empty text for an empty entry and for one it cannot read.
+    for (const keys of [['Backspace', 'Enter'], ['Delete', 'Tab']]) {
+      await retype(keys);
+      assert.deepEqual(await field(), { shown: '128', focused: false, bpm: 128, undo: 1 }, keys.join('+'));
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a tempo change double-clicked inside a ramp lands on the ramp and glides too: no beat moves', async () => {
+    const { page, context, errors } = await openEditor(session);
+    await page.goto(session.url + 'index.html');
+    await loadArrangement(page, {
+      tracks: [{ id: 't0', name: 'Track 1', color: '#4fb3ff' }], sources: [], clips: [],
+      tempos: [{ id: 'tm1', beat: 4, bpm: 100 }, { id: 'tm2', beat: 12, bpm: 140, ramp: true }],
+      view: { pxPerBeat: 40, scrollX: 0 },
+    });
+    const times = () => page.evaluate(async () => {
+      const { beatToSec } = await import('./app/arrange/tempo-map.js');
+      return [6, 8, 10, 12, 16].map(beatToSec);
+    });
+    const before = await times();
+    const ruler = await page.locator('#ruler').boundingBox();
+    // The tempo row is the ruler's second row of flags.
+    await page.mouse.dblclick(ruler.x + 8 * 40, ruler.y + 24);
+    await page.waitForSelector('input.flag-edit');
+    await page.keyboard.press('Escape');
+    const added = await page.evaluate(async () => (await import('./app/arrange/model.js')).state.tempos.find((t) => t.beat === 8));
+    assert.deepEqual([added?.bpm, added?.ramp], [120, true]);
+    const after = await times();
+    after.forEach((t, i) => assert.ok(Math.abs(t - before[i]) < 1e-9, `beat ${[6, 8, 10, 12, 16][i]}: ${t} s, was ${before[i]} s`));
     assert.deepEqual(errors, []);
     await context.close();
   });

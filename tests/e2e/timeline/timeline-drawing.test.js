@@ -83,7 +83,8 @@ describe('the timeline drawn from a known arrangement', () => {
       ['cursor', 600, 315, hex('#ff5f6d')],
       ['marker line (dash on)', 320, 314, over(hex('#e8913a'), BG, 0.55)],
       ['time selection outline', 800, 315, BLUE],
-      ['time selection fill', 840, 315, over(BLUE, BG, 0.13)],
+      // below the last lane and above the selection's bottom outline
+      ['time selection fill', 840, 313, over(BLUE, BG, 0.13)],
       ['loop band', 1000, 315, over(hex('#ffb547'), BG, 0.07)],
     ];
     for (const [what, x, y, color] of cases) near(await pixel('timeline', x, y), color, what);

@@ -141,6 +141,38 @@ describe('navigating the timeline', () => {
     await context.close();
   });
 
+  test('a jump scrolls only when the cursor leaves the screen; keyboard zoom keeps an on-screen cursor still, else the middle', async () => {
+    const { page, context, size, errors } = await editorWith(SONG);
+    await resetView(page);
+    await page.locator('#timeline').focus();
+    const cursorX = () => page.evaluate(async () => {
+      const { beatToX } = await import('./app/ui/geometry.js');
+      return beatToX((await import('./app/arrange/model.js')).editor.playhead);
+    });
+    await page.keyboard.press('End');
+    let v = await viewState(page);
+    close(v.scrollX, 64 * 24 - 0.2 * size.width, 'the end of the song a fifth in from the left');
+    await page.keyboard.press('ArrowLeft');
+    assert.equal((await viewState(page)).scrollX, v.scrollX, 'a beat on screen does not scroll');
+    await page.keyboard.press('Home');
+    assert.equal((await viewState(page)).scrollX, 0);
+
+    await page.evaluate(async () => { (await import('./app/arrange/model.js')).editor.playhead = 10; });
+    const before = await cursorX();
+    await page.keyboard.press('ArrowUp');
+    v = await viewState(page);
+    close(v.pxPerBeat, 24 * 1.4, 'zoomed in');
+    close(await cursorX(), before, 'the cursor stays where it was on screen');
+
+    await resetView(page, { scrollX: 40 * 24 });
+    const middleBeat = (40 * 24 + size.width / 2) / 24;
+    await page.keyboard.press('ArrowUp');
+    v = await viewState(page);
+    close((v.scrollX + size.width / 2) / v.pxPerBeat, middleBeat, 'with the cursor off screen the middle stays');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('fit commands, zoom limits and Back view', async () => {
     const { page, context, size } = await editorWith(SONG);
     await resetView(page);

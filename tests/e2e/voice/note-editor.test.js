@@ -18,10 +18,12 @@ const FIXTURE = {
   sources: [
     { id: 's', name: 'take.wav', path: 'take.wav', seconds: 4, bpm: 120, beatmatch: false },
     { id: 'm', name: 'Backing.mp3', path: 'Backing.mp3', seconds: 4, bpm: 120, beatmatch: false, key: { pc: 9, mode: 'minor' } },
+    { id: 's2', name: 'second take.wav', path: 'second take.wav', seconds: 4, bpm: 120, beatmatch: false },
   ],
   clips: [
     { id: 'c1', trackId: 't0', sourceId: 's', startBeat: 0, offset: 0.5, length: 2, gain: 1 },
     { id: 'c2', trackId: 't1', sourceId: 'm', startBeat: 0, offset: 0, length: 4, gain: 1 },
+    { id: 'c3', trackId: 't0', sourceId: 's2', startBeat: 16, offset: 0.5, length: 2, gain: 1 },
   ],
 };
 const pitch = Array.from({ length: 300 }, (_, f) => (f >= 60 && f < 120 ? 63.7 : f >= 150 && f < 220 ? 67 : 0));
@@ -50,7 +52,7 @@ async function openNotes() {
     const { editor } = await import('./app/arrange/model.js');
     const buffer = new AudioBuffer({ length: 8000 * 4, sampleRate: 8000, numberOfChannels: 1 });
     buffer.getChannelData(0).forEach((_, i, d) => { d[i] = 0.3 * Math.sin(i * 0.2); });
-    for (const id of ['s', 'm']) editor.sources.get(id).buffer = buffer;
+    for (const id of ['s', 'm', 's2']) editor.sources.get(id).buffer = buffer;
   }, ANALYSIS);
   await page.locator('#timeline').click({ button: 'right', position: { x: 20, y: 60 } });
   await page.locator('#ctxMenu > .item', { hasText: /^Vocal\b/ }).first().hover();
@@ -111,6 +113,61 @@ test('note editor: analyse, double-click onto the note, drag onto a key note, un
   });
   assert.deepEqual(placed.names, ['Vocal', 'Edited notes', 'Music']);
   assert.equal(placed.toast, '2 notes moved — the edited vocal is on a new track under the original');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// Opens the editor on a clip as its Vocal menu does; the analysis answer comes after `delayMs`.
+// Resolves once the tool was asked, with the opening still under way.
+const openOn = (page, clipId, delayMs) => page.evaluate(async ([id, ms]) => {
+  const { state } = await import('./app/arrange/model.js');
+  const { openNoteEditor } = await import('./app/voice/note-editor.js');
+  window.__voiceDelays.voice_tool = ms;
+  const asked = window.__calls.length;
+  window.__opening = openNoteEditor(state.clips.find((c) => c.id === id));
+  while (!window.__calls.slice(asked).some((c) => c.command === 'voice_tool')) await new Promise((r) => setTimeout(r, 5));
+}, [clipId, delayMs]);
+const shown = (page) => page.evaluate(async () => {
+  const { note } = await import('./app/voice/note-state.js');
+  return { name: document.getElementById('neName').textContent, clip: note.ed?.clip.id ?? null, open: !document.getElementById('noteDlg').hidden };
+});
+
+test('an analysis that comes in after the editor was reopened on another clip is dropped', async () => {
+  const { page, context, errors } = await openNotes();
+  await page.click('#neCancel');
+  await openOn(page, 'c1', 1500);
+  await openOn(page, 'c3', 0);
+  await page.evaluate(() => window.__opening);
+  assert.deepEqual(await shown(page), { name: 'second take', clip: 'c3', open: true });
+  // the first clip's answer, when it comes, leaves the second clip's notes alone
+  await page.evaluate(async () => {
+    while (window.__calls.filter((c) => c.command === 'voice_tool').length < 3) await new Promise((r) => setTimeout(r, 5));
+    await new Promise((r) => setTimeout(r, 1600));
+  });
+  assert.deepEqual(await shown(page), { name: 'second take', clip: 'c3', open: true });
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('an Apply that finishes after the editor was reopened on another clip places its result and leaves that editor open', async () => {
+  const { page, context, errors } = await openNotes();
+  await page.keyboard.press('Control+a');
+  await page.keyboard.press('ArrowUp');
+  // analyses answered at once, the re-singing late
+  await page.evaluate((analysis) => {
+    window.__voiceAnswers.voice_tool = (headers) => (headers.mode === 'json' ? analysis : { path: '/m/Clean-up/take - notes edited.wav', done: {} });
+    window.__voiceDelays.voice_tool = 1500;
+  }, ANALYSIS);
+  await page.click('#neApply');
+  await page.waitForFunction(() => window.__calls.filter((c) => c.command === 'voice_tool').length === 2);
+  await page.click('#neCancel');
+  await openOn(page, 'c3', 0);
+  await page.evaluate(() => window.__opening);
+  // the Apply ends with its message, or by closing the editor
+  await page.waitForFunction(() => / moved — /.test(document.querySelector('#toast').textContent) || document.getElementById('noteDlg').hidden);
+  assert.ok(await page.evaluate(async () => (await import('./app/arrange/model.js')).state.tracks.some((t) => t.name === 'Edited notes')));
+  assert.deepEqual(await shown(page), { name: 'second take', clip: 'c3', open: true });
+  assert.equal(await page.locator('#neApply').isDisabled(), false, 'the second clip can be applied');
   assert.deepEqual(errors, []);
   await context.close();
 });

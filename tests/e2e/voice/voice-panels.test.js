@@ -233,6 +233,24 @@ test('harmonies: four voices on four tracks under the lead, one undo step, an un
   await context.close();
 });
 
+test('harmonies: a file that reads but does not decode fails the run with nothing placed and no undo step', async () => {
+  const files = [
+    { voice: '3up', label: '3rd above', path: '/m/Harmonies/v - 3rd above.wav' },
+    { voice: '3down', label: '3rd below', path: '/m/Harmonies/v - broken.wav' },
+  ];
+  const { page, context } = await openDesktopEditor({ voice_harmony: { files } });
+  await page.evaluate(() => window.__undecodable.push('/m/Harmonies/v - broken.wav'));
+  const before = await arrangement(page);
+  await menuPath(page, 'Vocal', 'Add harmonies');
+  await page.click('#hmGo');
+  await page.waitForFunction(() => /^Making harmonies failed: /.test(document.querySelector('#hmProgress').textContent));
+  const a = await arrangement(page);
+  assert.deepEqual([a.tracks.map((t) => t.name), a.clips.length, a.steps], [before.tracks.map((t) => t.name), before.clips.length, 0]);
+  assert.equal(await page.locator('#headersInner .thead').count(), 2, 'the headers show the two tracks there are');
+  assert.equal(await page.locator('#harmDlg').isVisible(), true);
+  await context.close();
+});
+
 test('clean-up with everything left alone calls nothing; a run lists the report in its toast', async () => {
   const { page, context, errors } = await openDesktopEditor({
     voice_tool: { path: '/m/Clean-up/Song - Vocals - clean.wav', done: { breaths_lowered: 2, clicks_fixed: 1 } },

@@ -78,6 +78,12 @@ TEST_F(StemsStatus, FormsOfTheStatus) {
   addons::clear_stems_status_cache();
   EXPECT_EQ(addons::stems_addon_status()["available"], false);
 
+  write_text(resources / "separate.py", "import time; time.sleep(600)");
+  setenv("SONAVELL_TOOL_STALL_SECONDS", "0.3", 1);
+  EXPECT_EQ(addons::stems_addon_status()["reason"],
+            "Demucs check failed: The tool stopped answering");
+  EXPECT_FALSE(addon_tool_running());
+
   fs::remove(addon_home() / "venv" / "bin" / "python");
   write_text(addon_home() / "venv" / "bin" / "python", "");
   EXPECT_EQ(addons::stems_addon_status()["reason"], "Demucs check failed: Permission denied");

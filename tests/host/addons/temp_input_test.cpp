@@ -30,6 +30,31 @@ TEST_F(TempInputs, PrivateUniqueFilesGoneWithTheirOwner) {
   EXPECT_EQ(files_in_temp(), 0u);
 }
 
+TEST_F(TempInputs, ANewInputRemovesTheStaleInputsOfAKilledHostOnly) {
+  const struct {
+    const char* name;
+    bool removed;
+  } cases[] = {
+      {"corvessa-tool-Ab3dE9.wav", true},
+      // A separation's input.
+      {"corvessa-1a2b3c4d-Ab3dE9.wav", true},
+      // A save's form, never made in the temporary folder.
+      {"corvessa-Ab3dE9.tmp", false},
+      {"corvessa-My Song.wav", false},
+      {"corvessa-Tool-Ab3dE9.wav", false},
+  };
+  for (const auto& c : cases) {
+    home_test::write_text(temp / c.name, "left");
+    fs::last_write_time(temp / c.name, fs::file_time_type::clock::now() - std::chrono::hours(25));
+  }
+  home_test::write_text(temp / "corvessa-harm-Fresh1.wav", "a running harmony's");
+
+  const addons::TempInput input = addons::TempInput::write("voice-", {'x'});
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(temp / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(fs::exists(temp / "corvessa-harm-Fresh1.wav"));
+  EXPECT_TRUE(fs::exists(input.path()));
+}
+
 TEST_F(TempInputs, UnwritableTemporaryFolderIsASystemError) {
   setenv("TMPDIR", (root / "missing").c_str(), 1);
   EXPECT_THROW(addons::TempInput::write("tool-", {'x'}), std::system_error);

@@ -170,17 +170,20 @@ TEST_F(ScanFolder, AnEmptyFolderAnswersAnEmptyListAndAFileIsNoFolder) {
   }
 }
 
-TEST(PickFolder, UsesTheDefaultTitleAndAnswersThePathOrNull) {
+TEST(PickFolder, UsesTheDefaultTitleAndAnswersThePathOrNullWhenNoneIsText) {
   FakeDialogs dialogs;
   host::set_platform(dialogs);
   dialogs.answer = "/home/me/Music";
-  EXPECT_EQ(pick_folder(std::nullopt), "/home/me/Music");
+  EXPECT_EQ(pick_folder(std::nullopt, std::nullopt, std::nullopt), "/home/me/Music");
   EXPECT_EQ(dialogs.title, "Choose a music folder");
   dialogs.answer = std::nullopt;
-  EXPECT_EQ(pick_folder("Choose the export folder"), nullptr);
+  EXPECT_EQ(pick_folder("Choose the export folder", std::nullopt, std::nullopt), nullptr);
   EXPECT_EQ(dialogs.title, "Choose the export folder");
+  dialogs.answer = "/home/me/M\xC3\xBCsik";
+  EXPECT_EQ(pick_folder(std::nullopt, std::nullopt, std::nullopt), "/home/me/M\xC3\xBCsik");
+  // A Latin-1 name: written as text it would name another folder.
   dialogs.answer = "/home/me/M\xFCsik";
-  EXPECT_EQ(pick_folder(std::nullopt), "/home/me/M\xEF\xBF\xBDsik");
+  EXPECT_EQ(pick_folder(std::nullopt, std::nullopt, std::nullopt), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Saving the page's bytes, file information, copying into a folder and the open and save
 // dialogs, on real temporary trees.
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 
 #include <csignal>
 
@@ -78,6 +82,32 @@ TEST_F(SaveFile, FailsWithItsMessages) {
     EXPECT_EQ(failure_of([&] { save_file(save_request(c.header, c.body)); }), c.failure);
   }
   EXPECT_EQ(contents(at("plain")), "a file");
+  EXPECT_EQ(temporaries_in(root_), 0);
+}
+
+TEST_F(SaveFile, ATargetThatIsNotARegularFileIsNeverReplaced) {
+  ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0644), 0);
+  fs::create_symlink("pipe", root_ / "link to pipe");
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = at("socket");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(listener);
+  std::vector<std::string> targets = {"pipe", "link to pipe", "socket"};
+  // A device node like /dev/null, where the account may make one.
+  if (::mknod(at("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) targets.push_back("null");
+
+  for (const std::string& name : targets) {
+    SCOPED_TRACE(name);
+    const fs::file_type before = fs::symlink_status(at(name)).type();
+    EXPECT_EQ(failure_of([&] { save_file(save_request(at(name), bytes_of("x"))); }),
+              "Could not save " + at(name) + ": not a regular file");
+    EXPECT_EQ(fs::symlink_status(at(name)).type(), before);
+  }
+  EXPECT_TRUE(fs::is_fifo(at("link to pipe")));
   EXPECT_EQ(temporaries_in(root_), 0);
 }
 
@@ -284,15 +314,20 @@ TEST(FileDialogs, PassTheFilterAndSuggestedNameAndAnswerThePathOrNull) {
   FakeDialogs dialogs;
   host::set_platform(dialogs);
   dialogs.answer = "/home/me/voice.pth";
-  EXPECT_EQ(pick_open_file("Voice model", {"pth"}), "/home/me/voice.pth");
+  EXPECT_EQ(pick_open_file("Voice model", {"pth"}, std::nullopt, std::nullopt), "/home/me/voice.pth");
   EXPECT_EQ(dialogs.filter.name, "Voice model");
   EXPECT_EQ(dialogs.filter.extensions, std::vector<std::string>{"pth"});
 
   dialogs.answer = std::nullopt;
-  EXPECT_EQ(pick_save_path("Mix.wav", "Audio", {}), nullptr);
+  EXPECT_EQ(pick_save_path("Mix.wav", "Audio", {}, std::nullopt, std::nullopt), nullptr);
   EXPECT_EQ(dialogs.suggested, "Mix.wav");
   EXPECT_EQ(dialogs.filter.name, "Audio");
   EXPECT_TRUE(dialogs.filter.extensions.empty());
+
+  // A path that is not valid UTF-8 cannot be answered as text.
+  dialogs.answer = "/home/me/Caf\xE9.wav";
+  EXPECT_EQ(pick_save_path("Mix.wav", "Audio", {}, std::nullopt, std::nullopt), nullptr);
+  EXPECT_EQ(pick_open_file("Voice model", {"pth"}, std::nullopt, std::nullopt), nullptr);
 }
 
 }  // namespace

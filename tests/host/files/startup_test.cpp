@@ -16,9 +16,10 @@ namespace fs = std::filesystem;
 class FakePlatform : public host::Platform {
  public:
   std::vector<fs::path> revealed;
-  std::optional<std::string> pick_folder(const std::string&) override { return {}; }
-  std::optional<std::string> pick_open_file(const host::FileFilter&) override { return {}; }
-  std::optional<std::string> pick_save_path(const std::string&, const host::FileFilter&) override {
+  std::optional<std::string> pick_folder(const std::string&, const fs::path&) override { return {}; }
+  std::optional<std::string> pick_open_file(const host::FileFilter&, const fs::path&) override { return {}; }
+  std::optional<std::string> pick_save_path(const std::string&, const host::FileFilter&,
+                                            const fs::path&) override {
     return {};
   }
   void reveal_in_file_manager(const fs::path& path) override { revealed.push_back(path); }

@@ -1,4 +1,6 @@
 // Ending the process mid-job removes the temporary files the host still owns.
+#include "files/temporary_files.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +46,53 @@ TEST_F(TemporaryFiles, EndingTheProcessMidSaveLeavesNone) {
   EXPECT_FALSE(fs::exists(input_path));
   EXPECT_EQ(temporaries_in(root_), 0);
   EXPECT_FALSE(fs::exists(at("song.wav")));
+}
+
+// Made a day and an hour ago.
+void age(const fs::path& path) {
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(25));
+}
+
+TEST_F(TemporaryFiles, AWriteRemovesTheStaleTemporariesOfAKilledHostOnly) {
+  const struct {
+    const char* name;
+    bool stale;
+    bool removed;
+  } cases[] = {
+      {"corvessa-Ab3dE9.tmp", true, true},
+      {"corvessa-Fresh1.tmp", false, false},  // perhaps another write going on
+      {"corvessa-Ab3dE9", true, false},
+      {"corvessa-backup.wav", true, false},  // the tool inputs' form, never written here
+      {"corvessa-Ab3.tmp", true, false},
+      {"corvessa-Ab3dE!.tmp", true, false},
+      {"Corvessa-Ab3dE9.tmp", true, false},
+      {"song.tmp", true, false},
+      {"sub/corvessa-Ab3dE9.tmp", true, false},  // another folder
+  };
+  for (const auto& c : cases) {
+    write(c.name, "left");
+    if (c.stale) age(at(c.name));
+  }
+  fs::create_directory(at("corvessa-Folder.tmp"));
+  age(at("corvessa-Folder.tmp"));
+  write("elsewhere.wav", "a song");
+  age(at("elsewhere.wav"));
+  fs::create_symlink(at("elsewhere.wav"), at("corvessa-Linked.tmp"));
+  write("corvessa-Theirs.tmp", "another user's");
+  age(at("corvessa-Theirs.tmp"));
+  ASSERT_EQ(::chown(at("corvessa-Theirs.tmp").c_str(), 65534, 65534), 0);
+  // One this process is still writing, for more than a day.
+  std::string own = at("corvessa-XXXXXX.tmp");
+  const Descriptor still_open = create_temporary(own, 4);
+  age(own);
+
+  write_atomically(at("project.corvessa"), host::Bytes{'{', '}'});
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(at(c.name)), !c.removed) << c.name;
+  for (const std::string& kept : {at("corvessa-Folder.tmp"), at("corvessa-Linked.tmp"),
+                                  at("elsewhere.wav"), at("corvessa-Theirs.tmp"), own})
+    EXPECT_TRUE(fs::exists(fs::symlink_status(kept))) << kept;
+  EXPECT_EQ(contents(at("project.corvessa")), "{}");
+  remove_temporary(own);
 }
 
 }  // namespace

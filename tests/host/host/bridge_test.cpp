@@ -53,6 +53,16 @@ TEST_P(Gate, RefusesAndReachesNoCommand) {
   EXPECT_TRUE(reached.requests.empty());
 }
 
+TEST_P(Gate, IsRefusedBeforeItsBodyIsReadWhateverLengthItAnnounces) {
+  BridgeRequest head = good();
+  head.headers[std::string(BRIDGE_LENGTH_HEADER)] = "1500000000000";
+  GetParam().spoil(head);
+  const Bridge bridge(ORIGIN, "k3y", [](Request, Responder) { return true; });
+  const std::optional<BridgeReply> refusal = bridge.refusal_before_body(head);
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->status, 403);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Gate,
     testing::Values(
@@ -90,6 +100,35 @@ INSTANTIATE_TEST_SUITE_P(
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;
     });
+
+TEST(Bridge, ABodyLongerThanAnyCommandTakesIsRefusedUnread) {
+  const Bridge bridge(ORIGIN, "k3y", [](Request, Responder) { return true; });
+  const struct {
+    std::optional<std::string> announced;
+    std::optional<std::size_t> length;
+    std::optional<int> refusal;
+  } cases[] = {
+      {std::nullopt, std::nullopt, std::nullopt},
+      {"0", 0, std::nullopt},
+      {"1048576", 1048576, std::nullopt},
+      {std::to_string(MAX_BODY_BYTES), MAX_BODY_BYTES, std::nullopt},
+      {std::to_string(MAX_BODY_BYTES + 1), MAX_BODY_BYTES + 1, 413},
+      {"99999999999999999999999", MAX_BODY_BYTES + 1, 413},
+      // Not a length: the body is read to its end, within the same bound.
+      {"", std::nullopt, std::nullopt},
+      {"12 ", std::nullopt, std::nullopt},
+      {"-1", std::nullopt, std::nullopt},
+      {"1e9", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.announced.value_or("(none)"));
+    BridgeRequest head = good("save_file");
+    if (c.announced) head.headers[std::string(BRIDGE_LENGTH_HEADER)] = *c.announced;
+    EXPECT_EQ(announced_body_length(head.headers), c.length);
+    const std::optional<BridgeReply> refusal = bridge.refusal_before_body(head);
+    EXPECT_EQ(refusal ? std::optional<int>(refusal->status) : std::nullopt, c.refusal);
+  }
+}
 
 TEST(Bridge, ASameOriginRequestIsKnownByItsReferrer) {
   Reached reached;

@@ -271,8 +271,9 @@ TEST(Dispatch, AsyncCommandsRunSeveralAtATime) {
   auto two_done = two.get_future();
   async_runtime().spawn(std::move(one));
   async_runtime().spawn(std::move(two));
-  EXPECT_EQ(one_done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_EQ(two_done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  // A runtime that ran one task at a time would never get here; ctest's timeout ends that run.
+  one_done.get();
+  two_done.get();
 }
 
 TEST(TaskPools, RunAndWaitHandsBackTheResultOrTheFailure) {
@@ -303,7 +304,7 @@ TEST(CommandNames, AreThePagesCommandsWithTheirModes) {
       {"pick_save_path", async},
       {"navigation_settings_read", async},
       {"navigation_settings_write", async},
-      {"open_link", sync},
+      {"open_link", async},
       {"startup_file", sync},
       {"reveal_in_folder", sync},
       {"media_path", sync},

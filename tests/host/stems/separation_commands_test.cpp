@@ -154,6 +154,21 @@ TEST_F(SeparationCommands, SecondJobQueuesBehindTheFirst) {
   EXPECT_TRUE(temp_emptied());
 }
 
+TEST_F(SeparationCommands, AToolThatStopsAnsweringEndsTheJobAndFreesTheTool) {
+  install_stems_python();
+  use_script(fixtures / "report_pid_then_sleep.py", "separate.py");
+  use_script(fixtures / "tool_fixture.py", "tool_fixture.py");
+  setenv("SONAVELL_TOOL_STALL_SECONDS", "0.3", 1);
+  const host::Json job =
+      stems::stems_separate(separate_request(text_body("audio"), {{"name", "x"}}));
+  const host::Json ended = wait_until_finished(job["id"]);
+  EXPECT_EQ(ended["state"], "error");
+  EXPECT_EQ(ended["error"], "The tool stopped answering");
+  EXPECT_FALSE(addon_tool_running());
+  EXPECT_FALSE(tool_busy());
+  EXPECT_TRUE(temp_emptied());
+}
+
 TEST_F(SeparationCommands, JobWhoseThreadCannotStartEndsInError) {
   install_gated_separator();
   const host::Json answer = stems::stems_separate(

@@ -21,11 +21,12 @@ inline const fs::path shipped_resources = fs::path(SOURCE_DIR) / "resources";
 class ResourcePlatform : public host::Platform {
  public:
   fs::path folder;
-  std::optional<std::string> pick_folder(const std::string&) override { return std::nullopt; }
-  std::optional<std::string> pick_open_file(const host::FileFilter&) override {
+  std::optional<std::string> pick_folder(const std::string&, const fs::path&) override { return std::nullopt; }
+  std::optional<std::string> pick_open_file(const host::FileFilter&, const fs::path&) override {
     return std::nullopt;
   }
-  std::optional<std::string> pick_save_path(const std::string&, const host::FileFilter&) override {
+  std::optional<std::string> pick_save_path(const std::string&, const host::FileFilter&,
+                                            const fs::path&) override {
     return std::nullopt;
   }
   void reveal_in_file_manager(const fs::path&) override {}
@@ -36,6 +37,15 @@ class ResourcePlatform : public host::Platform {
 
 using home_test::read_text;
 using home_test::write_text;
+
+// Whether a live process has `text` in its command line (a dead one that is not reaped yet shows
+// none).
+inline bool process_running_with(const std::string& text) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    if (read_text(entry.path() / "cmdline").find(text) != std::string::npos) return true;
+  }
+  return false;
+}
 
 // A fresh home (see temp_home.h) with a resource folder that the platform hands out.
 class AddonTest : public home_test::TempHome {
@@ -52,6 +62,9 @@ class AddonTest : public home_test::TempHome {
   }
 
   fs::path addon_home() const { return data / "Corvessa"; }
+
+  // Whether a process started from this test's add-on home is still there.
+  bool addon_tool_running() const { return process_running_with(addon_home().string()); }
   fs::path stems_root() const { return music / "Corvessa Stems"; }
 
   // venv/bin/python as a link to the system's Python: the installed stem separation add-on.

@@ -114,19 +114,25 @@ class FakeDialogs : public host::Platform {
   std::string title;
   std::string suggested;
   host::FileFilter filter;
+  std::filesystem::path start;
 
-  std::optional<std::string> pick_folder(const std::string& t) override {
+  std::optional<std::string> pick_folder(const std::string& t,
+                                         const std::filesystem::path& from) override {
     title = t;
+    start = from;
     return answer;
   }
-  std::optional<std::string> pick_open_file(const host::FileFilter& f) override {
+  std::optional<std::string> pick_open_file(const host::FileFilter& f,
+                                            const std::filesystem::path& from) override {
     filter = f;
+    start = from;
     return answer;
   }
-  std::optional<std::string> pick_save_path(const std::string& s,
-                                            const host::FileFilter& f) override {
+  std::optional<std::string> pick_save_path(const std::string& s, const host::FileFilter& f,
+                                            const std::filesystem::path& from) override {
     suggested = s;
     filter = f;
+    start = from;
     return answer;
   }
   void reveal_in_file_manager(const std::filesystem::path&) override {}

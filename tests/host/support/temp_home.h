@@ -1,5 +1,5 @@
 // A fresh HOME for one test: XDG config, data and music folders, its own TMPDIR, and the
-// environment as it was restored afterwards.
+// environment as it was (the tool stall setting included) restored afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -69,7 +69,8 @@ class TempHome : public ::testing::Test {
   }
 
  private:
-  static constexpr const char* variables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"};
+  static constexpr const char* variables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR",
+                                              "SONAVELL_TOOL_STALL_SECONDS"};
   std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
 

@@ -99,6 +99,18 @@ TEST_F(VoiceRunners, FailuresAndTheirMessages) {
   EXPECT_TRUE(lock.owns_lock());
 }
 
+TEST_F(VoiceRunners, AToolThatStopsAnsweringFailsTheRunAndFreesTheTool) {
+  setenv("SONAVELL_TOOL_STALL_SECONDS", "0.3", 1);
+  EXPECT_EQ(failure_of([&] {
+              voice::run_tool(fixture("report_pid_then_sleep.py"), input(), std::nullopt, {});
+            }),
+            "The tool stopped answering");
+  EXPECT_FALSE(addon_tool_running());
+  EXPECT_EQ(files_in_temp(), 0u);
+  std::unique_lock lock(addons::tool_lock(), std::try_to_lock);
+  EXPECT_TRUE(lock.owns_lock());
+}
+
 TEST_F(VoiceRunners, PythonThatCannotStartLeavesNoInputBehind) {
   fs::remove(addon_home() / "voice-venv" / "bin" / "python");
   addon_test::write_text(addon_home() / "voice-venv" / "bin" / "python", "not a program");

@@ -156,30 +156,52 @@ describe('paste attributes', () => {
     select('src');
     copySelection();
     select('dst');
-    assertOneUndoStep(() => pasteAttributes('effects'));
+    // Redo rebuilds every record from its snapshot, so what the targets share is checked before.
+    state.clips.push(clip('dst2', 't4', 0, 1));
+    select('dst', 'dst2');
+    assertOneUndoStep(() => {
+      pasteAttributes('effects');
+      const records = [state.tracks[0], state.tracks[2], state.tracks[3], editor.copiedAttrs.track];
+      for (const key of ['fx', 'env']) assert.equal(new Set(records.map((r) => r[key])).size, 4, `every ${key} record its own`);
+    });
     assert.deepEqual([state.tracks[2].fx, state.tracks[2].env], [{ eq: { low: 4 }, reverb: 0.5 }, { volume: [{ beat: 0, v: 1 }] }]);
-    assert.notEqual(state.tracks[2].fx, state.tracks[0].fx, 'a copy, not the same record');
+    assert.deepEqual(state.tracks[3].fx, state.tracks[2].fx);
+    select('dst');
     assert.deepEqual([state.tracks[2].volume, state.tracks[2].pan], [1, 0]);
     pasteAttributes('mix');
     assert.deepEqual([state.tracks[2].volume, state.tracks[2].pan], [0.7, 0.3]);
     assert.equal(messages.at(-1), 'Pasted track volume and pan onto 1 clip');
-    state.clips.push(clip('dst2', 't4', 0, 1));
     select('dst', 'dst2');
     pasteAttributes();
     assert.deepEqual(fields(clipById('dst2')), fields(clipById('src')));
     assert.equal(messages.at(-1), 'Pasted all settings onto 2 clips');
   });
 
-  test('fades from a clip without fades give 0-length linear fades; copied automation absence clears the target\'s', () => {
+  test('from a clip without fades or lines: 0-length linear fades, and the target\'s own points and automation go', () => {
     state.clips[0] = clip('src', 't2', 0, 4);
+    Object.assign(clipById('dst'), { gainPts: [{ r: 1, v: 0.5 }], panPts: [{ r: 1, v: -1 }] });
     select('src');
     copySelection();
     select('dst');
     pasteAttributes('fades');
     const dst = clipById('dst');
     assert.deepEqual([dst.fadeIn, dst.fadeOut, 'fadeInCurve' in dst, 'fadeOutCurve' in dst], [0, 0, false, false]);
+    pasteAttributes('volume');
+    assert.deepEqual([dst.gain, 'gainPts' in dst], [1, false], 'no stale gain points');
+    pasteAttributes('pan');
+    assert.deepEqual([dst.pan, 'panPts' in dst], [0, false], 'no stale pan points');
     pasteAttributes('effects');
     assert.equal('env' in state.tracks[2], false);
+  });
+
+  test('the settings come from the copied clip that starts first, on a tie the one earlier in the arrangement', () => {
+    state.clips.unshift(clip('late', 't2', 6, 1, { gain: 0.9 }));
+    state.clips.push(clip('tie', 't2', 0, 1, { gain: 0.1 }), clip('other', 't4', 12, 1));
+    select('late', 'tie', 'src');
+    copySelection();
+    select('other');
+    pasteAttributes('volume');
+    assert.deepEqual([clipById('other').gain, clipById('other').gainPts], [0.5, [{ r: 0, v: 1 }, { r: 2, v: 0.3 }]]);
   });
 
   test('refusals and the menu items', () => {

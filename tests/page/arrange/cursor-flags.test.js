@@ -5,8 +5,8 @@ import { editor, state } from '../../../page/app/arrange/model.js';
 import {
   editPoints, jumpEdit, jumpMarker, jumpTo, jumpToMarker, markerPoints, moveProjectCursor, previousPoint, projectStep, selectionBounds, stepTarget,
 } from '../../../page/app/arrange/cursor.js';
-import { addMarker, addTempo, deleteFlag, regionFromSelection, toggleRamp } from '../../../page/app/arrange/flag-edits.js';
-import { bpmAt } from '../../../page/app/arrange/tempo-map.js';
+import { addMarker, addTempo, deleteFlag, loopProjectRegion, regionFromSelection, selectProjectRegion, toggleRamp } from '../../../page/app/arrange/flag-edits.js';
+import { beatToSec, bpmAt } from '../../../page/app/arrange/tempo-map.js';
 import { undoStack } from '../../../page/app/arrange/undo.js';
 import { assertOneUndoStep, assertRefused, calls, clip, freshArrangement, messages, select } from '../support/arrangement-fixture.js';
 
@@ -136,10 +136,24 @@ describe('markers, tempo changes and regions', () => {
     assert.equal(messages.at(-1), 'Tempo now glides to 96.56 BPM from the previous tempo marker');
     toggleRamp(state.tempos[0]);
     assert.equal(messages.at(-1), 'Tempo now jumps to 96.56 BPM');
-    calls.length = 0;
-    assertOneUndoStep(() => deleteFlag('tempo', state.tempos[0]));
+    // Undo and redo ask for every copy themselves: the delete's own request is checked before.
+    assertOneUndoStep(() => {
+      calls.length = 0;
+      deleteFlag('tempo', state.tempos[0]);
+      assert.ok(calls.some(([n]) => n === 'requestAllStretches'));
+    });
     assert.deepEqual(state.tempos, []);
-    assert.ok(calls.some(([n]) => n === 'requestAllStretches'));
+  });
+
+  test('a tempo change added inside a ramp lands on its line and glides too: no beat moves', () => {
+    state.tempos = [{ id: 'tm1', beat: 4, bpm: 100 }, { id: 'tm2', beat: 12, bpm: 140, ramp: true }];
+    const beats = [2, 5, 8, 10.5, 12, 16];
+    const before = beats.map(beatToSec);
+    const added = assertOneUndoStep(() => addTempo(8));
+    assert.deepEqual([added.beat, added.bpm, added.ramp], [8, 120, true]);
+    beats.forEach((beat, i) => assert.ok(Math.abs(beatToSec(beat) - before[i]) < 1e-9, `beat ${beat}: ${beatToSec(beat)} s, was ${before[i]} s`));
+    assert.equal(addTempo(14).ramp, false, 'after the ramp a change jumps, as asked');
+    assert.equal(addTempo(15, true).ramp, true, 'and glides when asked');
   });
 
   test('regions from the selection, numbered by the count', () => {
@@ -153,5 +167,18 @@ describe('markers, tempo changes and regions', () => {
     regionFromSelection();
     assert.deepEqual(state.regions.map((r) => r.name), ['Region 1', 'Region 3', 'Region 3']);
     assert.equal(undoStack.length, 5);
+  });
+
+  test('selecting a region takes its range and puts the cursor at its start, in view; looping it loops that range', () => {
+    const region = { id: 'r1', beat: 8, endBeat: 16, name: 'Region 1' };
+    editor.playhead = 30;
+    selectProjectRegion(region);
+    assert.deepEqual(sel(), { anchor: 8, start: 8, end: 16 });
+    assert.equal(editor.playhead, 8);
+    assert.ok(calls.some(([n, b]) => n === 'seek' && b === 8), 'playback, when running, goes on from the start');
+    assert.ok(calls.some(([n, b]) => n === 'revealBeat' && b === 8));
+    loopProjectRegion({ id: 'r2', beat: 20, endBeat: 24, name: 'Region 2' });
+    assert.deepEqual([editor.loop.start, editor.loop.end, editor.loop.on, sel().start, sel().end], [20, 24, true, 20, 24]);
+    assert.equal(undoStack.length, 0, 'no undo step');
   });
 });

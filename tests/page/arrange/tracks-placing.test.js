@@ -25,18 +25,30 @@ describe('tracks', () => {
     select('c1', 'c3');
     assert.deepEqual(ids(actOn(state.tracks[2])), ['t2', 't3']);
     assert.deepEqual(ids(actOn(state.tracks[0])), ['t1']);
-    assertOneUndoStep(() => deleteTrack(state.tracks[1]));
+    state.clips.push(clip('c4', 't4', 0, 2));
+    select('c1', 'c3', 'c4');
+    // Undo and redo empty the selections themselves: the delete's own work is checked before.
+    assertOneUndoStep(() => {
+      deleteTrack(state.tracks[1]);
+      assert.deepEqual([[...editor.selection], editor.trackSel.size], [['c4'], 0], 'the deleted clips leave the selection');
+    });
     assert.deepEqual(ids(state.tracks), ['t1', 't4']);
-    assert.deepEqual([state.clips.length, editor.selection.size, editor.trackSel.size], [0, 0, 0]);
+    assert.deepEqual(ids(state.clips), ['c4']);
   });
 
   test('a duplicate sits below its track with copies in a new common group, not selected, focused', () => {
     Object.assign(state.tracks[1], { volume: 0.5, mute: true, env: { volume: [{ beat: 0, v: 1 }] }, envShow: 'volume', height: 80, voice: true });
-    assertOneUndoStep(() => duplicateTrack(state.tracks[1]));
+    // Redo rebuilds every record from its snapshot, so what the copy shares is checked before.
+    assertOneUndoStep(() => {
+      duplicateTrack(state.tracks[1]);
+      const [original, copy] = [state.tracks[1], state.tracks[2]];
+      assert.deepEqual(copy.fx, original.fx);
+      assert.notEqual(copy.fx, original.fx, 'its own effects record');
+      assert.notEqual(copy.env, original.env, 'its own automation lines');
+    });
     const copy = state.tracks[2];
     assert.equal(copy.name, 't2 copy');
     assert.deepEqual([copy.volume, copy.mute, copy.env, copy.envShow, copy.height, copy.voice], [0.5, true, { volume: [{ beat: 0, v: 1 }] }, 'volume', 80, undefined]);
-    assert.notEqual(copy.env, state.tracks[1].env);
     const copies = state.clips.filter((c) => c.trackId === copy.id);
     assert.equal(copies.length, 2);
     assert.equal(copies[0].group, copies[1].group);
@@ -93,6 +105,22 @@ describe('placing songs', () => {
   });
 
   const decoded = (duration) => ({ duration });
+
+  test('a default-named track takes the song\'s name only while it holds no clip; the placed clip\'s track gets the focus', async () => {
+    const status = [];
+    fillHooks({ ensureDecoded: async () => decoded(30), setStatus: (key, text) => status.push([key, text]) });
+    state.tracks[0].name = 'Track 1';
+    state.tracks[1].name = 'Track 2';
+    state.clips.push(clip('c9', 't2', 40, 2));
+    editor.focusTrackId = 't1';
+    const placed = await addSourceClip(editor.sources.get('a.wav'), 0, 1);
+    assert.deepEqual(state.tracks.map((t) => t.name), ['Track 1', 'Track 2']);
+    assert.equal(editor.focusTrackId, 't2');
+    assert.deepEqual(status, [['load', 'Loading Alpha.wav…'], ['load', null]], 'the loading status is shown, then cleared');
+    await addSourceClip(editor.sources.get('a.wav'), 0, 0);
+    assert.deepEqual([state.tracks[0].name, editor.focusTrackId], ['Alpha', 't1']);
+    assert.equal(placed.trackId, 't2');
+  });
 
   test('the first song sets the start tempo in its own undo step; a second does not', async () => {
     fillHooks({ ensureDecoded: async () => decoded(30) });
@@ -153,18 +181,23 @@ describe('placing songs', () => {
     setBpm(123.456, true, 40);
     assert.equal(state.tempos[2].bpm, 123.46);
     assertRefused(() => setBpm(123.46, true, 40));
-    assertRefused(() => setBpm('abc'));
+    // A number field sends an empty text for an empty entry or one it cannot read.
+    for (const typed of ['abc', '', ' ']) assertRefused(() => setBpm(typed));
     setBpm(150, false, 0);
     assert.equal(state.bpm, 150);
     assert.equal(undoStack.length, 3, 'a not undoable change takes no step');
   });
 
   test('a file\'s own tempo: 20..400, 2 decimals, no step when unchanged; beat matching always steps', () => {
+    const cached = [];
+    fillHooks({ saveCache: (source) => cached.push([source.id, source.bpm]) });
     const src = editor.sources.get('a.wav');
     for (const bad of [450, 19.99, 100]) assertRefused(() => setSourceBpm(src, bad));
+    assert.deepEqual(cached, []);
     undoStack.length = 0;
     setSourceBpm(src, 127.555);
     assert.equal(src.bpm, 127.56);
+    assert.deepEqual(cached, [['a.wav', 127.56]], 'the new tempo is written to the analysis cache');
     undo();
     assert.equal(src.bpm, 100);
     calls.length = 0;

@@ -73,16 +73,16 @@ describe('scheduling lines', () => {
     assert.deepEqual(automationBeats(t, 'filter', 3.9, 4.2), [3.9, 4, 4.2]);
   });
 
-  test('each target is cleared from the pass start, set there, then ramped point by point in its own unit', () => {
+  test('each target is set at the pass start, then ramped point by point in its own unit, nothing earlier taken away', () => {
     const t = { id: 't', env: { volume: [{ beat: 2, v: 0.5 }, { beat: 6, v: 1.5 }], filter: [{ beat: 1, v: -1 }] } };
     state.tracks = [t, { id: 'none' }];
     const nodes = trackNodes(48000);
     scheduleAutomation(new Map([['t', nodes]]), 1, 4, timeOf);
-    assert.deepEqual(nodes.autoG.gain.events, [['cancel', 10.5], ['set', 0.5, 10.5], ['ramp', 0.5, 11], ['ramp', 1, 12]]);
+    assert.deepEqual(nodes.autoG.gain.events, [['set', 0.5, 10.5], ['ramp', 0.5, 11], ['ramp', 1, 12]]);
     const lp = nodes.lp.frequency.events;
-    assert.deepEqual(lp.slice(0, 2), [['cancel', 10.5], ['set', filterFreqs(-1, 24000).lp, 10.5]]);
-    assert.equal(lp.length, 2 + 12, 'quarter beats 1.25..3.75 and the end');
-    assert.ok(nodes.hp.frequency.events.every((e) => e[0] === 'cancel' || e[1] === 0));
+    assert.deepEqual(lp[0], ['set', filterFreqs(-1, 24000).lp, 10.5]);
+    assert.equal(lp.length, 1 + 12, 'quarter beats 1.25..3.75 and the end');
+    assert.ok(nodes.hp.frequency.events.every((e) => e[1] === 0));
     assert.deepEqual(nodes.p.pan.events, [], 'a parameter without points is left alone');
   });
 

@@ -69,11 +69,15 @@ describe('followBeats', () => {
 });
 
 describe('detectKey', () => {
+  // The triads have no bass note under them: a chroma that let a pitch class weigh by its number
+  // of FFT bins read F major as C major and F# major as C# major, the key a fifth up.
   for (let pc = 0; pc < 12; pc++) {
     for (const mode of ['major', 'minor']) {
-      test(`pitch class ${pc} ${mode}`, () => {
-        const audio = sig.chords(sig.cadence(48 + pc, mode === 'minor'), 1.5, 44100);
-        assert.deepEqual(DSP.detectKey([audio], 44100), { pc, mode });
+      test(`pitch class ${pc} ${mode}: a cadence and a triad progression`, () => {
+        for (const progression of [sig.cadence, sig.triads]) {
+          const audio = sig.chords(progression(48 + pc, mode === 'minor'), 1.5, 44100);
+          assert.deepEqual(DSP.detectKey([audio], 44100), { pc, mode }, progression.name);
+        }
       });
     }
   }
@@ -98,15 +102,20 @@ describe('detectKey', () => {
     }
   });
 
-  test('white noise spreads over the keys', () => {
-    const seedsPerKey = new Map();
-    for (let seed = 1; seed <= 16; seed++) {
-      const { pc, mode } = DSP.detectKey([sig.whiteNoise(12, 44100, seed, 0.3)], 44100);
-      seedsPerKey.set(`${pc} ${mode}`, (seedsPerKey.get(`${pc} ${mode}`) ?? 0) + 1);
-    }
-    assert.ok(seedsPerKey.size >= 8, `${seedsPerKey.size} keys`);
-    assert.ok(Math.max(...seedsPerKey.values()) <= 4, JSON.stringify([...seedsPerKey]));
-  });
+  // Every pitch class gathers the same semitone bands, each weighed against the bands around it:
+  // the higher classes of each octave own more FFT bins, so a sum over the bins would let noise
+  // favour them and a mean would let a tone count less there.
+  for (const noise of [sig.whiteNoise, sig.pinkNoise, sig.brownNoise]) {
+    test(`${noise.name} spreads over the keys`, () => {
+      const seedsPerKey = new Map();
+      for (let seed = 1; seed <= 16; seed++) {
+        const { pc, mode } = DSP.detectKey([noise(12, 44100, seed, 0.3)], 44100);
+        seedsPerKey.set(`${pc} ${mode}`, (seedsPerKey.get(`${pc} ${mode}`) ?? 0) + 1);
+      }
+      assert.ok(seedsPerKey.size >= 8, `${seedsPerKey.size} keys`);
+      assert.ok(Math.max(...seedsPerKey.values()) <= 4, JSON.stringify([...seedsPerKey]));
+    });
+  }
 
   test('silence and less than one frame have no key', () => {
     assert.equal(DSP.detectKey([new Float32Array(10 * 44100)], 44100), null);

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { editor, state } from '../../../page/app/arrange/model.js';
 import { addMediaSource } from '../../../page/app/library/media-source.js';
 import { FakeAudioBuffer } from '../support/audio-fakes.js';
+import { DSP } from '../../../page/dsp.js';
 
 const posted = [];
 let answer = null;
@@ -52,4 +53,23 @@ test('not saved: "{name}.wav" in memory with the reason, and no tempo without a 
   assert.deepEqual([src.serverPath, src.unsavedReason], [null, 'could not save']);
   assert.deepEqual([src.bpm, src.detectedBpm, src.beatmatch], [null, 0, false]);
   assert.equal(editor.sources.get(src.id), src);
+});
+
+test('two bounces of one name that could not be saved are two sources, each with its own audio', async () => {
+  answer = new Response('no', { status: 500 });
+  const first = await addMediaSource(buffer(1), 'Bounces', 'Set - bounce 2 bars');
+  const second = await addMediaSource(buffer(2), 'Bounces', 'Set - bounce 2 bars');
+  assert.deepEqual([first.path, second.path], ['Bounces/Set - bounce 2 bars.wav', 'Bounces 2/Set - bounce 2 bars.wav']);
+  assert.notEqual(first.id, second.id);
+  assert.deepEqual([editor.sources.get(first.id).duration, editor.sources.get(second.id).duration], [1, 2]);
+  assert.deepEqual(editor.libOrder, [first.id, second.id]);
+});
+
+test('a recording or bounce has its key looked for at once, so that nothing waits for an analysis', async () => {
+  answer = new Response('no', { status: 500 });
+  const tone = buffer(2);
+  tone.getChannelData(0).forEach((_, i, d) => { d[i] = 0.5 * Math.sin((2 * Math.PI * 440 * i) / 48000); });
+  const src = await addMediaSource(tone, 'Recordings', 'Take 2');
+  assert.ok('key' in src, 'the key is known or known to be none');
+  assert.deepEqual(src.key, DSP.detectKey([tone.getChannelData(0), tone.getChannelData(1)], 48000) ?? null);
 });

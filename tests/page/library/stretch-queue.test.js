@@ -2,6 +2,7 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { installPageFakes, toneBuffer } from '../support/audio-fakes.js';
+import { DSP } from '../../../page/dsp.js';
 import { editor, state } from '../../../page/app/arrange/model.js';
 import { ui } from '../../../page/app/ui/ui.js';
 import { hooks } from '../../../page/app/hooks.js';
@@ -128,4 +129,30 @@ test('an empty result is not stored and leaves nothing pending', async () => {
   await idle();
   assert.deepEqual([...src.stretches.keys()], ['1.2000@0.000', '1.2000@0.450']);
   assert.equal(src.stretchPending.size, 0);
+});
+
+test('a stretch that fails leaves its clip resampled with a message, and the queue goes on', async () => {
+  state.bpm = 126;
+  const broken = addSource(4, { name: 'Broken.wav' });
+  addClip(broken);
+  const fine = addSource();
+  addClip(fine, { trackId: 'u' });
+  // The first job, the broken file's, fails.
+  const stretch = DSP.wsolaStretch;
+  let failures = 1;
+  DSP.wsolaStretch = (...args) => {
+    if (failures-- > 0) throw new Error('out of memory');
+    return stretch(...args);
+  };
+  try {
+    requestStretch(broken);
+    requestStretch(fine);
+    await idle();
+  } finally {
+    DSP.wsolaStretch = stretch;
+  }
+  assert.deepEqual([broken.stretches.size, broken.stretchPending.size], [0, 0]);
+  assert.deepEqual([...fine.stretches.keys()], ['1.0500']);
+  assert.equal(document.querySelector('#toast').textContent, 'Could not beat-match "Broken": it plays with its pitch following the tempo');
+  assert.equal(stretchWork.stretching, false);
 });

@@ -89,3 +89,20 @@ test('a worker failing mid-job is given up; the job finishes here and resolves o
   assert.deepEqual(await runStretch(buffer, 0.8, 0, 1), expected(0.8, 0, 1));
   assert.equal(worker.posted.length, 1);
 });
+
+// A hang here would keep export and bounce waiting on the queue for ever; the timeout only turns
+// such a hang into a failure.
+test('a job the worker failed that fails here as well rejects, so the queue can go on', { timeout: 60000 }, async () => {
+  FakeWorker.failOn = 1;
+  startStretchWorker();
+  const stretch = DSP.wsolaStretch;
+  DSP.wsolaStretch = () => {
+    throw new Error('out of memory');
+  };
+  try {
+    await assert.rejects(runStretch(buffer, 1.2, 0, 1), /out of memory/);
+  } finally {
+    DSP.wsolaStretch = stretch;
+  }
+  assert.equal(FakeWorker.created.at(-1).terminated, true);
+});

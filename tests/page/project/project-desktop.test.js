@@ -79,7 +79,7 @@ const saved = async (path) => decodeProject(files.get(path).bytes);
 test('Save asks for a place once, then writes to the same file without a dialog', async () => {
   dialogAnswer = '/sets/Live Set.corvessa';
   assert.equal(await asUser(() => saveProject(false)), true);
-  assert.deepEqual(calls[0], { command: 'pick_save_path', payload: { suggested: 'Untitled.corvessa', filterName: 'Sonavell project', extensions: ['corvessa'] } });
+  assert.deepEqual(calls[0], { command: 'pick_save_path', payload: { suggested: 'Untitled.corvessa', filterName: 'Sonavell project', extensions: ['corvessa'], kind: 'projects' } });
   assert.equal(editor.projectName, 'Live Set');
   assert.deepEqual(editor.projectHandle, { desktop: true, path: '/sets/Live Set.corvessa', name: 'Live Set.corvessa' });
   assert.equal(editor.unsaved, false);
@@ -99,6 +99,7 @@ test('Save asks for a place once, then writes to the same file without a dialog'
   dialogAnswer = null;
   assert.equal(await asUser(() => saveProject(true)), false, 'Save as always asks, and a cancel saves nothing');
   assert.equal(calls.at(-1).command, 'pick_save_path');
+  assert.deepEqual([calls.at(-1).payload.kind, calls.at(-1).payload.folder], ['projects', '/sets'], 'the dialog may start in the project\'s folder');
 });
 
 test('a failed write keeps the project unsaved under its old name and handle', async () => {
@@ -143,7 +144,7 @@ test('Open asks about unsaved changes first; Cancel keeps everything', async () 
   page.element('#saveDiscard').click();
   await second;
   assert.deepEqual(calls.map((c) => c.command), ['pick_open_file']);
-  assert.deepEqual(calls[0].payload, { filterName: 'Sonavell project', extensions: ['corvessa'] });
+  assert.deepEqual(calls[0].payload, { filterName: 'Sonavell project', extensions: ['corvessa'], kind: 'projects' });
   assert.equal(editor.unsaved, true, "Don't Save and a cancelled dialog keep the changes");
 });
 
@@ -181,7 +182,7 @@ test('loading finds songs at their project-folder copy or saved path, never a sa
   files.set('/music/d.wav', { bytes: song('d', 44), modified: 3 });
   const savedSource = (id, name, extra) => ({ id, name, path: name, folder: 'Crate', size: 44, lastModified: 0, bpm: 100, ...extra });
   const document = {
-    app: 'Corvessa', project: { clips: ['b', 'c', 'd'].map((id, i) => ({ id: `c${i}`, trackId: 't1', sourceId: `Crate/${id}.wav`, startBeat: i, offset: 0, length: 1, gain: 1 })) },
+    app: 'Corvessa', project: { tracks: [{ id: 't1' }], clips: ['b', 'c', 'd'].map((id, i) => ({ id: `c${i}`, trackId: 't1', sourceId: `Crate/${id}.wav`, startBeat: i, offset: 0, length: 1, gain: 1 })) },
     sources: [
       savedSource('Crate/b.wav', 'b.wav', { projPath: 'b.wav', absPath: '/gone/b.wav', size: 10 }),
       savedSource('Crate/c.wav', 'c.wav', { absPath: '/elsewhere/c.wav' }),

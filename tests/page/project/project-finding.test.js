@@ -102,7 +102,7 @@ describe('stems measured separately', () => {
   });
 });
 
-const project = (fields) => ({ app: 'Corvessa', project: { bpm: 120, tracks: [], clips: [], ...fields } });
+const project = (fields) => ({ app: 'Corvessa', project: { bpm: 120, clips: [], ...fields, tracks: [{ id: 't1' }, ...(fields.tracks ?? [])] } });
 
 beforeEach(() => {
   editor.sources.clear();
@@ -118,8 +118,9 @@ test('after loading, new ids lie past every loaded id, however strange the ids a
     ['a group id counts', 5, { clips: [clip('c7', 'g90')] }, 'c91'],
     ['the counter never goes back', 500, { clips: [clip('c40')] }, 'c501'],
     ['huge ids are passed over', 5, { clips: [clip('c99999999999999999999'), clip('c8', 'g1e999')] }, 'c9'],
+    // the track whose id is no id is renumbered past 42
     ['ids without a number and of other kinds', 5,
-      { tracks: [{ id: 'track' }, { id: { n: 70 } }], markers: [{ id: 'm-', beat: 0 }, { id: 'm12x', beat: 0 }], regions: [{ id: 42, beat: 0, endBeat: 1 }] }, 'c43'],
+      { tracks: [{ id: 'track' }, { id: { n: 70 } }], markers: [{ id: 'm-', beat: 0 }, { id: 'm12x', beat: 0 }], regions: [{ id: 42, beat: 0, endBeat: 1 }] }, 'c44'],
     ['tempo changes and markers count', 5, { tempos: [{ id: 'tm66', beat: 4, bpm: 100 }], markers: [{ id: 'm70', beat: 0 }] }, 'c71'],
   ];
   for (const [label, counter, arrangement, next] of cases) {

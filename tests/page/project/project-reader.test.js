@@ -5,6 +5,7 @@ import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import zlib from 'node:zlib';
 import { installDomFakes } from '../support/dom-fakes.js';
+import { random } from '../support/project-mutations.js';
 
 const page = installDomFakes();
 const { editor, state } = await import('../../../page/app/arrange/model.js');
@@ -87,15 +88,6 @@ async function openChecked(bytes, label) {
   await encodeProject(projectData(null)); // and the next save works
   resetEditor();
   return true;
-}
-
-// A small seeded generator, so a failing case can be replayed.
-function random(seed) {
-  let s = seed >>> 0 || 1;
-  return () => {
-    s ^= s << 13; s ^= s >>> 17; s ^= s << 5;
-    return (s >>> 0) / 4294967296;
-  };
 }
 
 test('the fixture itself opens with its arrangement, view, ids and placeholders', async () => {
@@ -188,7 +180,8 @@ test('wrong-typed fields open with defaults and never half-load', async () => {
   document.project.tracks = 'text';
   await answering(page, SKIP_MISSING_SONGS, async () => openBytes(await encoded(document), 'T.corvessa', null));
   assert.deepEqual(state.tracks, []);
-  assert.equal(state.clips.length, 3);
+  assert.deepEqual(state.clips, [], 'clips without their track are left out');
+  assert.equal(page.shown.toast.at(-1), 'Opened "T" \u2014 3 clips on missing tracks were left out');
 });
 
 test('a newer file opens with what this version knows and keeps its unknown keys on the next save', async () => {

@@ -1,4 +1,4 @@
-// Stand-ins for the browser's decoded-audio buffer and the status line, for Node.
+// Stand-ins for the browser's decoded-audio buffer, the status line and the message strip, for Node.
 
 export class FakeAudioBuffer {
   constructor({ numberOfChannels, length, sampleRate }) {
@@ -20,7 +20,9 @@ export function installPageFakes() {
   globalThis.AudioBuffer = FakeAudioBuffer;
   const shown = [];
   const status = { set textContent(text) { shown.push(text); }, get textContent() { return shown.at(-1) ?? ''; } };
-  globalThis.document = { querySelector: (selector) => (selector === '#status' ? status : null) };
+  const toast = { textContent: '', classList: { add() {}, remove() {} } };
+  const elements = { '#status': status, '#toast': toast };
+  globalThis.document = { querySelector: (selector) => elements[selector] ?? null };
   return shown;
 }
 

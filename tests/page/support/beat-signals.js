@@ -103,6 +103,13 @@ export function cadence(root, minor) {
   ];
 }
 
+// I–IV–V–I in major, i–iv–V–i in minor, as plain triads with each chord's notes in two octaves.
+export function triads(root, minor) {
+  const third = minor ? 3 : 4;
+  return [[0, third, 7], [5, 5 + third, 12], [7, 11, 14], [0, third, 7]]
+    .map((shape) => [0, 12].flatMap((octave) => shape.map((step) => root + step + octave)));
+}
+
 // Uniform white noise from -gain to gain, one sequence per seed.
 export function whiteNoise(seconds, rate, seed, gain) {
   const out = new Float32Array(Math.floor(seconds * rate));
@@ -110,6 +117,38 @@ export function whiteNoise(seconds, rate, seed, gain) {
   for (let i = 0; i < out.length; i++) {
     state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
     out[i] = gain * (state / 2 ** 31 - 1);
+  }
+  return out;
+}
+
+// Pink noise (3 dB less power an octave up): white noise through a sum of one-pole filters,
+// close to its ideal slope across the audible band at 44.1 kHz.
+export function pinkNoise(seconds, rate, seed, gain) {
+  const out = whiteNoise(seconds, rate, seed, 1);
+  const poles = [0.99886, 0.99332, 0.969, 0.8665, 0.55, -0.7616];
+  const weights = [0.0555179, 0.0750759, 0.153852, 0.3104856, 0.5329522, -0.016898];
+  const state = new Float64Array(6);
+  let previous = 0;
+  for (let i = 0; i < out.length; i++) {
+    const white = out[i];
+    let pink = white * 0.5362 + previous * 0.115926;
+    for (let p = 0; p < 6; p++) {
+      state[p] = poles[p] * state[p] + weights[p] * white;
+      pink += state[p];
+    }
+    previous = white;
+    out[i] = gain * pink * 0.2;
+  }
+  return out;
+}
+
+// Brown noise (6 dB less power an octave up): white noise through a leaky integrator.
+export function brownNoise(seconds, rate, seed, gain) {
+  const out = whiteNoise(seconds, rate, seed, 1);
+  let level = 0;
+  for (let i = 0; i < out.length; i++) {
+    level = 0.998 * level + 0.06 * out[i];
+    out[i] = gain * level;
   }
   return out;
 }

@@ -1,5 +1,6 @@
 // A Web Audio context that only records what is made and how it is wired and scheduled, for
 // checking settings in Node; what the nodes sound like is measured in the browser tests.
+import { FakeAudioBuffer } from './audio-fakes.js';
 
 export function fakeParam(value = 0) {
   return {
@@ -28,6 +29,10 @@ export function fakeContext(sampleRate = 48000) {
     createDynamicsCompressor: () => node(ctx, 'compressor', ['threshold', 'ratio', 'knee', 'attack', 'release']),
     createWaveShaper: () => node(ctx, 'shaper', []),
     createStereoPanner: () => node(ctx, 'panner', ['pan']),
+    createDelay: () => node(ctx, 'delay', ['delayTime']),
+    createConvolver: () => node(ctx, 'convolver', []),
+    createOscillator: () => Object.assign(node(ctx, 'oscillator', ['frequency']), { start() {}, stop() {} }),
+    createBuffer: (numberOfChannels, length, rate) => new FakeAudioBuffer({ numberOfChannels, length, sampleRate: rate }),
   });
   return ctx;
 }

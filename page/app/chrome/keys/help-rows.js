@@ -1,4 +1,6 @@
 // The rows of the shortcuts overlay: a key or gesture, and what it does.
+import { WHEEL_HELP } from '../../timeline/wheel.js';
+
 export const HELP_ROWS = [
   ['Space', 'Play / stop'],
   ['S', 'Split the selected clips (or the clips under the cursor) at the playhead'],
@@ -6,7 +8,7 @@ export const HELP_ROWS = [
   ['Ctrl+C / X / V', 'Copy, cut, paste at the playhead'],
   ['Ctrl+Shift+V', "Paste attributes: give the selected clips the copied clip's settings"],
   ['Ctrl+← / Ctrl+→', 'Previous / next marker or region edge'],
-  ['Mouse wheel / modifier + wheel', 'Scroll tracks · Shift: track height · Alt: zoom time · Ctrl: scroll sideways'],
+  ['Mouse wheel / modifier + wheel', WHEEL_HELP],
   ['Ctrl+D', 'Duplicate the selected clips right after themselves'],
   ['Alt+drag or Ctrl+drag', 'Copy a clip while dragging it'],
   ['Ctrl+Alt+G / Ctrl+Alt+Shift+G', 'Group the selected clips so they move together · ungroup'],

@@ -3,6 +3,7 @@
 // and the project commands run. The web view's own shortcuts and context menu are kept away.
 import { bmKey } from '../../beatmapper/dialog.js';
 import { commands } from '../../commands.js';
+import { hooks } from '../../hooks.js';
 import { questions } from '../../project/questions.js';
 import { neContextKey, neKeyDown } from '../../voice/note-editor.js';
 import { keyName, matchCommand, virtualShortcut } from './combos.js';
@@ -23,6 +24,9 @@ const click = (id) => $('#' + id)?.click();
 const NO_REPEAT = new Set(['play', 'loop', 'marker', 'region', 'snap', 'record']);
 const SLIDER_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'PageUp', 'PageDown']);
 const CANCEL_BUTTONS = { stemsDlg: 'stCancel', voiceDlg: 'vcCancel', tuneDlg: 'atCancel', harmDlg: 'hmCancel', cleanDlg: 'clCancel' };
+// Dialogs whose buttons hold no keys of their own: Escape closes them, and no key reaches the
+// arrangement behind them (Delete would otherwise delete the selected clips).
+const CLOSE_BUTTONS = { aboutDlg: 'abClose', locateDlg: 'locSkip' };
 
 export function keyContext() {
   if (shown('noteDlg')) return 'notes';
@@ -92,6 +96,17 @@ function dialogKeys(e) {
   }
   if (shown('midiDlg')) {
     if (esc) click('midiClose');
+    return true;
+  }
+  for (const [dialog, button] of Object.entries(CLOSE_BUTTONS)) {
+    if (shown(dialog)) {
+      if (esc) click(button);
+      return true;
+    }
+  }
+  // Its field takes the keys; with the focus elsewhere in it, Escape still closes it.
+  if (shown('findDlg')) {
+    if (esc) hooks.closeFind();
     return true;
   }
   return false;

@@ -5,14 +5,13 @@ import { bindingsFor, eventCombo } from './combos.js';
 import { FIELD_SYNTAX_ERROR, parseField, validateBindings } from './bindings-check.js';
 import { navigationSettings, replaceNavigationSettings } from './navigation-record.js';
 import { applyNavigationPreferences, navigationStore, persistNavigationSettings, writeLocalNavigation } from './navigation-store.js';
-import { shortcutDefs } from './shortcut-defs.js';
+import { CONTEXT_TITLES, shortcutDefs } from './shortcut-defs.js';
 import { updateNavigation } from '../../timeline/nav-toolbar.js';
 import { toast } from '../../ui/feedback.js';
 import { view } from '../../ui/view.js';
 import { $ } from '../../ui/dom.js';
 import { el } from '../../ui/element.js';
 
-const CONTEXT_TITLES = { project: 'Project timeline', notes: 'Note editor', beats: 'Beatmapper' };
 const SET_KEY = 'Set key';
 const fields = new Map(); // command id -> its text field
 
@@ -47,9 +46,11 @@ function buildForm() {
   });
   form.querySelector('#navigationDefaults').addEventListener('click', restoreDefaults);
   form.querySelector('#navigationCancel').addEventListener('click', closeNavigationSettings);
+  // Handled here, the key goes no further: the timeline's Escape must not also run.
   form.addEventListener('keydown', (e) => {
     if (e.key !== 'Escape') return;
     e.preventDefault();
+    e.stopPropagation();
     closeNavigationSettings();
   });
   return form;

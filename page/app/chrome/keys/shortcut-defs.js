@@ -4,6 +4,9 @@
 
 export const shortcutDefs = [];
 
+// The headings the settings dialog and the manual give each context's commands.
+export const CONTEXT_TITLES = { project: 'Project timeline', notes: 'Note editor', beats: 'Beatmapper' };
+
 function shortcut(id, label, keys, extend = false, context = 'project') {
   shortcutDefs.push({ id, label, keys: keys.split(';').map((k) => k.trim()), extend, context });
 }
