@@ -21,11 +21,12 @@ try {
   const figures = await page.evaluate(async (runs) => {
     const { playback, audio } = await import('/app/audio/playback.js');
     const { buildTrackNodes } = await import('/app/audio/track-graph.js');
-    const { buildMaster } = await import('/app/audio/master-chain.js');
+    const { buildMaster, prepareMaster } = await import('/app/audio/master-chain.js');
     const { scheduleRange } = await import('/app/audio/scheduler.js');
     const { projectEnd } = await import('/app/ui/geometry.js');
     const ctx = audio();
     await ctx.resume();
+    await prepareMaster(ctx);
     const chain = buildMaster(ctx, playback.master);
     const buffer = [...(await import('/app/arrange/model.js')).editor.sources.values()][0].buffer;
     let nodes = null;

@@ -7,8 +7,9 @@
 // 1.27 GB of samples.
 // renderMix uses the playback builders (buildMaster, buildTrackNodes) and scheduleOffline, which
 // plans every clip at once and makes its nodes a few seconds before it sounds, at the render's
-// suspensions every 4 s, taking them out of the graph once played; it splits the tracks over as
-// many offline contexts as the memory rule allows (two at 10 minutes, one at an hour).
+// suspensions every 4 s, taking them out of the graph once played; a range longer than two
+// minutes renders in windows of two minutes, each split over as many offline contexts as the
+// memory rule allows.
 // --plain adds the plain graph: the same master chain and, per track, the chain of nodes the live
 // graph has (input, both DJ filters, both shelves, fader, automation gain, panner) and per clip a
 // source and a gain, all made directly in one OfflineAudioContext before it renders. Its time grows
@@ -70,10 +71,11 @@ async function timeRenderMix(endBeat) {
 // made before the render starts.
 async function timePlainGraph(endBeat) {
   const { state, editor } = await import('/app/arrange/model.js');
-  const { buildMaster } = await import('/app/audio/master-chain.js');
+  const { buildMaster, prepareMaster } = await import('/app/audio/master-chain.js');
   const RATE = 44100;
   const start = performance.now();
   const ctx = new OfflineAudioContext(2, Math.ceil((endBeat / 2) * RATE) + 1, RATE);
+  await prepareMaster(ctx);
   const master = buildMaster(ctx, ctx.destination).input;
   const inputs = new Map();
   for (const track of state.tracks) {

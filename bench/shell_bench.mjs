@@ -18,10 +18,11 @@
 // it moves with what else runs (other WebKit programs lower it); RSS does not. Compare figures of
 // one session.
 //   ./scripts/build && ./scripts/with-display node bench/shell_bench.mjs
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launchProgram } from '../tests/app/support/program.js';
+import { childProcesses, peakResidentKiB } from '../tests/app/support/processes.js';
 
 const LAUNCHES = 5;
 
@@ -75,16 +76,6 @@ function memoryKiB(pid) {
   return { rss: field('Rss'), pss: field('Pss') };
 }
 
-function children(pid) {
-  return readdirSync('/proc').filter((d) => /^\d+$/.test(d)).filter((d) => {
-    try {
-      return readFileSync(`/proc/${d}/stat`, 'utf8').split(') ')[1].split(' ')[1] === String(pid);
-    } catch {
-      return false;
-    }
-  }).map(Number);
-}
-
 // Every run gets a fresh home, removed once the runs are over. The launch figure counts from
 // just before the spawn.
 const homes = [];
@@ -96,9 +87,6 @@ function start({ bridge = false, large = false } = {}) {
     .replace('@SAVE_PATH@', JSON.stringify(encodeURIComponent(join(home, 'large.bin'))));
   return { ...launchProgram(home, [], page), began };
 }
-
-// The peak resident set of a process so far, in KiB.
-const peakKiB = (pid) => Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
 
 async function stop(run) {
   run.child.kill('SIGKILL');
@@ -120,7 +108,7 @@ console.log(`launch to page loaded: median ${median(launches).toFixed(0)} ms ove
 const run = start();
 await run.next('loaded');
 await new Promise((r) => setTimeout(r, 5000));
-const processes = [run.child.pid, ...children(run.child.pid)];
+const processes = [run.child.pid, ...childProcesses(run.child.pid)];
 const sizes = processes.map(memoryKiB);
 const names = processes.map((pid) => readFileSync(`/proc/${pid}/comm`, 'utf8').trim());
 const mib = (kib) => (kib / 1024).toFixed(0);
@@ -137,9 +125,9 @@ await stop(bridged);
 
 const large = start({ large: true });
 await large.next('beforeSave');
-const peakBefore = peakKiB(large.child.pid);
+const peakBefore = peakResidentKiB(large.child.pid);
 await large.next('saved', 120000);
-const peakSaving = peakKiB(large.child.pid);
+const peakSaving = peakResidentKiB(large.child.pid);
 console.log(`program peak RSS while saving 200 MiB: ${mib(peakSaving)} MiB, ${mib(peakSaving - peakBefore)} MiB above its peak before`);
 const { stall } = await large.next('stall', 120000);
 console.log(`longest small round trip while a 200 MB JSON argument arrives: ${stall.longestMs.toFixed(0)} ms`);

@@ -56,11 +56,11 @@ int dsp_biquad_coefs(int type, double frequency_hz, double sample_rate_hz, doubl
   return 0;
 }
 
-void dsp_biquad_run(const float* input, float* output, size_t sample_count,
-                    const double* coefficients) {
+void dsp_biquad_run_piece(const float* input, float* output, size_t sample_count,
+                          const double* coefficients, double* state) {
   const double b0 = coefficients[0], b1 = coefficients[1], b2 = coefficients[2];
   const double a1 = coefficients[3], a2 = coefficients[4];
-  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  double x1 = state[0], x2 = state[1], y1 = state[2], y2 = state[3];
   for (size_t i = 0; i < sample_count; ++i) {
     const double x = input[i];
     // Flushed every sample: a fast-decaying filter would otherwise pass through the
@@ -72,4 +72,14 @@ void dsp_biquad_run(const float* input, float* output, size_t sample_count,
     y1 = y;
     output[i] = static_cast<float>(y);
   }
+  state[0] = x1;
+  state[1] = x2;
+  state[2] = y1;
+  state[3] = y2;
+}
+
+void dsp_biquad_run(const float* input, float* output, size_t sample_count,
+                    const double* coefficients) {
+  double state[4] = {0, 0, 0, 0};
+  dsp_biquad_run_piece(input, output, sample_count, coefficients, state);
 }

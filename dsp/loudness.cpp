@@ -1,5 +1,7 @@
 // Integrated loudness after BS.1770-4: K-weighting for any rate, 100 ms segment sums, 400 ms
-// gating blocks, absolute and relative gates.
+// gating blocks, absolute and relative gates. The signal may come in pieces: the filters' states
+// and the open segment's sums carry over, so every sample is summed in the same order either way.
+#include <algorithm>
 #include <cmath>
 
 #include "loudness_api.h"
@@ -53,101 +55,138 @@ struct KState {
   }
 };
 
-// Adds each segment's K-weighted energy of two channels at once: the two recursions are
-// independent, so interleaving them hides the latency of each.
-void add_segment_energy_pair(const float* __restrict left, const float* __restrict right,
-                             size_t hop, size_t segment_count, const Biquad& s, const Biquad& h,
-                             double* __restrict segment_energy) {
+// Two channels filtered together (the recursions are independent, so interleaving them hides the
+// latency of each), or one alone; with the sums of the segment still open.
+struct ChannelPair {
   KState a, b;
-  for (size_t segment = 0; segment < segment_count; ++segment) {
-    const float* l = left + segment * hop;
-    const float* r = right + segment * hop;
-    double sum_a = 0, sum_b = 0;
-    for (size_t i = 0; i < hop; ++i) {
-      const double za = a.step(s, h, l[i]);
-      const double zb = b.step(s, h, r[i]);
-      sum_a += za * za;
-      sum_b += zb * zb;
-    }
-    segment_energy[segment] += sum_a + sum_b;
-    a.flush();
-    b.flush();
-  }
-}
-
-void add_segment_energy(const float* __restrict channel, size_t hop, size_t segment_count,
-                        const Biquad& s, const Biquad& h, double* __restrict segment_energy) {
-  KState state;
-  for (size_t segment = 0; segment < segment_count; ++segment) {
-    const float* x = channel + segment * hop;
-    double sum = 0;
-    for (size_t i = 0; i < hop; ++i) {
-      const double z = state.step(s, h, x[i]);
-      sum += z * z;
-    }
-    segment_energy[segment] += sum;
-    state.flush();
-  }
-}
+  double sum_a = 0, sum_b = 0;
+};
 
 double loudness_of(double mean_square) { return -0.691 + 10.0 * std::log10(mean_square); }
 
 }  // namespace
 
+struct DspLoudness {
+  DspLoudness(size_t channel_count, size_t frame_count, double sample_rate_hz)
+      : channel_count(channel_count),
+        hop(static_cast<size_t>(std::floor(0.1 * sample_rate_hz + 0.5))),
+        segment_count(hop == 0 ? 0 : frame_count / hop),
+        shelf(k_shelf(sample_rate_hz)),
+        high_pass(k_high_pass(sample_rate_hz)),
+        energy(dsp::make_scratch<double>(segment_count)),
+        pairs(dsp::make_scratch<ChannelPair>((channel_count + 1) / 2)) {
+    if (!ok()) return;
+    std::fill(energy.get(), energy.get() + segment_count, 0.0);
+    std::fill(pairs.get(), pairs.get() + (channel_count + 1) / 2, ChannelPair{});
+  }
+
+  bool ok() const { return energy && pairs; }
+
+  void add(const float* samples, size_t stride, size_t count) {
+    size_t channel = 0;
+    for (; channel + 1 < channel_count; channel += 2) {
+      feed<true>(pairs[channel / 2], samples + channel * stride, samples + (channel + 1) * stride,
+                 count);
+    }
+    if (channel < channel_count) {
+      feed<false>(pairs[channel / 2], samples + channel * stride, nullptr, count);
+    }
+    position += count;
+  }
+
+  double lufs() const {
+    if (segment_count < 4) return -INFINITY;
+    // Blocks are compared by mean square: a loudness threshold maps to one mean-square value.
+    const double block_samples = 4.0 * static_cast<double>(hop);
+    const double absolute_gate = std::pow(10.0, (-70.0 + 0.691) / 10.0);
+    const auto block = [&](size_t s) {
+      return (energy[s] + energy[s + 1] + energy[s + 2] + energy[s + 3]) / block_samples;
+    };
+    double gated_sum = 0;
+    size_t gated_count = 0;
+    for (size_t s = 0; s + 3 < segment_count; ++s) {
+      const double z = block(s);
+      if (z > absolute_gate) {
+        gated_sum += z;
+        ++gated_count;
+      }
+    }
+    if (gated_count == 0) return -INFINITY;
+    const double relative_gate = gated_sum / static_cast<double>(gated_count) * 0.1;
+    double sum = 0;
+    size_t count = 0;
+    for (size_t s = 0; s + 3 < segment_count; ++s) {
+      const double z = block(s);
+      if (z > absolute_gate && z > relative_gate) {
+        sum += z;
+        ++count;
+      }
+    }
+    return loudness_of(sum / static_cast<double>(count));
+  }
+
+ private:
+  // Frames past the last whole segment are never counted.
+  template <bool kPair>
+  void feed(ChannelPair& pair, const float* __restrict left, const float* __restrict right,
+            size_t count) {
+    const size_t end = segment_count * hop;
+    size_t at = position;
+    size_t i = 0;
+    while (i < count && at < end) {
+      const size_t segment = at / hop;
+      const size_t n = std::min((segment + 1) * hop - at, count - i);
+      double sum_a = pair.sum_a, sum_b = pair.sum_b;
+      for (size_t k = i; k < i + n; ++k) {
+        const double za = pair.a.step(shelf, high_pass, left[k]);
+        sum_a += za * za;
+        if constexpr (kPair) {
+          const double zb = pair.b.step(shelf, high_pass, right[k]);
+          sum_b += zb * zb;
+        }
+      }
+      i += n;
+      at += n;
+      if (at % hop == 0) {
+        energy[segment] += kPair ? sum_a + sum_b : sum_a;
+        sum_a = sum_b = 0;
+        pair.a.flush();
+        pair.b.flush();
+      }
+      pair.sum_a = sum_a;
+      pair.sum_b = sum_b;
+    }
+  }
+
+  size_t channel_count;
+  size_t hop;
+  size_t segment_count;
+  size_t position = 0;
+  Biquad shelf, high_pass;
+  dsp::Scratch<double> energy;
+  dsp::Scratch<ChannelPair> pairs;
+};
+
+DspLoudness* dsp_loudness_new(size_t channel_count, size_t frame_count, double sample_rate_hz) {
+  return dsp::new_handle<DspLoudness>(channel_count, frame_count, sample_rate_hz);
+}
+
+void dsp_loudness_add(DspLoudness* meter, const float* samples, size_t channel_stride,
+                      size_t frame_count) {
+  meter->add(samples, channel_stride, frame_count);
+}
+
+double dsp_loudness_result(const DspLoudness* meter) { return meter->lufs(); }
+
+void dsp_loudness_free(DspLoudness* meter) { delete meter; }
+
 int dsp_measure_lufs(const float* samples, size_t channel_count, size_t frame_count,
                      double sample_rate_hz, double* loudness_lufs) {
   *loudness_lufs = -INFINITY;
-  const size_t hop = static_cast<size_t>(std::floor(0.1 * sample_rate_hz + 0.5));
-  if (hop == 0 || channel_count == 0) return 0;
-  const size_t segment_count = frame_count / hop;
-  if (segment_count < 4) return 0;
-
-  auto segment_energy = dsp::make_scratch<double>(segment_count);
-  if (!segment_energy) return DSP_OUT_OF_MEMORY;
-  for (size_t segment = 0; segment < segment_count; ++segment) segment_energy[segment] = 0;
-
-  const Biquad shelf = k_shelf(sample_rate_hz);
-  const Biquad high_pass = k_high_pass(sample_rate_hz);
-  size_t channel = 0;
-  for (; channel + 1 < channel_count; channel += 2) {
-    add_segment_energy_pair(samples + channel * frame_count, samples + (channel + 1) * frame_count,
-                            hop, segment_count, shelf, high_pass, segment_energy.get());
-  }
-  if (channel < channel_count) {
-    add_segment_energy(samples + channel * frame_count, hop, segment_count, shelf, high_pass,
-                       segment_energy.get());
-  }
-
-  // Blocks are compared by mean square: a loudness threshold maps to one mean-square value.
-  const size_t block_count = segment_count - 3;
-  const double block_samples = 4.0 * static_cast<double>(hop);
-  const double absolute_gate = std::pow(10.0, (-70.0 + 0.691) / 10.0);
-  auto block_mean_square = dsp::make_scratch<double>(block_count);
-  if (!block_mean_square) return DSP_OUT_OF_MEMORY;
-  double gated_sum = 0;
-  size_t gated_count = 0;
-  for (size_t block = 0; block < block_count; ++block) {
-    const double z = (segment_energy[block] + segment_energy[block + 1] +
-                      segment_energy[block + 2] + segment_energy[block + 3]) /
-                     block_samples;
-    block_mean_square[block] = z;
-    if (z > absolute_gate) {
-      gated_sum += z;
-      ++gated_count;
-    }
-  }
-  if (gated_count == 0) return 0;
-
-  const double relative_gate = gated_sum / static_cast<double>(gated_count) * 0.1;
-  double sum = 0;
-  size_t count = 0;
-  for (size_t block = 0; block < block_count; ++block) {
-    const double z = block_mean_square[block];
-    if (z > absolute_gate && z > relative_gate) {
-      sum += z;
-      ++count;
-    }
-  }
-  *loudness_lufs = loudness_of(sum / static_cast<double>(count));
+  if (channel_count == 0 || std::floor(0.1 * sample_rate_hz + 0.5) == 0) return 0;
+  DspLoudness meter(channel_count, frame_count, sample_rate_hz);
+  if (!meter.ok()) return DSP_OUT_OF_MEMORY;
+  meter.add(samples, frame_count, frame_count);
+  *loudness_lufs = meter.lufs();
   return 0;
 }

@@ -1,28 +1,67 @@
-// One pass of the mastering loop, kept in the module so the audio is copied in once per
-// mastering run instead of once per step.
+// One pass of the mastering loop, window by window: the source scaled by the pass's gain, limited
+// to its ceiling and measured, with no copy of the whole signal in module memory.
 #include <cmath>
 
 #include "loudness_api.h"
+#include "scratch.h"
 
-int dsp_master_pass(const float* source, float* work, size_t channel_count, size_t frame_count,
-                    double sample_rate_hz, double gain_db, double ceiling_dbtp,
-                    double* measurements) {
-  const size_t sample_count = channel_count * frame_count;
-  const float gain = static_cast<float>(std::pow(10.0, gain_db / 20.0));
-  {
-    const float* __restrict in = source;
-    float* __restrict out = work;
-    for (size_t i = 0; i < sample_count; ++i) out[i] = in[i] * gain;
+struct DspMasterPass {
+  DspMasterPass(size_t channel_count, size_t frame_count, double sample_rate_hz, double gain_db,
+                double ceiling_dbtp, size_t piece_frames)
+      : channel_count(channel_count),
+        gain(static_cast<float>(std::pow(10.0, gain_db / 20.0))),
+        limiter(dsp_limiter_new(channel_count, frame_count, sample_rate_hz,
+                                std::pow(10.0, ceiling_dbtp / 20.0), piece_frames)),
+        loudness(dsp_loudness_new(channel_count, frame_count, sample_rate_hz)),
+        peak(dsp_true_peak_new(channel_count, frame_count)) {}
+
+  ~DspMasterPass() {
+    dsp_limiter_free(limiter);
+    dsp_loudness_free(loudness);
+    dsp_true_peak_free(peak);
   }
-  double reduction_db = 0, loudness_lufs = 0;
-  if (dsp_limit_to(work, channel_count, frame_count, sample_rate_hz,
-                   std::pow(10.0, ceiling_dbtp / 20.0), &reduction_db) != 0 ||
-      dsp_measure_lufs(work, channel_count, frame_count, sample_rate_hz, &loudness_lufs) != 0) {
-    return DSP_OUT_OF_MEMORY;
+
+  bool ok() const { return limiter && loudness && peak; }
+
+  int run(float* window, size_t window_first, size_t window_frames, size_t first, size_t count) {
+    {
+      float* __restrict x = window;
+      const size_t sample_count = channel_count * window_frames;
+      for (size_t i = 0; i < sample_count; ++i) x[i] *= gain;
+    }
+    dsp_limiter_run(limiter, window, window_first, window_frames, first, count);
+    const float* limited = window + (first - window_first);
+    dsp_loudness_add(loudness, limited, window_frames, count);
+    return dsp_true_peak_add(peak, limited, window_frames, count);
   }
-  const double peak = dsp_true_peak(work, channel_count, frame_count);
-  measurements[0] = loudness_lufs;
-  measurements[1] = 20.0 * std::log10(peak + 1e-12);
-  measurements[2] = reduction_db;
-  return 0;
+
+  void result(double* measurements) const {
+    measurements[0] = dsp_loudness_result(loudness);
+    measurements[1] = 20.0 * std::log10(dsp_true_peak_result(peak) + 1e-12);
+    measurements[2] = dsp_limiter_reduction_db(limiter);
+  }
+
+ private:
+  size_t channel_count;
+  float gain;
+  DspLimiter* limiter;
+  DspLoudness* loudness;
+  DspTruePeak* peak;
+};
+
+DspMasterPass* dsp_master_pass_new(size_t channel_count, size_t frame_count, double sample_rate_hz,
+                                   double gain_db, double ceiling_dbtp, size_t piece_frames) {
+  return dsp::new_handle<DspMasterPass>(channel_count, frame_count, sample_rate_hz, gain_db,
+                                        ceiling_dbtp, piece_frames);
 }
+
+int dsp_master_pass_run(DspMasterPass* pass, float* window, size_t window_first,
+                        size_t window_frames, size_t first, size_t count) {
+  return pass->run(window, window_first, window_frames, first, count);
+}
+
+void dsp_master_pass_result(const DspMasterPass* pass, double* measurements) {
+  pass->result(measurements);
+}
+
+void dsp_master_pass_free(DspMasterPass* pass) { delete pass; }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
+#include <new>
+#include <utility>
 
 namespace dsp {
 
@@ -19,6 +21,18 @@ using Scratch = std::unique_ptr<T[], FreeDeleter>;
 template <typename T>
 Scratch<T> make_scratch(size_t count) {
   return Scratch<T>(static_cast<T*>(std::malloc((count == 0 ? 1 : count) * sizeof(T))));
+}
+
+// An object behind a handle of the C interface: null when it, or the scratch it makes for
+// itself (its `ok`), cannot be had.
+template <typename T, typename... Args>
+T* new_handle(Args&&... args) {
+  T* object = new (std::nothrow) T(std::forward<Args>(args)...);
+  if (object && !object->ok()) {
+    delete object;
+    return nullptr;
+  }
+  return object;
 }
 
 // States of recursive filters decay towards zero in silence; flushing them below this keeps

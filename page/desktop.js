@@ -36,6 +36,11 @@ function createDesktop(shell) {
     decodedPiece: (id, start, count, into) => invoke('decoded_audio_piece', { id, start, count }, { into }),
     dropDecoded: (id) => call('decoded_audio_drop', { id }),
     saveFile: (path, blob) => send('save_file', blob, { path: enc(path) }),
+    // The host's own command beside the 32: a file written piece by piece, put in place by the
+    // last piece (`last`), dropped by `cancelFilePieces`.
+    saveFilePiece: (path, bytes, offset, last) =>
+      invoke('save_file_piece', bytes, { headers: { path: enc(path), offset: String(offset), last: last ? '1' : '0' } }),
+    cancelFilePieces: (path) => invoke('save_file_piece', new Uint8Array(0), { headers: { path: enc(path), cancel: '1' } }),
     fileInfo: (path) => call('file_info', { path }),
     startupFile: () => call('startup_file'),
     revealInFolder: (path) => call('reveal_in_folder', { path }),

@@ -1,46 +1,81 @@
 // Loudness, true peak, EQ and dynamics of the DSP core, presented to the page. Channels are
-// lists of Float32Arrays of one length; they are copied into module memory as one planar block.
+// lists of Float32Arrays of one length. They go through module memory a piece at a time, so a
+// mix of any length needs only a few pieces' worth of it, and the module gives the same result
+// as over the whole mix at once.
 
 const BIQUAD_TYPES = { hp: 0, peak: 1, lowshelf: 2, highshelf: 3 };
+// Frames a piece: enough that the calls into the module cost nothing beside the work.
+const PIECE_FRAMES = 1 << 16;
+const MEASUREMENTS = 3;
 
-export function loudnessFunctions({ exports, allocate, copyChannelsIn, withBuffer }) {
-  function copyOut(pointer, channels) {
-    const frameCount = channels[0]?.length ?? 0;
-    channels.forEach((channel, c) => {
-      channel.set(new Float32Array(exports.memory.buffer, pointer + c * frameCount * 4, frameCount));
-    });
+export function loudnessFunctions({ exports, allocate }) {
+  const floatsAt = (pointer, count) => new Float32Array(exports.memory.buffer, pointer, count);
+
+  // A handle of the module, or "Not enough memory for <what>" when it cannot be made.
+  function handle(pointer, what) {
+    const address = pointer >>> 0;
+    if (!address) throw new Error(`Not enough memory for ${what}`);
+    return address;
   }
 
-  // Runs `use(pointer, channelCount, frameCount, resultPointer)` on a module copy of the
-  // channels, with room for one double result behind them, and returns what `use` returns;
-  // with `writeBack` the channels get the processed audio back.
-  function withChannels(channels, what, use, writeBack = false) {
+  // Runs `use(piece)` for the pieces of the channels in order, each copied into module memory with
+  // `margin` frames either side where the channels have them: piece = { pointer, stride (frames a
+  // channel holds there), origin (its first frame), first, count }. With `writeBack` each piece's
+  // own frames go back into the channels once the next piece has read the frames before it.
+  // Two blocks take turns so that a piece's margin is read before the piece before it is stored.
+  function eachPiece(channels, what, use, { margin = 0, writeBack = false } = {}) {
     const frameCount = channels[0]?.length ?? 0;
-    const channelBytes = Math.ceil((channels.length * frameCount) / 2) * 8;
-    const pointer = allocate(channelBytes + 8, what);
+    const stride = PIECE_FRAMES + 2 * margin;
+    const blockBytes = channels.length * stride * 4;
+    const blocks = [allocate(blockBytes, what)];
+    let stored = null;
+    const store = (piece) => {
+      channels.forEach((channel, c) => {
+        const at = piece.pointer + (c * stride + piece.first - piece.origin) * 4;
+        channel.set(floatsAt(at, piece.count), piece.first);
+      });
+    };
     try {
-      copyChannelsIn(channels, pointer, frameCount);
-      const result = use(pointer, channels.length, frameCount, pointer + channelBytes);
-      if (writeBack) copyOut(pointer, channels);
-      return result;
+      if (writeBack) blocks.push(allocate(blockBytes, what));
+      for (let first = 0, turn = 0; first < frameCount; first += PIECE_FRAMES, turn = 1 - turn) {
+        const count = Math.min(PIECE_FRAMES, frameCount - first);
+        const origin = Math.max(0, first - margin);
+        const end = Math.min(frameCount, first + count + margin);
+        const pointer = blocks[writeBack ? turn : 0];
+        channels.forEach((channel, c) => floatsAt(pointer + c * stride * 4, end - origin).set(channel.subarray(origin, end)));
+        if (stored) store(stored);
+        const piece = { pointer, stride, origin, first, count };
+        use(piece);
+        stored = writeBack ? piece : null;
+      }
+      if (stored) store(stored);
     } finally {
-      exports.dsp_free(pointer);
+      for (const block of blocks) exports.dsp_free(block);
     }
   }
 
-  // The double a status-returning function wrote, once its status says it could.
-  function statusResult(status, resultPointer, what) {
-    if (status !== 0) throw new Error(`Not enough memory for ${what}`);
-    return new Float64Array(exports.memory.buffer, resultPointer, 1)[0];
-  }
-
   function measureLufs(channels, sampleRate) {
-    return withChannels(channels, 'measuring loudness', (p, count, frames, result) =>
-      statusResult(exports.dsp_measure_lufs(p, count, frames, sampleRate, result), result, 'measuring loudness'));
+    const frameCount = channels[0]?.length ?? 0;
+    const meter = handle(exports.dsp_loudness_new(channels.length, frameCount, sampleRate), 'measuring loudness');
+    try {
+      eachPiece(channels, 'measuring loudness', ({ pointer, stride, count }) => exports.dsp_loudness_add(meter, pointer, stride, count));
+      return exports.dsp_loudness_result(meter);
+    } finally {
+      exports.dsp_loudness_free(meter);
+    }
   }
 
   function truePeak(channels) {
-    return withChannels(channels, 'the true peak', (p, count, frames) => exports.dsp_true_peak(p, count, frames));
+    const frameCount = channels[0]?.length ?? 0;
+    const meter = handle(exports.dsp_true_peak_new(channels.length, frameCount), 'the true peak');
+    try {
+      eachPiece(channels, 'the true peak', ({ pointer, stride, count }) => {
+        if (exports.dsp_true_peak_add(meter, pointer, stride, count) !== 0) throw new Error('Not enough memory for the true peak');
+      });
+      return exports.dsp_true_peak_result(meter);
+    } finally {
+      exports.dsp_true_peak_free(meter);
+    }
   }
 
   function biquadCoefs(type, frequency, sampleRate, gainDb = 0, q = 0.707) {
@@ -54,58 +89,100 @@ export function loudnessFunctions({ exports, allocate, copyChannelsIn, withBuffe
     }
   }
 
+  // Filters in module memory: their coefficients (5 doubles each), then a state (4 doubles) for
+  // each filter on each of `channelCount` channels, all zero.
+  function withFilters(coefsList, channelCount, use) {
+    const coefsBytes = coefsList.length * 40;
+    const pointer = allocate(coefsBytes + coefsList.length * channelCount * 32, 'a filter');
+    try {
+      const doubles = new Float64Array(exports.memory.buffer, pointer, coefsBytes / 8 + coefsList.length * channelCount * 4);
+      doubles.fill(0);
+      coefsList.forEach((coefs, k) => doubles.set(coefs, k * 5));
+      return use((k) => pointer + k * 40, (k, c) => pointer + coefsBytes + (k * channelCount + c) * 32);
+    } finally {
+      exports.dsp_free(pointer);
+    }
+  }
+
   function biquadRun(channel, coefs, output = channel) {
-    withBuffer(Float64Array.from(coefs), (coefPointer) =>
-      withBuffer(channel, (p) => {
-        exports.dsp_biquad_run(p, p, channel.length, coefPointer);
-        output.set(new Float32Array(exports.memory.buffer, p, channel.length));
-      }, 'a filter'), 'a filter');
+    if (output !== channel) output.set(channel);
+    withFilters([coefs], 1, (coefsAt, stateAt) =>
+      eachPiece([output], 'a filter', ({ pointer, count }) =>
+        exports.dsp_biquad_run_piece(pointer, pointer, count, coefsAt(0), stateAt(0, 0)), { writeBack: true }));
     return output;
   }
 
   function limitTo(channels, sampleRate, ceiling) {
-    return withChannels(channels, 'the limiter', (p, count, frames, result) =>
-      statusResult(exports.dsp_limit_to(p, count, frames, sampleRate, ceiling, result), result, 'the limiter'), true);
+    const frameCount = channels[0]?.length ?? 0;
+    const limiter = handle(exports.dsp_limiter_new(channels.length, frameCount, sampleRate, ceiling, PIECE_FRAMES), 'the limiter');
+    try {
+      eachPiece(channels, 'the limiter', ({ pointer, stride, origin, first, count }) =>
+        exports.dsp_limiter_run(limiter, pointer, origin, stride, first, count),
+      { margin: exports.dsp_limiter_margin(sampleRate), writeBack: true });
+      return exports.dsp_limiter_reduction_db(limiter);
+    } finally {
+      exports.dsp_limiter_free(limiter);
+    }
+  }
+
+  // The EQ moves (lists of coefficients) and then, when `comp` ([threshold dB, ratio, attack s,
+  // release s]) is given, the glue compressor, over every channel; answers the loudness after
+  // them and the compressor's average reduction. The channels get the result only with `write`.
+  function toneAndGlue(channels, sampleRate, coefsList, comp, write) {
+    const frameCount = channels[0]?.length ?? 0;
+    const meter = handle(exports.dsp_loudness_new(channels.length, frameCount, sampleRate), 'the tone and glue');
+    const glue = comp ? exports.dsp_glue_new(sampleRate, ...comp) : 0;
+    try {
+      if (comp) handle(glue, 'the tone and glue');
+      withFilters(coefsList, channels.length, (coefsAt, stateAt) =>
+        eachPiece(channels, 'the tone and glue', ({ pointer, stride, count }) => {
+          for (let c = 0; c < channels.length; c++) {
+            const at = pointer + c * stride * 4;
+            coefsList.forEach((coefs, k) => exports.dsp_biquad_run_piece(at, at, count, coefsAt(k), stateAt(k, c)));
+          }
+          if (comp) exports.dsp_glue_run(glue, pointer, channels.length, stride, count);
+          exports.dsp_loudness_add(meter, pointer, stride, count);
+        }, { writeBack: write }));
+      return { loudness: exports.dsp_loudness_result(meter), compGr: comp ? exports.dsp_glue_result(glue) : 0 };
+    } finally {
+      exports.dsp_loudness_free(meter);
+      if (glue) exports.dsp_glue_free(glue);
+    }
   }
 
   function glueCompress(channels, sampleRate, thresholdDb, ratio, attack, release) {
-    return withChannels(channels, 'the compressor', (p, count, frames) =>
-      exports.dsp_glue_compress(p, count, frames, sampleRate, thresholdDb, ratio, attack, release), true);
-  }
-
-  // The mastering loop's passes over one source kept in module memory: each pass scales it,
-  // limits and measures; `finish` copies the last pass into `channels` and frees the memory.
-  function masteringPasses(source, sampleRate) {
-    const channelCount = source.length;
-    const frameCount = source[0]?.length ?? 0;
-    const byteCount = channelCount * frameCount * 4;
-    const sourcePointer = allocate(byteCount, 'mastering');
-    let workPointer = 0, measurePointer = 0;
+    const glue = handle(exports.dsp_glue_new(sampleRate, thresholdDb, ratio, attack, release), 'the compressor');
     try {
-      workPointer = allocate(byteCount, 'mastering');
-      measurePointer = allocate(3 * 8, 'mastering');
-    } catch (error) {
-      exports.dsp_free(sourcePointer);
-      if (workPointer) exports.dsp_free(workPointer);
-      throw error;
+      eachPiece(channels, 'the compressor', ({ pointer, stride, count }) =>
+        exports.dsp_glue_run(glue, pointer, channels.length, stride, count), { writeBack: true });
+      return exports.dsp_glue_result(glue);
+    } finally {
+      exports.dsp_glue_free(glue);
     }
-    copyChannelsIn(source, sourcePointer, frameCount);
-    return {
-      pass(gainDb, ceilingDbtp) {
-        const status = exports.dsp_master_pass(sourcePointer, workPointer, channelCount, frameCount,
-          sampleRate, gainDb, ceilingDbtp, measurePointer);
-        if (status !== 0) throw new Error('Not enough memory for mastering');
-        const [after, tp, limGr] = new Float64Array(exports.memory.buffer, measurePointer, 3);
-        return { after, tp, limGr };
-      },
-      finish(channels) {
-        if (channels) copyOut(workPointer, channels);
-        exports.dsp_free(sourcePointer);
-        exports.dsp_free(workPointer);
-        exports.dsp_free(measurePointer);
-      },
-    };
   }
 
-  return { measureLufs, truePeak, biquadCoefs, biquadRun, limitTo, glueCompress, masteringPasses };
+  // The mastering loop's passes over `channels`: each scales them, limits and measures, piece by
+  // piece, leaving them as they are; `apply` runs a pass into them.
+  function masteringPasses(channels, sampleRate) {
+    const frameCount = channels[0]?.length ?? 0;
+    const margin = exports.dsp_limiter_margin(sampleRate);
+    const run = (gainDb, ceilingDbtp, writeBack) => {
+      const pass = handle(exports.dsp_master_pass_new(channels.length, frameCount, sampleRate, gainDb, ceilingDbtp, PIECE_FRAMES), 'mastering');
+      const measured = allocate(MEASUREMENTS * 8, 'mastering');
+      try {
+        eachPiece(channels, 'mastering', ({ pointer, stride, origin, first, count }) => {
+          if (exports.dsp_master_pass_run(pass, pointer, origin, stride, first, count) !== 0) throw new Error('Not enough memory for mastering');
+        }, { margin, writeBack });
+        exports.dsp_master_pass_result(pass, measured);
+        const [after, tp, limGr] = new Float64Array(exports.memory.buffer, measured, MEASUREMENTS);
+        return { after, tp, limGr };
+      } finally {
+        exports.dsp_free(measured);
+        exports.dsp_master_pass_free(pass);
+      }
+    };
+    return { pass: (gainDb, ceilingDbtp) => run(gainDb, ceilingDbtp, false), apply: (gainDb, ceilingDbtp) => run(gainDb, ceilingDbtp, true) };
+  }
+
+  return { measureLufs, truePeak, biquadCoefs, biquadRun, limitTo, glueCompress, toneAndGlue, masteringPasses };
 }

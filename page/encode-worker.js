@@ -1,23 +1,20 @@
-// The MP3 encode worker: loads the LAME script named by the first job, then encodes each job
-// and posts its progress and the finished file. The job's channels come as lists of slices.
-/* global encodeMp3, lamejs */
+// The MP3 encode worker: a job starts with its settings (loading the LAME script the first job
+// names), then takes the mix slice by slice, answering each with the frames it has encoded and
+// the bytes they made, and at the end with the file's last bytes.
+/* global Mp3Stream, lamejs */
 importScripts('mp3.js');
 
-function joined(slices) {
-  const channel = new Float32Array(slices.reduce((length, slice) => length + slice.length, 0));
-  let at = 0;
-  for (const slice of slices) {
-    channel.set(slice, at);
-    at += slice.length;
-  }
-  return channel;
-}
+var stream = null;
 
-self.onmessage = (event) => {
-  const job = event.data;
-  if (typeof lamejs === 'undefined') importScripts(job.lame);
-  const left = joined(job.left);
-  const right = job.right === job.left ? left : joined(job.right);
-  const blob = encodeMp3({ ...job, left, right }, (progress) => self.postMessage({ progress }));
-  self.postMessage({ blob });
+self.onmessage = function (event) {
+  var data = event.data;
+  if (data.start) {
+    if (typeof lamejs === 'undefined') importScripts(data.start.lame);
+    stream = new Mp3Stream(data.start.sampleRate, data.start.kbps);
+  } else if (data.finish) {
+    self.postMessage({ parts: stream.finish(), finished: true });
+    stream = null;
+  } else {
+    self.postMessage({ parts: stream.add(data.left, data.right), encoded: data.left.length });
+  }
 };

@@ -44,6 +44,8 @@ mode_t creation_mask() {
   return 022;
 }
 
+}  // namespace
+
 // The temporary file: removed on destruction unless it was renamed away.
 class TemporaryFile {
  public:
@@ -92,8 +94,6 @@ class TemporaryFile {
   bool renamed_ = false;
 };
 
-}  // namespace
-
 void write_all(int fd, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -105,11 +105,10 @@ void write_all(int fd, std::span<const std::uint8_t> bytes) {
   }
 }
 
-void write_atomically(const std::filesystem::path& target, const ContentWriter& write_contents,
-                      mode_t new_mode, Existing existing) {
-  const std::filesystem::path resolved = resolve_links(target);
+AtomicFile::AtomicFile(const std::filesystem::path& target, mode_t new_mode, Existing existing)
+    : target_(resolve_links(target)), existing_(existing) {
   struct stat current {};
-  const bool exists = ::stat(resolved.c_str(), &current) == 0;
+  const bool exists = ::stat(target_.c_str(), &current) == 0;
   if (exists && existing == Existing::keep)
     throw std::system_error(EEXIST, std::generic_category());
   if (exists && S_ISDIR(current.st_mode)) throw std::system_error(EISDIR, std::generic_category());
@@ -117,18 +116,32 @@ void write_atomically(const std::filesystem::path& target, const ContentWriter& 
   // file where it was.
   if (exists && !S_ISREG(current.st_mode)) throw std::system_error(not_a_regular_file());
   const mode_t mode = exists ? current.st_mode & 07777 : new_mode & 07777;
+  temporary_ = std::make_unique<TemporaryFile>(target_.parent_path());
+  if (::fchmod(temporary_->fd(), mode) != 0) fail_with_errno();
+}
 
-  TemporaryFile temporary(resolved.parent_path());
-  if (::fchmod(temporary.fd(), mode) != 0) fail_with_errno();
-  write_contents(temporary.fd());
-  if (::fsync(temporary.fd()) != 0) fail_with_errno();
-  temporary.close();
-  temporary.rename_to(resolved, existing);
+AtomicFile::~AtomicFile() = default;
+
+int AtomicFile::fd() const { return temporary_->fd(); }
+
+void AtomicFile::commit() {
+  if (::fsync(temporary_->fd()) != 0) fail_with_errno();
+  temporary_->close();
+  temporary_->rename_to(target_, existing_);
+}
+
+mode_t shared_file_mode() { return 0666 & ~creation_mask(); }
+
+void write_atomically(const std::filesystem::path& target, const ContentWriter& write_contents,
+                      mode_t new_mode, Existing existing) {
+  AtomicFile file(target, new_mode, existing);
+  write_contents(file.fd());
+  file.commit();
 }
 
 void write_atomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
   write_atomically(
-      target, [bytes](int fd) { write_all(fd, bytes); }, 0666 & ~creation_mask());
+      target, [bytes](int fd) { write_all(fd, bytes); }, shared_file_mode());
 }
 
 }  // namespace files

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 
 namespace files {
@@ -18,6 +19,32 @@ enum class Existing {
 
 // Writes the temporary file's contents to the descriptor; throws std::system_error on failure.
 using ContentWriter = std::function<void(int fd)>;
+
+class TemporaryFile;
+
+// A file written in parts: the parts go to a temporary file beside the target (links followed),
+// which `commit` places over it; until then readers see the old contents, and a file that is
+// never committed is removed. An existing target keeps its permission bits, a new one gets
+// `new_mode`. Throws std::system_error.
+class AtomicFile {
+ public:
+  AtomicFile(const std::filesystem::path& target, mode_t new_mode,
+             Existing existing = Existing::replace);
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  ~AtomicFile();
+
+  int fd() const;
+  void commit();
+
+ private:
+  std::filesystem::path target_;
+  Existing existing_;
+  std::unique_ptr<TemporaryFile> temporary_;
+};
+
+// The mode of a new file that all may read and write, as limited by the file-creation mask.
+mode_t shared_file_mode();
 
 // Writes `target` through `write_contents`. A symbolic link is written through to the file it
 // names; an existing target keeps its permission bits, a new one gets `new_mode`; one that is a

@@ -4,7 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <system_error>
 
 #include "files/atomic_write.h"
@@ -47,7 +51,69 @@ void copy_contents(int from, int to) {
   }
 }
 
+// The saves in pieces under way, by path; a piece holds the lock while it is written, so the
+// pieces of one file follow each other whatever threads they arrive on.
+struct PieceSaves {
+  std::mutex lock;
+  std::map<std::string, std::unique_ptr<AtomicFile>> files;
+  std::map<std::string, std::uint64_t> written;
+};
+
+PieceSaves& piece_saves() {
+  static PieceSaves saves;
+  return saves;
+}
+
+std::uint64_t offset_of(const host::Request& request) {
+  const std::string text = host::header_arg(request, "offset").value_or("");
+  std::uint64_t offset = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), offset);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size())
+    throw host::CommandError("no offset given for the piece");
+  return offset;
+}
+
 }  // namespace
+
+host::Json save_file_piece(const host::Request& request) {
+  const std::optional<std::string> path = host::header_arg(request, "path");
+  if (!path || path->empty()) throw host::CommandError("no file name given");
+  refuse_nul(*path, "Could not save ");
+  PieceSaves& saves = piece_saves();
+  const std::lock_guard lock(saves.lock);
+  const auto end_save = [&] {
+    saves.files.erase(*path);
+    saves.written.erase(*path);
+  };
+  if (host::header_arg(request, "cancel") == "1") {
+    end_save();
+    return nullptr;
+  }
+  const std::uint64_t offset = offset_of(request);
+  const host::Bytes& bytes = host::body_bytes(request);
+  try {
+    if (offset == 0) {
+      end_save();
+      const std::filesystem::path target(*path);
+      if (target.has_parent_path()) make_folders(target.parent_path());
+      saves.files[*path] = std::make_unique<AtomicFile>(target, shared_file_mode());
+      saves.written[*path] = 0;
+    } else if (saves.written.count(*path) == 0 || saves.written[*path] != offset) {
+      end_save();
+      throw host::CommandError("Could not save " + *path + ": its pieces came out of order");
+    }
+    write_all(saves.files[*path]->fd(), bytes);
+    saves.written[*path] += bytes.size();
+    if (host::header_arg(request, "last") == "1") {
+      saves.files[*path]->commit();
+      end_save();
+    }
+  } catch (const std::system_error& error) {
+    end_save();
+    throw host::CommandError("Could not save " + *path + ": " + error.code().message());
+  }
+  return nullptr;
+}
 
 host::Json save_file(const host::Request& request) {
   const std::optional<std::string> path = host::header_arg(request, "path");

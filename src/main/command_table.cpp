@@ -35,6 +35,7 @@ std::span<const CommandRow> command_table() {
       command("scan_folder", files::scan_folder, {"path"}),
       command("pick_folder", files::pick_folder, {"title", "kind", "folder"}),
       raw_command("save_file", files::save_file),
+      raw_command("save_file_piece", files::save_file_piece),
       command("file_info", files::file_info, {"path"}),
       command("copy_into", files::copy_into, {"from", "dir"}),
       command("pick_open_file", files::pick_open_file,

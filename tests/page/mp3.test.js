@@ -11,7 +11,18 @@ const root = new URL('../../', import.meta.url);
 const context = vm.createContext({ Blob, Int8Array, Int16Array, Int32Array, Float32Array, Float64Array, Math, Array, console });
 vm.runInContext(readFileSync(new URL('node_modules/lamejs/lame.min.js', root), 'utf8'), context);
 vm.runInContext(readFileSync(new URL('page/mp3.js', root), 'utf8'), context);
-const { encodeMp3 } = context;
+const { Mp3Stream } = context;
+
+// The file of the whole channels in one slice, or cut where `ends` says.
+function encodeMp3({ left, right, sampleRate, kbps }, ends = [left.length]) {
+  const stream = new Mp3Stream(sampleRate, kbps);
+  const parts = ends.flatMap((end, i) => {
+    const from = ends[i - 1] ?? 0;
+    const l = left.subarray(from, end);
+    return stream.add(l, right === left ? l : right.subarray(from, end));
+  });
+  return new Blob([...parts, ...stream.finish()], { type: 'audio/mpeg' });
+}
 
 const RATE = 44100;
 const sine = (seconds, hz, amplitude = 0.5, rate = RATE) =>
@@ -85,28 +96,22 @@ test('mono is encoded as two identical channels and full scale is clipped, not w
   const { channels } = await decoded(encodeMp3({ left: loud, right: loud, sampleRate: RATE, kbps: 192 }));
   assert.deepEqual(channels[0], channels[1]);
   assert.ok(Math.max(...channels[0]) < 1.2, 'no wrapped spikes');
-  assert.deepEqual([...context.mp3Int16(Float32Array.from([1.5, 1, 0.5, -0.5, -1, -3]))], [32767, 32767, 16383, -16384, -32768, -32768]);
+  const out = new Int16Array(6);
+  assert.deepEqual([...context.mp3Int16(Float32Array.from([1.5, 1, 0.5, -0.5, -1, -3]), out)], [32767, 32767, 16383, -16384, -32768, -32768]);
 });
 
-test('progress comes after block 0 and every 50th block; short audio reports 0 once', () => {
-  // A recording stand-in for the encoder library: the blocks and their order are what counts here.
-  const blocks = [];
-  const counting = vm.createContext({ Blob, Int16Array, Math,
-    lamejs: { Mp3Encoder: class { encodeBuffer(l, r) { blocks.push([l.length, r.length]); return new Int8Array(0); } flush() { return new Int8Array(0); } } } });
-  vm.runInContext(readFileSync(new URL('page/mp3.js', root), 'utf8'), counting);
-  const reports = [];
-  encodeMp3({ left: sine(0.2, 440), right: sine(0.2, 440), sampleRate: RATE, kbps: 128 }, (p) => reports.push(p));
-  assert.deepEqual(reports, [0]);
-  const long = new Float32Array(23040 * 51 + 5);
-  reports.length = 0;
-  counting.encodeMp3({ left: long, right: long, sampleRate: RATE, kbps: 128 }, (p) => reports.push(p));
-  assert.deepEqual(reports, [0, (50 * 23040) / long.length]);
-  assert.equal(blocks.length, 52);
-  assert.deepEqual(blocks.at(0), [23040, 23040]);
-  assert.deepEqual(blocks.at(-1), [5, 5], 'the last block is the rest');
+test('the mix cut into slices of any size encodes to the same file as in one piece', async () => {
+  const left = sine(2, 440);
+  const right = sine(2, 550, 0.3);
+  const job = { left, right, sampleRate: RATE, kbps: 192 };
+  const whole = Buffer.from(await encodeMp3(job).arrayBuffer());
+  assert.ok(whole.length > 10000);
+  for (const ends of [[23040, 46080, 2 * RATE], [1, 23041, 30000, 2 * RATE]]) {
+    assert.deepEqual(Buffer.from(await encodeMp3(job, ends).arrayBuffer()), whole, `cut at ${ends}`);
+  }
 });
 
-test('the worker joins the slices of its job into the same MP3 as the whole channels', async () => {
+test('the worker answers each slice with its bytes as it comes, and the last bytes when told to finish', async () => {
   const worker = vm.createContext({ Blob, Int8Array, Int16Array, Int32Array, Float32Array, Float64Array, Math, Array, console });
   const scripts = { 'mp3.js': 'page/mp3.js', 'lame.min.js': 'node_modules/lamejs/lame.min.js' };
   worker.importScripts = (name) => vm.runInContext(readFileSync(new URL(scripts[name], root), 'utf8'), worker);
@@ -115,10 +120,12 @@ test('the worker joins the slices of its job into the same MP3 as the whole chan
   vm.runInContext(readFileSync(new URL('page/encode-worker.js', root), 'utf8'), worker);
   const left = sine(1, 440);
   const right = sine(1, 550, 0.3);
-  const cut = (channel, ends) => ends.map((end, i) => channel.slice(ends[i - 1] ?? 0, end));
-  const job = { sampleRate: RATE, kbps: 192, lame: 'lame.min.js' };
-  worker.onmessage({ data: { ...job, left: cut(left, [1, 23041, 30000, RATE]), right: cut(right, [20000, RATE]) } });
-  const whole = encodeMp3({ ...job, left, right });
-  assert.deepEqual(Buffer.from(await posted.at(-1).blob.arrayBuffer()), Buffer.from(await whole.arrayBuffer()));
-  assert.ok(whole.size > 10000);
+  worker.onmessage({ data: { start: { sampleRate: RATE, kbps: 192, lame: 'lame.min.js' } } });
+  for (const [from, to] of [[0, 23040], [23040, RATE]]) worker.onmessage({ data: { left: left.slice(from, to), right: right.slice(from, to) } });
+  assert.deepEqual(posted.map((answer) => answer.encoded), [23040, RATE - 23040]);
+  worker.onmessage({ data: { finish: true } });
+  assert.equal(posted.at(-1).finished, true);
+  const file = new Blob(posted.flatMap((answer) => answer.parts));
+  const whole = encodeMp3({ left, right, sampleRate: RATE, kbps: 192 });
+  assert.deepEqual(Buffer.from(await file.arrayBuffer()), Buffer.from(await whole.arrayBuffer()));
 });

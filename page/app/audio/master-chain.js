@@ -1,32 +1,20 @@
-// The master channel: volume, then a limiter (a fast compressor and a hard ceiling just below
-// full scale), then, live only, the master meter and the K-weighted loudness taps.
+// The master channel: volume, then the limiter (a look-ahead limiter with its ceiling just below
+// full scale, see ceiling-limiter.js), then, live only, the master meter and the K-weighted
+// loudness taps. The limiter's worklet must be loaded into the context first (prepareMaster).
 import { defaultMaster, state } from '../arrange/model.js';
 import { RANGES, inRange } from '../arrange/ranges.js';
+import { endLimiter, limiterNode, prepareLimiter } from './limiter-node.js';
 import { playback } from './playback.js';
 
-const CEILING = 0.98;
-const CURVE_POINTS = 2048;
 const METER_FFT = 1024;
 const LUFS_FFT = 32768;
 
-function ceilingCurve() {
-  const curve = new Float32Array(CURVE_POINTS);
-  for (let i = 0; i < CURVE_POINTS; i++) curve[i] = Math.max(-CEILING, Math.min(CEILING, (2 * i) / (CURVE_POINTS - 1) - 1));
-  return curve;
-}
+export const prepareMaster = prepareLimiter;
 
 function limiter(ctx, from) {
-  const comp = ctx.createDynamicsCompressor();
-  comp.threshold.value = -1.5;
-  comp.knee.value = 0;
-  comp.ratio.value = 20;
-  comp.attack.value = 0.002;
-  comp.release.value = 0.12;
-  const ceiling = ctx.createWaveShaper();
-  ceiling.curve = ceilingCurve();
-  from.connect(comp);
-  comp.connect(ceiling);
-  return ceiling;
+  const node = limiterNode(ctx);
+  from.connect(node);
+  return node;
 }
 
 // BS.1770's K-weighting per channel: a 38 Hz high-pass (its Q given in dB: -6.02 dB = 0.5)
@@ -72,4 +60,10 @@ export function buildMaster(ctx, dest, master = (state.master ??= defaultMaster(
     lufs = loudnessTaps(ctx, out);
   }
   return { input, gain, out, meter, lufs, limiter: limited };
+}
+
+// Takes a chain out of the graph for good.
+export function endMasterChain(chain) {
+  if (chain.limiter) endLimiter(chain.out);
+  else chain.out.disconnect();
 }

@@ -13,7 +13,7 @@ import { snap } from '../arrange/snapping.js';
 import { redraw, view } from '../ui/view.js';
 import { fxTail } from './fx-record.js';
 import { countInClicks, stopClicks } from './clicks.js';
-import { buildMaster } from './master-chain.js';
+import { buildMaster, endMasterChain, prepareMaster } from './master-chain.js';
 import { audio, hasPlayed, playback } from './playback.js';
 import { rangeClock, scheduleRange } from './scheduler.js';
 import { buildTrackNodes } from './track-graph.js';
@@ -62,7 +62,7 @@ export function stopNodes() {
   for (const nodes of playback.trackNodes.values()) nodes.p.disconnect();
   playback.trackNodes = new Map();
   if (playback.masterChain) {
-    playback.masterChain.out.disconnect();
+    endMasterChain(playback.masterChain);
     playback.masterChain = null;
   }
   clearInterval(playback.loopTimer);
@@ -138,6 +138,7 @@ export async function play(delay = 0, countBeats = 0) {
       return;
     }
   }
+  await prepareMaster(ctx);
   if (request !== playback.playRequest) return;
   stopNodes();
   $('#previewAudio')?.pause();

@@ -13,6 +13,7 @@ import { exportRange } from './export-mix.js';
 import { EXPORT_DEFAULTS, exportSettings, storeExportSettings } from './export-settings.js';
 import { FORMATS } from '../formats/formats.js';
 import { MASTER_STYLES, MASTER_TARGETS } from './master.js';
+import { releaseArrays } from '../formats/release.js';
 import { renderMix } from './render-mix.js';
 import { splitTracks, trackFileName } from './track-list.js';
 
@@ -132,6 +133,7 @@ async function measureLoudness() {
     const channels = [buffer.getChannelData(0), buffer.getChannelData(1)];
     const lufs = DSP.measureLufs(channels, MEASURE_RATE);
     const peakDb = 20 * Math.log10(DSP.truePeak(channels) + 1e-12);
+    releaseArrays(channels);
     out.textContent = measurementText(lufs, peakDb, values.master);
   } catch (error) {
     out.textContent = `Couldn't measure: ${error?.message ?? error}`;

@@ -2,23 +2,27 @@
 import { desktop } from '../../desktop.js';
 import { beatToSec } from '../arrange/tempo-map.js';
 import { toast } from '../ui/feedback.js';
-import { cancelTarget, deliver, dialogStart, downloadBlob, isAbort, pickSaveTarget } from '../project/file-saving.js';
+import { cancelTarget, deliverPieces, desktopHandle, dialogStart, isAbort, pickSaveTarget } from '../project/file-saving.js';
 import { askReplace } from '../project/questions.js';
 import { clippingNote, exportFileName, sizeText } from './export-form.js';
 import { exportRange, exportedMix, noAudioNote } from './export-mix.js';
 import { FORMATS } from '../formats/formats.js';
 import { masterReport } from './master.js';
-import { encodeMp3Async } from './mp3-encoding.js';
-import { encodeWav } from '../formats/wav.js';
-import { encodeAiff } from '../formats/aiff.js';
+import { mp3Pieces } from './mp3-encoding.js';
+import { releaseArrays } from '../formats/release.js';
+import { wavPieces } from '../formats/wav.js';
+import { aiffPieces } from '../formats/aiff.js';
 import { keepBothName, splitTracks, trackFileName } from './track-list.js';
 
 const PICKER_ID = 'corvessa-export';
 
-function encodeExport(channels, values, onMp3Progress) {
-  if (values.format === 'mp3') return encodeMp3Async(channels, values.rate, values.kbps, onMp3Progress);
-  const encode = values.format === 'aiff' ? encodeAiff : encodeWav;
-  return encode(channels, values.rate, values.bits);
+// The file in pieces, each made when the one before has been written: WAV and AIFF a piece of
+// samples at a time, MP3 as its encoder makes it. `onWriting` is told when writing a WAV or AIFF
+// begins; an MP3's progress is its encoding's.
+function exportPieces(channels, values, onMp3Progress, onWriting) {
+  if (values.format === 'mp3') return mp3Pieces(channels, values.rate, values.kbps, onMp3Progress);
+  onWriting();
+  return (values.format === 'aiff' ? aiffPieces : wavPieces)(channels, values.rate, values.bits);
 }
 
 const reportTail = (values, mix) =>
@@ -38,18 +42,21 @@ export async function exportOneFile(values, progress) {
     if (isAbort(error)) return null;
     throw error;
   }
+  let mix = null;
   try {
     progress('Rendering mix\u2026');
-    const mix = await exportedMix(values, exportRange(values.range), progress);
+    mix = await exportedMix(values, exportRange(values.range), progress);
     progress('Encoding\u2026');
-    const blob = await encodeExport(mix.channels, values, (p) => progress(`Encoding MP3\u2026 ${Math.round(p * 100)}%`));
-    progress('Saving\u2026');
-    const saved = await deliver(target, blob, fileName);
-    const where = saved === null ? `${fileName} as a download` : saved;
-    return `Exported ${where} (${sizeText(blob.size)} MB)${reportTail(values, mix)}`;
+    const pieces = exportPieces(mix.channels, values, (p) => progress(`Encoding MP3\u2026 ${Math.round(p * 100)}%`),
+      () => progress('Saving\u2026'));
+    const saved = await deliverPieces(target, pieces, fileName, format.mime);
+    const where = saved.name === null ? `${fileName} as a download` : saved.name;
+    return `Exported ${where} (${sizeText(saved.size)} MB)${reportTail(values, mix)}`;
   } catch (error) {
     await cancelTarget(target);
     throw error;
+  } finally {
+    if (mix) releaseArrays(mix.channels);
   }
 }
 
@@ -80,13 +87,22 @@ async function exists(folder, name) {
   }
 }
 
-async function writeInto(folder, name, blob) {
-  if (!folder) return downloadBlob(blob, name);
-  if (folder.path) return desktop.saveFile(desktop.join(folder.path, name), blob);
-  const file = await folder.handle.getFileHandle(name, { create: true });
-  const writable = await file.createWritable();
-  await writable.write(blob);
-  await writable.close();
+// Writes one track's file; answers its size.
+async function writeInto(folder, name, pieces, type) {
+  if (!folder) return (await deliverPieces(null, pieces, name, type)).size;
+  let target;
+  if (folder.path) {
+    target = { handle: desktopHandle(desktop.join(folder.path, name)) };
+  } else {
+    const handle = await folder.handle.getFileHandle(name, { create: true });
+    target = { handle, writable: await handle.createWritable() };
+  }
+  try {
+    return (await deliverPieces(target, pieces, name)).size;
+  } catch (error) {
+    if (folder.path) await cancelTarget(target);
+    throw error;
+  }
 }
 
 // The file names after the replace question, or null when it was cancelled.
@@ -121,20 +137,23 @@ export async function exportSplit(values, progress) {
 
   progress('Rendering mix\u2026');
   const mix = await exportedMix(values, [a, b], progress);
-  const frameAt = (beat) => Math.round((beatToSec(beat) - beatToSec(a)) * values.rate);
-  const n = tracks.length;
-  let total = 0;
-  for (let i = 0; i < n; i++) {
-    const from = frameAt(tracks[i].start);
-    const to = i === n - 1 ? mix.channels[0].length : frameAt(tracks[i].end);
-    const piece = mix.channels.map((channel) => channel.subarray(from, to));
-    const label = `Track ${i + 1} of ${n}`;
-    progress(`Encoding ${label}\u2026`);
-    const blob = await encodeExport(piece, values, (p) => progress(`Encoding ${label}\u2026 ${Math.round(p * 100)}%`));
-    progress(`Saving ${label}\u2026`);
-    await writeInto(folder, names[i], blob);
-    total += blob.size;
+  try {
+    const frameAt = (beat) => Math.round((beatToSec(beat) - beatToSec(a)) * values.rate);
+    const n = tracks.length;
+    let total = 0;
+    for (let i = 0; i < n; i++) {
+      const from = frameAt(tracks[i].start);
+      const to = i === n - 1 ? mix.channels[0].length : frameAt(tracks[i].end);
+      const piece = mix.channels.map((channel) => channel.subarray(from, to));
+      const label = `Track ${i + 1} of ${n}`;
+      progress(`Encoding ${label}\u2026`);
+      const pieces = exportPieces(piece, values, (p) => progress(`Encoding ${label}\u2026 ${Math.round(p * 100)}%`),
+        () => progress(`Saving ${label}\u2026`));
+      total += await writeInto(folder, names[i], pieces, FORMATS[values.format].mime);
+    }
+    const where = folder ? ` into "${folder.name}"` : ' as downloads';
+    return `Exported ${n} tracks${where} (${sizeText(total)} MB)${reportTail(values, mix)}`;
+  } finally {
+    releaseArrays(mix.channels);
   }
-  const where = folder ? ` into "${folder.name}"` : ' as downloads';
-  return `Exported ${n} tracks${where} (${sizeText(total)} MB)${reportTail(values, mix)}`;
 }

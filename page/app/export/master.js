@@ -39,21 +39,19 @@ const MAX_GAIN_STEP_DB = 12;
 
 const silentResult = (before) => ({ before, after: before, silent: true });
 
-// Tone and glue on a copy, so a mix that the EQ pushes under the gate stays untouched.
+// The style's tone and glue, measured first and written into the channels only when something
+// passes the gate after them, so a mix that the EQ or the compressor pushes under it stays
+// untouched. Answers the loudness after them and the compressor's reduction.
 function applyStyle(channels, sampleRate, style) {
-  const copy = channels.map((channel) => channel.slice());
-  for (const [type, frequency, gainDb = 0, q = 0.707] of style.eq) {
-    const coefs = DSP.biquadCoefs(type, frequency, sampleRate, gainDb, q);
-    for (const channel of copy) DSP.biquadRun(channel, coefs);
-  }
-  let loudness = DSP.measureLufs(copy, sampleRate);
-  let compGr = 0;
-  if (style.comp && loudness !== -Infinity) {
-    const [threshold, ratio, attack, release] = style.comp;
-    compGr = DSP.glueCompress(copy, sampleRate, loudness + threshold, ratio, attack, release);
-    loudness = DSP.measureLufs(copy, sampleRate);
-  }
-  return { copy, loudness, compGr };
+  const coefsList = style.eq.map(([type, frequency, gainDb = 0, q = 0.707]) =>
+    DSP.biquadCoefs(type, frequency, sampleRate, gainDb, q));
+  const toned = DSP.toneAndGlue(channels, sampleRate, coefsList, null, !style.comp);
+  if (!style.comp || toned.loudness === -Infinity) return toned;
+  const [threshold, ratio, attack, release] = style.comp;
+  const comp = [toned.loudness + threshold, ratio, attack, release];
+  const glued = DSP.toneAndGlue(channels, sampleRate, coefsList, comp, false);
+  if (glued.loudness === -Infinity) return glued;
+  return DSP.toneAndGlue(channels, sampleRate, coefsList, comp, true);
 }
 
 export async function masterBuffer(channels, sampleRate, targetKey, styleKey, onStep = () => {}) {
@@ -70,46 +68,42 @@ export async function masterBuffer(channels, sampleRate, targetKey, styleKey, on
 
   const styleName = Object.hasOwn(MASTER_STYLES, styleKey) ? styleKey : 'clean';
   const style = MASTER_STYLES[styleName];
-  let source = channels;
   let now = before;
   let compGr = 0;
   if (style.eq.length > 0 || style.comp) {
     await step('Mastering: tone and glue\u2026');
-    ({ copy: source, loudness: now, compGr } = applyStyle(channels, sampleRate, style));
+    ({ loudness: now, compGr } = applyStyle(channels, sampleRate, style));
     if (now === -Infinity) return silentResult(before);
   }
 
   let gain = target.lufs - now;
   let ceiling = target.tp - ENCODER_MARGIN_DB;
-  const passes = DSP.masteringPasses(source, sampleRate);
-  source = null;
+  const passes = DSP.masteringPasses(channels, sampleRate);
   let last = null;
+  let lastSettings = null;
   let remembered = null;
-  try {
-    for (let number = 1; number <= MAX_PASSES; number++) {
-      await step(`Mastering: loudness pass ${number}\u2026`);
-      last = passes.pass(gain, ceiling);
-      const loudnessError = target.lufs - last.after;
-      const peakError = last.tp - target.tp;
-      if (Math.abs(loudnessError) < LOUDNESS_TOLERANCE && peakError <= PEAK_TOLERANCE) break;
-      if (peakError > PEAK_TOLERANCE) {
-        ceiling -= peakError + PEAK_TOLERANCE;
-        remembered = null;
-        continue;
-      }
-      // Under heavy limiting 1 dB more gain gives less than 1 dB more loudness.
-      let slope = 1;
-      if (remembered && Math.abs(gain - remembered.gain) > 0.01) {
-        slope = Math.min(1, Math.max(0.15, (last.after - remembered.after) / (gain - remembered.gain)));
-      }
-      remembered = { gain, after: last.after };
-      gain += Math.min(loudnessError / slope, MAX_GAIN_STEP_DB);
+  for (let number = 1; number <= MAX_PASSES; number++) {
+    await step(`Mastering: loudness pass ${number}\u2026`);
+    last = passes.pass(gain, ceiling);
+    lastSettings = [gain, ceiling];
+    const loudnessError = target.lufs - last.after;
+    const peakError = last.tp - target.tp;
+    if (Math.abs(loudnessError) < LOUDNESS_TOLERANCE && peakError <= PEAK_TOLERANCE) break;
+    if (peakError > PEAK_TOLERANCE) {
+      ceiling -= peakError + PEAK_TOLERANCE;
+      remembered = null;
+      continue;
     }
-    passes.finish(channels);
-  } catch (error) {
-    passes.finish(null);
-    throw error;
+    // Under heavy limiting 1 dB more gain gives less than 1 dB more loudness.
+    let slope = 1;
+    if (remembered && Math.abs(gain - remembered.gain) > 0.01) {
+      slope = Math.min(1, Math.max(0.15, (last.after - remembered.after) / (gain - remembered.gain)));
+    }
+    remembered = { gain, after: last.after };
+    gain += Math.min(loudnessError / slope, MAX_GAIN_STEP_DB);
   }
+  // The passes measured without keeping their audio: the last one runs once more into the mix.
+  passes.apply(...lastSettings);
   return { before, after: last.after, tp: last.tp, limGr: last.limGr, compGr, gain, style: styleName };
 }
 

@@ -3,9 +3,8 @@
 import { desktop } from '../../desktop.js';
 
 const mp3 = { lameUrl: null, worker: null };
-const FALLBACK_PAUSE_MS = 30;
-// Samples copied per task and per slice handed to the worker.
-const COPY_SLICE = 1 << 20;
+// Samples a slice: whole blocks of the encoder (see mp3.js), about 23 s at 44.1 kHz.
+const SLICE_SAMPLES = 1152 * 20 * 45;
 
 export async function lameScriptUrl() {
   if (mp3.lameUrl) return mp3.lameUrl;
@@ -32,52 +31,95 @@ function loadScript(src) {
   });
 }
 
-// A copy of the channel as slices, each made in its own task: one copy of a whole mix would
-// hold the page for its allocation alone.
-async function copiedInSlices(channel) {
-  const slices = [];
-  for (let i = 0; i < channel.length; i += COPY_SLICE) {
-    slices.push(channel.slice(i, i + COPY_SLICE));
-    await new Promise((resolve) => setTimeout(resolve, 0));
-  }
-  return slices;
-}
-
-// The worker gets copies in slices, handed over without a second copy and joined there, so the
-// caller keeps its arrays.
-async function encodeInWorker(job, onProgress) {
+// The worker gets the mix a slice at a time, copied and handed over, the next one only once it
+// has encoded one of the two it holds, and answers each with its MP3 bytes: no copy of the whole
+// mix or of the whole file is made.
+async function* encodeInWorker(job, onProgress) {
   const worker = (mp3.worker ??= new Worker(new URL('encode-worker.js', document.baseURI)));
-  const left = await copiedInSlices(job.left);
-  const right = job.right === job.left ? left : await copiedInSlices(job.right);
-  const transfer = [...new Set([...left, ...right].map((slice) => slice.buffer))];
-  return new Promise((resolve, reject) => {
-    worker.onmessage = (event) => {
-      if (event.data.blob) resolve(event.data.blob);
-      else onProgress(event.data.progress);
-    };
-    worker.onerror = (event) => {
-      event.preventDefault();
-      mp3.worker = null;
-      worker.terminate();
-      reject(event);
-    };
-    worker.postMessage({ ...job, left, right }, transfer);
-  });
-}
-
-async function encodeOnPage(job, onProgress) {
-  if (typeof globalThis.lamejs === 'undefined') await loadScript(job.lame);
-  if (typeof globalThis.encodeMp3 !== 'function') await loadScript(new URL('mp3.js', document.baseURI).href);
-  await new Promise((resolve) => setTimeout(resolve, FALLBACK_PAUSE_MS));
-  return globalThis.encodeMp3(job, onProgress);
-}
-
-export async function encodeMp3Async(channels, sampleRate, kbps, onProgress = () => {}) {
-  const job = { left: channels[0], right: channels[1] ?? channels[0], sampleRate, kbps, lame: await lameScriptUrl() };
-  try {
-    return await encodeInWorker(job, onProgress);
-  } catch {
+  const answers = [];
+  let failure = null;
+  let wake = () => {};
+  worker.onmessage = ({ data }) => {
+    answers.push(data);
+    wake();
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
     mp3.worker = null;
-    return encodeOnPage(job, onProgress);
+    worker.terminate();
+    failure = new Error(event.message || 'The MP3 encoder stopped');
+    wake();
+  };
+  const nextAnswer = async () => {
+    while (!answers.length && !failure) await new Promise((resolve) => (wake = resolve));
+    if (failure) throw failure;
+    return answers.shift();
+  };
+  const total = job.left.length;
+  let sent = 0;
+  const sendNext = () => {
+    if (sent >= total) return;
+    const end = Math.min(total, sent + SLICE_SAMPLES);
+    const left = job.left.slice(sent, end);
+    const right = job.right === job.left ? left : job.right.slice(sent, end);
+    sent = end;
+    worker.postMessage({ left, right }, right === left ? [left.buffer] : [left.buffer, right.buffer]);
+    if (sent >= total) worker.postMessage({ finish: true });
+  };
+  const { sampleRate, kbps, lame } = job;
+  worker.postMessage({ start: { sampleRate, kbps, lame } });
+  sendNext();
+  sendNext();
+  let encoded = 0;
+  let finished = false;
+  try {
+    while (!finished) {
+      const answer = await nextAnswer();
+      yield* answer.parts;
+      finished = Boolean(answer.finished);
+      encoded += answer.encoded ?? 0;
+      if (!finished) onProgress(encoded / total);
+      sendNext();
+    }
+  } finally {
+    // a job left half done would answer into the next one
+    if (!finished && mp3.worker === worker) {
+      worker.terminate();
+      mp3.worker = null;
+    }
   }
+}
+
+// On the page a slice at a time, one task each.
+async function* encodeOnPage(job, onProgress) {
+  if (typeof globalThis.lamejs === 'undefined') await loadScript(job.lame);
+  if (typeof globalThis.Mp3Stream !== 'function') await loadScript(new URL('mp3.js', document.baseURI).href);
+  const stream = new globalThis.Mp3Stream(job.sampleRate, job.kbps);
+  const total = job.left.length;
+  for (let at = 0; at < total; at += SLICE_SAMPLES) {
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const end = Math.min(total, at + SLICE_SAMPLES);
+    const left = job.left.subarray(at, end);
+    yield* stream.add(left, job.right === job.left ? left : job.right.subarray(at, end));
+    onProgress(end / total);
+  }
+  yield* stream.finish();
+}
+
+// The MP3 file of the channels as pieces of bytes, in order, made as they are asked for. A worker
+// that fails before its first piece leaves the encoding to the page.
+export async function* mp3Pieces(channels, sampleRate, kbps, onProgress = () => {}) {
+  const job = { left: channels[0], right: channels[1] ?? channels[0], sampleRate, kbps, lame: await lameScriptUrl() };
+  let started = false;
+  try {
+    for await (const piece of encodeInWorker(job, onProgress)) {
+      started = true;
+      yield piece;
+    }
+    return;
+  } catch (error) {
+    mp3.worker = null;
+    if (started) throw error;
+  }
+  yield* encodeOnPage(job, onProgress);
 }

@@ -1,12 +1,11 @@
 // Rendering the tracks of a range offline, split over several contexts that render at the same
 // time (each on a rendering thread of its own). The groups' outputs are added up; summing is
-// linear, so what is nonlinear after it (the master's volume and limiter) runs once, on the sum,
-// in one more short pass.
-import { defaultMaster, state } from '../arrange/model.js';
-import { buildMaster } from '../audio/master-chain.js';
+// linear, so what is nonlinear after it (the master's volume and limiter) runs once, on the sum.
 import { renderHolding, scheduleOffline } from '../audio/offline-schedule.js';
 import { buildTrackNodes } from '../audio/track-graph.js';
+import { masterSettings, masterStage } from './master-stage.js';
 import { addSharedReverbs } from './reverb-pass.js';
+import { releaseBuffer } from '../formats/release.js';
 import { sendingOutput, sendLayout } from './reverb-sends.js';
 import { balanceGroups, contextLimit, sendingContextLimit, trackCosts } from './track-groups.js';
 
@@ -14,13 +13,11 @@ const CHANNELS = 2;
 
 export const defaultContexts = (frames) => contextLimit(frames, globalThis.navigator?.hardwareConcurrency);
 
-// `master`: the master settings to render through, or null for none.
-function renderGroup(sampleRate, frames, a, b, tracks, master) {
+function renderGroup(sampleRate, frames, a, b, tracks) {
   const ctx = new OfflineAudioContext(CHANNELS, frames, sampleRate);
-  const chain = master ? buildMaster(ctx, ctx.destination, master) : null;
-  const nodes = buildTrackNodes(ctx, chain ? chain.input : ctx.destination, tracks);
+  const nodes = buildTrackNodes(ctx, ctx.destination, tracks);
   scheduleOffline(ctx, nodes, a, b);
-  return renderHolding(ctx, [chain, nodes]);
+  return renderHolding(ctx, [nodes]);
 }
 
 // A group whose shared reverbs go out as sends, after its mix.
@@ -32,17 +29,7 @@ function renderSendingGroup(sampleRate, frames, a, b, tracks, layout) {
   return renderHolding(ctx, [...nodes, trackNodes]);
 }
 
-function masterPass(sum, master) {
-  const ctx = new OfflineAudioContext(CHANNELS, sum.length, sum.sampleRate);
-  const source = ctx.createBufferSource();
-  source.buffer = sum;
-  const chain = buildMaster(ctx, ctx.destination, master);
-  source.connect(chain.input);
-  source.start(0);
-  return renderHolding(ctx, [source, chain]);
-}
-
-// Adds every part into the first, which it returns.
+// Adds every part into the first, which it returns; the others are released.
 function summed(parts) {
   const [sum, ...rest] = parts;
   for (let c = 0; c < sum.numberOfChannels; c++) {
@@ -52,6 +39,7 @@ function summed(parts) {
       for (let i = 0; i < out.length; i++) out[i] += data[i];
     }
   }
+  for (const part of rest) releaseBuffer(part);
   return sum;
 }
 
@@ -59,7 +47,10 @@ function summed(parts) {
 function withSharedReverbs(sum, layout, contexts) {
   const out = new AudioBuffer({ numberOfChannels: CHANNELS, length: sum.length, sampleRate: sum.sampleRate });
   for (let c = 0; c < CHANNELS; c++) out.copyToChannel(sum.getChannelData(c), c);
-  return addSharedReverbs(sum, layout, out, contexts).then(() => out);
+  return addSharedReverbs(sum, layout, out, contexts).then(() => {
+    releaseBuffer(sum);
+    return out;
+  });
 }
 
 // Beats a to b from frame 0, `frames` long, through the master chain or straight out. Everything
@@ -73,8 +64,8 @@ export function renderTracks(sampleRate, frames, a, b, { master, contexts = defa
   const layout = sendLayout(heard.map((entry) => entry.track));
   const shareable = contexts > 1 && layout.pairs;
   const sending = shareable ? sendingContextLimit(frames, contexts, layout.pairs) : 0;
-  const settings = master ? { ...(state.master ?? defaultMaster()) } : null;
-  const mastered = (sum) => (settings ? masterPass(sum, settings) : sum);
+  const settings = masterSettings();
+  const mastered = (sum) => (master ? masterStage(sum, settings) : sum);
   if (sending) {
     const groups = balanceGroups(trackCosts(a, b, (track) => layout.byTrack.has(track.id)), sending);
     return Promise.all(groups.map((tracks) => renderSendingGroup(sampleRate, frames, a, b, tracks, layout)))
@@ -83,7 +74,7 @@ export function renderTracks(sampleRate, frames, a, b, { master, contexts = defa
       .then(mastered);
   }
   const groups = balanceGroups(heard, contexts);
-  if (groups.length <= 1) return renderGroup(sampleRate, frames, a, b, groups[0] ?? [], settings);
-  const parts = groups.map((tracks) => renderGroup(sampleRate, frames, a, b, tracks, null));
+  if (groups.length <= 1) return renderGroup(sampleRate, frames, a, b, groups[0] ?? []).then(mastered);
+  const parts = groups.map((tracks) => renderGroup(sampleRate, frames, a, b, tracks));
   return Promise.all(parts).then(summed).then(mastered);
 }

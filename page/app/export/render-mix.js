@@ -1,10 +1,12 @@
 // The mix of a range of beats rendered offline through playback's own graph: the master chain
 // (volume and limiter), every track with its effects and automation, every clip from its
-// stretched copies. No meters and no metronome: those exist only on the live context.
+// stretched copies. No meters and no metronome: those exist only on the live context. A range
+// longer than a window renders window by window.
 import { beatToSec } from '../arrange/tempo-map.js';
 import { fxTail } from '../audio/fx-record.js';
 import { stretchQueue, stretchWork } from '../library/stretch-queue.js';
 import { renderTracks } from './offline-render.js';
+import { renderInWindows, windowFramesAt } from './render-windows.js';
 
 const STRETCH_CHECK_MS = 200;
 
@@ -21,5 +23,7 @@ const renderFrames = (sampleRate, a, b) =>
 
 export async function renderMix(sampleRate, a, b) {
   await untilStretched();
-  return renderTracks(sampleRate, renderFrames(sampleRate, a, b), a, b, { master: true });
+  const frames = renderFrames(sampleRate, a, b);
+  if (frames > windowFramesAt(sampleRate)) return renderInWindows(sampleRate, frames, a, b);
+  return renderTracks(sampleRate, frames, a, b, { master: true });
 }

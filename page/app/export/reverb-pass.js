@@ -5,6 +5,7 @@
 // the convolution being linear and time-invariant makes exact.
 import { impulse } from '../audio/impulse.js';
 import { convolverGain } from './convolver-gain.js';
+import { releaseArrays } from '../formats/release.js';
 import { convolveEach } from './reverb-workers.js';
 
 const CHANNELS = 2;
@@ -46,5 +47,8 @@ export function addSharedReverbs(mix, layout, out, workers) {
     impulse: piece.taps,
     scale: piece.scale,
   }));
-  return convolveEach(jobs, workers, (index, channels) => addAt(out, channels, pieces[index].start, pieces[index].into));
+  return convolveEach(jobs, workers, (index, channels) => {
+    addAt(out, channels, pieces[index].start, pieces[index].into);
+    releaseArrays(channels);
+  });
 }

@@ -18,8 +18,8 @@ const ECHO_COST = 10;
 const VOCAL_COST = 35;
 const REVERB_COST = 100;
 
-// Every context past the first holds the whole range as 32-bit float stereo, and so does the
-// master pass's output: together these may hold at most this much. A longer render splits less,
+// Every context past the first holds the whole range as 32-bit float stereo: together these may
+// hold at most this much. A longer render splits less,
 // down to the one context it needs anyway.
 const EXTRA_BYTES = 512 * 2 ** 20;
 const BYTES_PER_FRAME = 2 * Float32Array.BYTES_PER_ELEMENT;

@@ -1,7 +1,7 @@
 // AIFF writer: FORM, COMM and SSND chunks in a 54-byte header, big-endian sample data.
 import { FORMATS } from './formats.js';
 import { checkBits, checkFitsSizeFields, padByteCount, writeFourCC } from './chunks.js';
-import { pcmByteCount, pcmBytes } from './pcm.js';
+import { pcmByteCount, pcmBytes, pcmPieces } from './pcm.js';
 
 const HEADER_BYTES = 54;
 
@@ -16,8 +16,8 @@ function writeExtended(view, offset, rate) {
   view.setUint32(offset + 6, Math.floor((mantissa - high) * 2 ** 32));
 }
 
-// `random` is the 16-bit dither's uniform source in [0, 1).
-export function encodeAiff(channels, sampleRate, bits, random) {
+// The header of a file of `channels` at `bits`, and the pad bytes its data needs after it.
+function aiffHeader(channels, sampleRate, bits) {
   checkBits('AIFF', bits, FORMATS.aiff.bits);
   const channelCount = channels.length;
   const frameCount = channels[0]?.length ?? 0;
@@ -40,8 +40,21 @@ export function encodeAiff(channels, sampleRate, bits, random) {
   header.setUint32(42, 8 + dataBytes);
   header.setUint32(46, 0);
   header.setUint32(50, 0);
+  return { header: new Uint8Array(header.buffer), pad };
+}
 
+// `random` is the 16-bit dither's uniform source in [0, 1).
+export function encodeAiff(channels, sampleRate, bits, random) {
+  const { header, pad } = aiffHeader(channels, sampleRate, bits);
   const parts = [header, pcmBytes(channels, bits, false, random)];
   if (pad) parts.push(new Uint8Array(pad));
   return new Blob(parts, { type: FORMATS.aiff.mime });
+}
+
+// The same file as encodeAiff, as a header and then pieces of the sample data (and the pad byte).
+export function* aiffPieces(channels, sampleRate, bits, random) {
+  const { header, pad } = aiffHeader(channels, sampleRate, bits);
+  yield header;
+  yield* pcmPieces(channels, bits, false, random);
+  if (pad) yield new Uint8Array(pad);
 }

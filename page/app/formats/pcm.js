@@ -47,6 +47,19 @@ export function pcmBytes(channels, bits, littleEndian, random = xorshiftUniform(
   return data;
 }
 
+// Frames converted a piece: a few megabytes of sample data.
+const PIECE_FRAMES = 1 << 19;
+
+// The sample data of pcmBytes in pieces, one dither source running through all of them, so the
+// pieces joined are the bytes pcmBytes makes.
+export function* pcmPieces(channels, bits, littleEndian, random = xorshiftUniform()) {
+  const frameCount = channels[0]?.length ?? 0;
+  for (let first = 0; first < frameCount; first += PIECE_FRAMES) {
+    const piece = channels.map((channel) => channel.subarray(first, first + PIECE_FRAMES));
+    yield pcmBytes(piece, bits, littleEndian, random);
+  }
+}
+
 // The bytes the sample data of `channels` takes at `bits`.
 export function pcmByteCount(channels, bits) {
   return (channels[0]?.length ?? 0) * channels.length * (bits / 8);

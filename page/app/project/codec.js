@@ -1,5 +1,6 @@
 // The project file: a 12-byte header (magic, version, compression flag, two spare bytes) and the
 // document as UTF-8 JSON, compressed with raw DEFLATE when the platform can.
+import { joinedBytes } from '../formats/bytes.js';
 
 export const PROJECT_MAGIC = 'CORVESSA';
 export const PROJECT_EXT = '.corvessa';
@@ -31,13 +32,7 @@ async function streamBytes(readable, limit = Infinity) {
     }
     parts.push(value);
   }
-  const bytes = new Uint8Array(total);
-  let offset = 0;
-  for (const part of parts) {
-    bytes.set(part, offset);
-    offset += part.byteLength;
-  }
-  return bytes;
+  return joinedBytes(parts, total);
 }
 
 const through = (bytes, transform, limit) =>

@@ -2,6 +2,8 @@
 // and abandoning a target. Projects, exports and track lists all save through these.
 import { desktop } from '../../desktop.js';
 import { editor } from '../arrange/model.js';
+import { joinedBytes } from '../formats/bytes.js';
+import { releaseArrays } from '../formats/release.js';
 
 const DOWNLOAD_URL_LIFETIME_MS = 30000;
 
@@ -97,7 +99,70 @@ export async function deliver(target, blob, fallbackName) {
   return target.handle.name;
 }
 
+// Bytes a piece goes to the host with, at most: a Blob among the pieces is sent in slices of this
+// size, and small pieces are gathered up to it, so that a file takes few round trips.
+const HOST_PIECE_BYTES = 1 << 23;
+
+// The pieces as byte arrays of up to HOST_PIECE_BYTES, Blobs read a slice at a time.
+async function* byteSlices(pieces) {
+  let gathered = [];
+  let gatheredBytes = 0;
+  const flush = () => {
+    const bytes = gathered.length === 1 ? gathered[0] : joinedBytes(gathered, gatheredBytes);
+    if (gathered.length > 1) releaseArrays(gathered);
+    gathered = [];
+    gatheredBytes = 0;
+    return bytes;
+  };
+  for await (const piece of pieces) {
+    if (piece instanceof Blob) {
+      if (gatheredBytes) yield flush();
+      for (let at = 0; at < piece.size; at += HOST_PIECE_BYTES) {
+        yield new Uint8Array(await piece.slice(at, at + HOST_PIECE_BYTES).arrayBuffer());
+      }
+      continue;
+    }
+    const bytes = new Uint8Array(piece.buffer, piece.byteOffset, piece.byteLength);
+    if (gatheredBytes + bytes.length > HOST_PIECE_BYTES && gatheredBytes) yield flush();
+    gathered.push(bytes);
+    gatheredBytes += bytes.length;
+  }
+  if (gatheredBytes) yield flush();
+}
+
+// Writes a file made piece by piece (`pieces`: an iterable of byte arrays and Blobs, made as they
+// are needed) to a target as `deliver` does, without ever holding all of it on the desktop or in
+// a picked file; a download needs the whole file (of MIME `type`). The pieces are given up to it.
+// Answers the name written (null for a download) and the file's size.
+export async function deliverPieces(target, pieces, fallbackName, type = '') {
+  if (!target) {
+    const parts = [];
+    for await (const piece of pieces) parts.push(piece);
+    const blob = new Blob(parts, { type });
+    downloadBlob(blob, fallbackName);
+    return { name: null, size: blob.size };
+  }
+  let size = 0;
+  if (target.handle.desktop) {
+    target.piecesStarted = true;
+    for await (const bytes of byteSlices(pieces)) {
+      await desktop.saveFilePiece(target.handle.path, bytes, size, false);
+      size += bytes.length;
+      releaseArrays([bytes]);
+    }
+    await desktop.saveFilePiece(target.handle.path, new Uint8Array(0), size, true);
+    return { name: target.handle.name, size };
+  }
+  for await (const piece of pieces) {
+    await target.writable.write(piece);
+    size += piece.size ?? piece.length;
+  }
+  await target.writable.close();
+  return { name: target.handle.name, size };
+}
+
 export async function cancelTarget(target) {
+  if (target?.piecesStarted) await desktop.cancelFilePieces(target.handle.path).catch(() => {});
   if (!target || target.handle.desktop) return;
   try {
     await target.writable.abort();

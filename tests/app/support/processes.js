@@ -1,4 +1,5 @@
-// The program's helper processes as /proc shows them: its web process, and peak memory.
+// The program's processes as /proc shows them: its children (the web view's processes) and their
+// resident memory.
 import { readdirSync, readFileSync } from 'node:fs';
 
 const statusOf = (pid) => {
@@ -10,19 +11,21 @@ const statusOf = (pid) => {
 };
 const field = (status, name) => new RegExp(`^${name}:\\s*(.*)$`, 'm').exec(status)?.[1] ?? '';
 
-// The pids of the processes started by `parent` whose name begins with `name` (names are cut at
-// 15 characters).
-export function childrenNamed(parent, name) {
-  return readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).filter((pid) => {
-    const status = statusOf(pid);
-    return field(status, 'PPid') === String(parent) && field(status, 'Name').startsWith(name.slice(0, 15));
-  }).map(Number);
-}
+export const childProcesses = (pid) => readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))
+  .filter((child) => field(statusOf(child), 'PPid') === String(pid)).map(Number);
 
-export const webProcessesOf = (parent) => childrenNamed(parent, 'WebKitWebProcess');
+// The command name (cut at 15 characters by the kernel).
+export const commandName = (pid) => field(statusOf(pid), 'Name');
 
-// The largest resident set the process has had, in bytes (0 once it is gone).
-export const peakResidentBytes = (pid) => Number(/(\d+)/.exec(field(statusOf(pid), 'VmHWM'))?.[1] ?? 0) * 1024;
+export const webProcessesOf = (pid) => childProcesses(pid).filter((child) => commandName(child).startsWith('WebKitWebProces'));
 
-// The resident set now, in bytes.
-export const residentBytes = (pid) => Number(/(\d+)/.exec(field(statusOf(pid), 'VmRSS'))?.[1] ?? 0) * 1024;
+// The web view's page process of the program `pid`, or undefined while it has none.
+export const webProcessOf = (pid) => webProcessesOf(pid)[0];
+
+const statusKiB = (pid, name) => Number(/(\d+)/.exec(field(statusOf(pid), name))?.[1] ?? 0);
+
+// Resident memory now and the largest it has been, in KiB and in bytes (0 once the process is gone).
+export const residentKiB = (pid) => statusKiB(pid, 'VmRSS');
+export const peakResidentKiB = (pid) => statusKiB(pid, 'VmHWM');
+export const residentBytes = (pid) => residentKiB(pid) * 1024;
+export const peakResidentBytes = (pid) => peakResidentKiB(pid) * 1024;

@@ -35,7 +35,7 @@ export async function referenceDiff({ rate, a, b, master, contexts }) {
   const { beatToSec } = await import('/app/arrange/tempo-map.js');
   const { fxTail } = await import('/app/audio/fx-record.js');
   const { impulse } = await import('/app/audio/impulse.js');
-  const { buildMaster } = await import('/app/audio/master-chain.js');
+  const { masterSettings, masterStage } = await import('/app/export/master-stage.js');
   const { buildTrackNodes } = await import('/app/audio/track-graph.js');
   const { renderHolding, scheduleOffline } = await import('/app/audio/offline-schedule.js');
   const { renderTracks } = await import('/app/export/offline-render.js');
@@ -117,13 +117,7 @@ export async function referenceDiff({ rate, a, b, master, contexts }) {
   if (master) {
     const buffer = new AudioBuffer({ numberOfChannels: 2, length: frames, sampleRate: rate });
     sum.forEach((channel, c) => buffer.copyToChannel(channel, c));
-    const ctx = new OfflineAudioContext(2, frames, rate);
-    const source = ctx.createBufferSource();
-    source.buffer = buffer;
-    const chain = buildMaster(ctx, ctx.destination);
-    source.connect(chain.input);
-    source.start(0);
-    const out = await renderHolding(ctx, [source, chain]);
+    const out = await masterStage(buffer, masterSettings());
     reference = [out.getChannelData(0), out.getChannelData(1)];
   }
   let diff = 0;

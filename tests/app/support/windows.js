@@ -8,6 +8,13 @@ export const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8
 // A window can take many seconds to show on a loaded machine.
 const SHOW_WAIT_MS = 60000;
 
+// A real click at page coordinates [x, y] of the window (the web view fills it).
+export function clickAt(window, [x, y]) {
+  xdotool('mousemove', '--window', window, String(Math.round(x)), String(Math.round(y)));
+  pause(0.1);
+  xdotool('click', '1');
+}
+
 // The visible window with this title, waited for; null when none shows. `except` is a window
 // already answered, which may still be on screen a moment after its answer arrived.
 export function visibleWindow(title, except = null) {
@@ -19,13 +26,6 @@ export function visibleWindow(title, except = null) {
     if (Date.now() > deadline) return null;
     pause(0.2);
   }
-}
-
-// A click of the left button at a point of the window, as a user's.
-export function clickAt(window, [x, y]) {
-  xdotool('mousemove', '--window', window, String(Math.round(x)), String(Math.round(y)));
-  pause(0.1);
-  xdotool('click', '1');
 }
 
 // Waits until no visible window has this title; whether that came to hold.

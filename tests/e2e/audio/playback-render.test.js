@@ -103,6 +103,15 @@ describe('master channel', () => {
     close(peakOf(quiet.left), 0.375, 0.005, 'the master volume');
   });
 
+  test('the limiter leaves a mix that stays below its ceiling as it is', async () => {
+    // 0.9 is above where a compressor in front of the ceiling would start to act
+    const quiet = { sources: [{ id: 's1', seconds: 2, fill: 'sine', level: 0.9, hz: 110 }], clips: [plainClip({ length: 2 })] };
+    const on = await render({ ...quiet, master: { volume: 1, limiter: true } }, { a: 0, b: 4, seconds: 1 });
+    const off = await render({ ...quiet, master: { volume: 1, limiter: false } }, { a: 0, b: 4, seconds: 1 });
+    const db = 20 * Math.log10(peakOf(on.left) / peakOf(off.left));
+    assert.ok(Math.abs(db) < 0.01, `the limiter moved the peak by ${db.toFixed(3)} dB`);
+  });
+
   test('an offline render has no meters and no metronome clicks, whatever the live settings', async () => {
     const r = await render({ metronomeOn: true, sources: [dc()], clips: [plainClip()] }, { a: 0, b: 8, seconds: 0.5 });
     assert.equal(r.meters, 0);

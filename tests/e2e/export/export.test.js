@@ -207,7 +207,7 @@ test('with workers blocked the page encodes the same MP3 itself', async () => {
     const { page, context, errors } = await exportEditor({ blockWorkers });
     await runExport(page, { exFormat: 'mp3', exKbps: '128', exRate: '44100' }, { fileName: 'same' });
     files.push(await pickedFile(page, 'same.mp3'));
-    const onPage = await page.evaluate(() => typeof window.encodeMp3 === 'function' && typeof window.lamejs === 'function');
+    const onPage = await page.evaluate(() => typeof window.Mp3Stream === 'function' && typeof window.lamejs === 'function');
     assert.equal(onPage, blockWorkers, blockWorkers ? 'the encoder was loaded into the page' : 'the page never loaded the encoder');
     assert.deepEqual(errors, []);
     await context.close();

@@ -13,7 +13,7 @@ function fakePickers({ refuseWrites = false, openPicker = true } = {}) {
       return {
         write: async (blob) => {
           if (window.failWrites) throw new Error(window.failWrites);
-          parts.push(new Uint8Array(await blob.arrayBuffer()));
+          parts.push(blob instanceof Blob ? new Uint8Array(await blob.arrayBuffer()) : blob.slice());
         },
         close: async () => { window.pickedFiles[name] = new Uint8Array(await new Blob(parts).arrayBuffer()); },
         abort: async () => {},

@@ -8,7 +8,7 @@
 export function renderArrangement(page, fixture, range) {
   return page.evaluate(async ({ fx, r }) => {
     const { state, editor } = await import('/app/arrange/model.js');
-    const { buildMaster } = await import('/app/audio/master-chain.js');
+    const { buildMaster, prepareMaster } = await import('/app/audio/master-chain.js');
     const { buildTrackNodes } = await import('/app/audio/track-graph.js');
     const { scheduleRange } = await import('/app/audio/scheduler.js');
     const { scheduleOffline } = await import('/app/audio/offline-schedule.js');
@@ -56,6 +56,7 @@ export function renderArrangement(page, fixture, range) {
         if (job) record.stretches.set(job.key, { buffer: makeBuffer(src, src.copy), start: job.start });
       }
     }
+    await prepareMaster(ctx);
     const chain = buildMaster(ctx, ctx.destination);
     const nodes = buildTrackNodes(ctx, chain.input);
     const out = [];

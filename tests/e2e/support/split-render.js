@@ -80,7 +80,7 @@ export async function splitRenderDiff({ rate, a, b, master, contexts, tracks }) 
   const { state } = await import('/app/arrange/model.js');
   const { beatToSec } = await import('/app/arrange/tempo-map.js');
   const { fxTail } = await import('/app/audio/fx-record.js');
-  const { buildMaster } = await import('/app/audio/master-chain.js');
+  const { masterSettings, masterStage } = await import('/app/export/master-stage.js');
   const { buildTrackNodes } = await import('/app/audio/track-graph.js');
   const { scheduleOffline } = await import('/app/audio/offline-schedule.js');
   const { renderTracks } = await import('/app/export/offline-render.js');
@@ -91,7 +91,8 @@ export async function splitRenderDiff({ rate, a, b, master, contexts, tracks }) 
   try {
     const frames = Math.ceil((beatToSec(b) - beatToSec(a) + fxTail()) * rate) + 1;
     const ctx = new OfflineAudioContext(2, frames, rate);
-    scheduleOffline(ctx, buildTrackNodes(ctx, master ? buildMaster(ctx, ctx.destination).input : ctx.destination), a, b);
+    scheduleOffline(ctx, buildTrackNodes(ctx, ctx.destination), a, b);
+    const settings = masterSettings();
     const made = [];
     window.OfflineAudioContext = class extends Native {
       constructor(...args) {
@@ -106,7 +107,10 @@ export async function splitRenderDiff({ rate, a, b, master, contexts, tracks }) 
         super.postMessage(job, transfer);
       }
     };
-    const [one, split] = await Promise.all([ctx.startRendering(), renderTracks(rate, frames, a, b, { master, contexts })]);
+    const [one, split] = await Promise.all([
+      ctx.startRendering().then((mix) => (master ? masterStage(mix, settings) : mix)),
+      renderTracks(rate, frames, a, b, { master, contexts }),
+    ]);
     let diff = 0;
     let peak = 0;
     for (let c = 0; c < 2; c++) {

@@ -166,6 +166,69 @@ TEST_F(SaveFile, AWriterKilledMidwayLeavesTheOldFileIntact) {
   EXPECT_EQ(contents(target.string()), "the old song");
 }
 
+// A file sent in pieces: `offset` is what was sent before, the last piece puts it in place.
+host::Request piece_request(const std::string& path, std::string_view bytes, std::uint64_t offset,
+                            bool last = false) {
+  host::Request request{"save_file_piece", bytes_of(bytes), {}};
+  request.headers["path"] = path;
+  request.headers["offset"] = std::to_string(offset);
+  request.headers["last"] = last ? "1" : "0";
+  return request;
+}
+
+using SaveFilePieces = FileTree;
+
+TEST_F(SaveFilePieces, TheTargetChangesOnlyWithTheLastPieceAndThenWhole) {
+  ::umask(022);
+  write("mix.wav", "old");
+  const std::string path = at("mix.wav");
+  EXPECT_EQ(save_file_piece(piece_request(path, "RIFF", 0)), nullptr);
+  EXPECT_EQ(save_file_piece(piece_request(path, "-data", 4)), nullptr);
+  EXPECT_EQ(contents(path), "old");
+  EXPECT_EQ(temporaries_in(root_), 1);
+  EXPECT_EQ(save_file_piece(piece_request(path, "", 9, true)), nullptr);
+  EXPECT_EQ(contents(path), "RIFF-data");
+  EXPECT_EQ(temporaries_in(root_), 0);
+
+  // a new file, in folders still to be made, with save_file's mode
+  const std::string fresh = at("Exports/Set/mix.wav");
+  save_file_piece(piece_request(fresh, "one", 0));
+  save_file_piece(piece_request(fresh, "two", 3, true));
+  EXPECT_EQ(contents(fresh), "onetwo");
+  EXPECT_EQ(fs::status(fresh).permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                 fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST_F(SaveFilePieces, AStartAfreshACancelAndPiecesOutOfOrderLeaveTheTargetAlone) {
+  write("mix.wav", "old");
+  const std::string path = at("mix.wav");
+  save_file_piece(piece_request(path, "first try", 0));
+  save_file_piece(piece_request(path, "second", 0));
+  save_file_piece(piece_request(path, "", 6, true));
+  EXPECT_EQ(contents(path), "second");
+
+  save_file_piece(piece_request(path, "abc", 0));
+  EXPECT_EQ(failure_of([&] { save_file_piece(piece_request(path, "x", 5)); }),
+            "Could not save " + path + ": its pieces came out of order");
+  EXPECT_EQ(temporaries_in(root_), 0);
+  EXPECT_EQ(failure_of([&] { save_file_piece(piece_request(path, "", 3, true)); }),
+            "Could not save " + path + ": its pieces came out of order");
+  EXPECT_EQ(contents(path), "second");
+
+  save_file_piece(piece_request(path, "abc", 0));
+  host::Request cancel = piece_request(path, "", 0);
+  cancel.headers["cancel"] = "1";
+  EXPECT_EQ(save_file_piece(cancel), nullptr);
+  EXPECT_EQ(temporaries_in(root_), 0);
+  EXPECT_EQ(contents(path), "second");
+
+  host::Request no_offset = piece_request(path, "x", 0);
+  no_offset.headers.erase("offset");
+  EXPECT_EQ(failure_of([&] { save_file_piece(no_offset); }), "no offset given for the piece");
+  EXPECT_EQ(failure_of([&] { save_file_piece(piece_request(at("mix.wav/sub/x.wav"), "x", 0)); }),
+            "Could not make the folder " + at("mix.wav/sub") + ": Not a directory");
+}
+
 TEST_F(FileTree, FileInfoAnswersRegularFilesOnly) {
   write("song.wav", "12345");
   const timespec time[2] = {{0, UTIME_OMIT}, {1600000000, 5000000}};

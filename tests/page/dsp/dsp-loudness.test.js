@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { DSP } from '../../../page/dsp.js';
+import { DSP, wasm } from '../../../page/dsp.js';
 import { fromDb, program } from '../support/signals.js';
 
 // Stereo 1 kHz sine steps of [level dBFS, seconds] at 48 kHz, optionally with a phase and a
@@ -66,9 +66,27 @@ test('the module leaves measured channels alone and works on them in place where
   assert.throws(() => DSP.biquadCoefs('notch', 1000, 44100), /Unknown filter type notch/);
 });
 
-test('audio larger than module memory is refused, not wrapped to a small buffer', () => {
-  // Stand-ins with only a length: 8 GB of samples, refused before anything is copied.
-  const huge = [{ length: 2 ** 30 }, { length: 2 ** 30 }];
-  assert.throws(() => DSP.measureLufs(huge, 44100), /Not enough memory for measuring loudness/);
-  assert.throws(() => DSP.masteringPasses(huge, 44100), /Not enough memory for mastering/);
+// The page's functions go through module memory a piece at a time; the whole-buffer functions of
+// the module, checked against reference meters natively, take all of it at once. Both must agree
+// to the bit on material of several pieces with full-scale clicks where the pieces meet.
+test('pieces through module memory give the whole-buffer results', () => {
+  const rate = 44100;
+  const channels = program(rate, 2, 7.5, 41, 6);
+  for (const channel of channels) for (let at = 65536; at < channel.length; at += 65536) channel.fill(1.2, at - 3, at + 2);
+  const whole = (use) => wasm.withBuffer(Float32Array.from([...channels[0], ...channels[1]]), (pointer) => use(pointer));
+  const frames = channels[0].length;
+  const scratch = wasm.allocate(8, 'a result');
+  const wholeLufs = whole((p) => (wasm.exports.dsp_measure_lufs(p, 2, frames, rate, scratch), new Float64Array(wasm.exports.memory.buffer, scratch, 1)[0]));
+  assert.equal(DSP.measureLufs(channels, rate), wholeLufs);
+  assert.equal(DSP.truePeak(channels), whole((p) => wasm.exports.dsp_true_peak(p, 2, frames)));
+
+  const limitedWhole = whole((p) => {
+    wasm.exports.dsp_limit_to(p, 2, frames, rate, 0.7, scratch);
+    return { reduction: new Float64Array(wasm.exports.memory.buffer, scratch, 1)[0], samples: new Float32Array(wasm.exports.memory.buffer, p, 2 * frames).slice() };
+  });
+  wasm.exports.dsp_free(scratch);
+  const limited = channels.map((c) => c.slice());
+  assert.equal(DSP.limitTo(limited, rate, 0.7), limitedWhole.reduction);
+  assert.deepEqual(limited[0], limitedWhole.samples.subarray(0, frames));
+  assert.deepEqual(limited[1], limitedWhole.samples.subarray(frames));
 });

@@ -136,7 +136,7 @@ test('the pass loop corrects gain and ceiling', async () => {
           calls.push([gainDb, ceilingDbtp]);
           return { limGr: 1, ...c.passes[calls.length - 1] };
         },
-        finish() {},
+        apply() {},
       });
       const result = await masterBuffer(channels.map((x) => x.slice()), RATE, c.target, 'clean');
       const expected = c.expected(MASTER_TARGETS[c.target].lufs - before);
@@ -151,7 +151,7 @@ test('the pass loop corrects gain and ceiling', async () => {
     // Ten passes that never land: the tenth pass's measurements stay, the gain already moved on
     // (slope 1 after the first pass, then the floor of 0.15 since the loudness never moves).
     let count = 0;
-    DSP.masteringPasses = () => ({ pass: () => (count++, { after: -15, tp: -2, limGr: 3 }), finish() {} });
+    DSP.masteringPasses = () => ({ pass: () => (count++, { after: -15, tp: -2, limGr: 3 }), apply() {} });
     const result = await masterBuffer(channels.map((x) => x.slice()), RATE, 'stream', 'clean');
     assert.equal(count, 10);
     assert.equal(result.after, -15);

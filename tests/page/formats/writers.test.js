@@ -5,10 +5,10 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { encodeAiff } from '../../../page/app/formats/aiff.js';
+import { aiffPieces, encodeAiff } from '../../../page/app/formats/aiff.js';
 import { FORMATS } from '../../../page/app/formats/formats.js';
 import { pcmBytes } from '../../../page/app/formats/pcm.js';
-import { encodeWav } from '../../../page/app/formats/wav.js';
+import { encodeWav, wavPieces } from '../../../page/app/formats/wav.js';
 import { program, seededRandom } from '../support/signals.js';
 
 const noDither = () => 0.5;
@@ -144,5 +144,22 @@ test('sox, ffprobe and libsndfile read the files back', async () => {
     }
   } finally {
     rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// Files longer than a piece, an odd frame count for the pad byte, 16-bit dither drawn from one
+// source across the pieces: the pieces joined are the whole file's bytes.
+test('the pieces of a file join into the file the writer makes whole', async () => {
+  const channels = program(44100, 2, 25, 3, -6).map((c) => c.subarray(0, 1100001));
+  const mono = [channels[0]];
+  for (const [name, whole, pieces] of [
+    ['wav 16-bit', (r) => encodeWav(channels, 44100, 16, r), (r) => wavPieces(channels, 44100, 16, r)],
+    ['wav 24-bit mono', (r) => encodeWav(mono, 44100, 24, r), (r) => wavPieces(mono, 44100, 24, r)],
+    ['aiff 16-bit', (r) => encodeAiff(channels, 44100, 16, r), (r) => aiffPieces(channels, 44100, 16, r)],
+    ['aiff 24-bit mono', (r) => encodeAiff(mono, 44100, 24, r), (r) => aiffPieces(mono, 44100, 24, r)],
+  ]) {
+    const parts = [...pieces(seededRandom(9))];
+    assert.ok(parts.length > 3, `${name}: ${parts.length} pieces`);
+    assert.deepEqual(await bytesOf(new Blob(parts)), await bytesOf(whole(seededRandom(9))), name);
   }
 });
