@@ -16,9 +16,12 @@ const RATE = 44100;
 const NOISE_SECONDS = 8;
 // Samples at each end of a block that a dropout may have cut into.
 const SEAM = 2;
+// Silence kept before the start in the render the recording is looked up in.
+const LEAD_SECONDS = 0.05;
 
-// Seeded noise on one track, limiter off; the same builders render it offline with the same
-// start offset as a live start.
+// Seeded noise on one track, limiter off. Once playing, the same builders render it offline
+// from the live start's own clock time: the gain ramps' times are then the same numbers, so
+// every sample can be equal (another start time rounds a ramp's samples otherwise).
 const probe = () => pageModuleScript(`
 try {
   await import('/app/main.js');
@@ -37,17 +40,20 @@ try {
     }
   }
 ${oneClipArrangement('noise', NOISE_SECONDS)}
-  const offline = new OfflineAudioContext(2, Math.round(rate * (${NOISE_SECONDS} + 0.2)), rate);
+  const rect = (id) => { const r = document.getElementById(id).getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; };
+  report({ ready: { rate, play: rect('btnPlay'), stop: rect('btnStop') } });
+  while (!m.editor.playing || m.playback.playPending) await new Promise((r) => setTimeout(r, 20));
+  const { t0: start, b0: from } = m.playback.segs[0];
+  // The render is reported from ${LEAD_SECONDS} s before the start on.
+  const lead = Math.round(start * rate) - Math.round(${LEAD_SECONDS} * rate);
+  const offline = new OfflineAudioContext(2, lead + Math.round(rate * (${LEAD_SECONDS} + ${NOISE_SECONDS} + 0.2)), rate);
   const chain = m.buildMaster(offline, offline.destination);
-  m.scheduleRange(offline, m.buildTrackNodes(offline, chain.input), 0, 2 * ${NOISE_SECONDS}, 0.05, []);
+  m.scheduleRange(offline, m.buildTrackNodes(offline, chain.input), from, 2 * ${NOISE_SECONDS}, start, []);
   const rendered = await offline.startRendering();
   const b64 = (samples) => { let s = ''; const bytes = new Uint8Array(samples.buffer); for (let i = 0; i < bytes.length; i += 8192) s += String.fromCharCode(...bytes.subarray(i, i + 8192)); return btoa(s); };
-  const rect = (id) => { const r = document.getElementById(id).getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; };
-  report({ ready: { rate, play: rect('btnPlay'), stop: rect('btnStop'), left: b64(rendered.getChannelData(0)), right: b64(rendered.getChannelData(1)) } });
-  while (!m.editor.playing || m.playback.playPending) await new Promise((r) => setTimeout(r, 20));
+  report({ render: { left: b64(rendered.getChannelData(0).subarray(lead)), right: b64(rendered.getChannelData(1).subarray(lead)) } });
   // 1.5 s, and as much of the context's own clock past the clip's start: a loaded machine may
   // render slower than the wall clock runs.
-  const start = m.playback.segs[0]?.t0 ?? ctx.currentTime;
   await new Promise((r) => setTimeout(r, 1500));
   while (ctx.currentTime < start + 1.5) await new Promise((r) => setTimeout(r, 20));
   // the readout follows the frames, which a loaded machine may hold back for a while
@@ -70,6 +76,7 @@ test('Play is heard through the sound server exactly as rendered, and Stop silen
   const { run, recorder, window, ready } = await programWithSound(t, 'sonavell-sound-', probe(), RATE);
 
   clickAt(window, ready.play);
+  const { render: rendered } = await run.next('render');
   const { playing } = await run.next('playing');
   assert.equal(playing.state, 'running');
   assert.equal(playing.button, '❚❚');
@@ -84,7 +91,7 @@ test('Play is heard through the sound server exactly as rendered, and Stop silen
   pause(1);
   const recording = deinterleave(await recorder.stop());
 
-  const render = [floats(ready.left), floats(ready.right)];
+  const render = [floats(rendered.left), floats(rendered.right)];
   const blocks = soundingBlocks(recording);
   assert.ok(blocks.length > 0, 'something was heard');
   let from = 0;
@@ -95,7 +102,7 @@ test('Play is heard through the sound server exactly as rendered, and Stop silen
     const pieces = findPieces(recording, render, block, from, seams);
     assert.ok(pieces?.length, `the block at frames ${block} of the recording is in the render`);
     // The stream may lose its very first frames while the output starts up.
-    if (i === 0) assert.ok(pieces[0].at > Math.round(0.05 * RATE), `nothing before the clip starts: ${pieces[0].at}`);
+    if (i === 0) assert.ok(pieces[0].at > Math.round(LEAD_SECONDS * RATE), `nothing before the clip starts: ${pieces[0].at}`);
     from = pieces.at(-1).at + pieces.at(-1).frames;
     heard += block[1] - block[0];
   }
