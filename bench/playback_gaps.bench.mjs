@@ -74,7 +74,7 @@ async function playOnce(loaded) {
   const home = mkdtempSync(join(tmpdir(), 'sonavell-gaps-bench-'));
   try {
     const sound = await startSoundServer(t, home, RATE);
-    const recorder = sound.record(join(home, 'monitor.raw'));
+    const recorder = await sound.record(join(home, 'monitor.raw'));
     const run = launchProgram(home, [], probe, sound.clientEnv, program);
     cleanups.push(() => run.child.kill('SIGKILL'));
     const ready = (await run.next('ready', 120000)).ready;

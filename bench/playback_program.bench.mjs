@@ -71,7 +71,7 @@ const t = { after: (fn) => cleanups.push(fn) };
 const home = mkdtempSync(join(tmpdir(), 'sonavell-playback-bench-'));
 try {
   const sound = await startSoundServer(t, home, RATE);
-  const stopLoop = sound.record(join(home, 'loop.raw'));
+  const loopRecording = await sound.record(join(home, 'loop.raw'));
   const run = launchProgram(home, [], probe, sound.clientEnv);
   cleanups.push(() => run.child.kill('SIGKILL'));
   const { ready } = await run.next('ready', 60000);
@@ -80,11 +80,11 @@ try {
   pause(0.1);
   xdotool('click', '1');
   await run.next('loopDone', (SECONDS + 60) * 1000);
-  const loop = dropouts(deinterleave(await stopLoop()));
-  const stopTone = sound.record(join(home, 'tone.raw'));
+  const loop = dropouts(deinterleave(await loopRecording.stop()));
+  const toneRecording = await sound.record(join(home, 'tone.raw'));
   await run.next('done', (SECONDS + 60) * 1000);
   pause(0.5);
-  const tone = dropouts(deinterleave(await stopTone()));
+  const tone = dropouts(deinterleave(await toneRecording.stop()));
   const heard = (s) => s.seconds.toFixed(1);
   console.log('| what played | seconds heard | dropouts |');
   console.log('|---|---|---|');

@@ -59,7 +59,7 @@ try {
 test('through the sound server the limiter lets nothing over its ceiling and leaves a quieter part as it is', { timeout: 300000 }, async (t) => {
   const home = testHome(t, 'sonavell-limiter-');
   const sound = await startSoundServer(t, home, RATE);
-  const recorder = sound.record(join(home, 'monitor.raw'));
+  const recorder = await sound.record(join(home, 'monitor.raw'));
   const run = launchProgram(home, [], probe(), sound.clientEnv);
   t.after(() => run.child.kill('SIGKILL'));
   const { ready, failure } = await run.next('ready');

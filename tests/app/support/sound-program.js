@@ -11,7 +11,7 @@ export async function programWithSound(t, prefix, probe, rate) {
   const home = testHome(t, prefix);
   const sound = await startSoundServer(t, home, rate);
   const file = join(home, 'monitor.raw');
-  const recorder = sound.record(file);
+  const recorder = await sound.record(file);
   const run = launchProgram(home, [], probe, sound.clientEnv);
   t.after(() => run.child.kill('SIGKILL'));
   const { ready, failure } = await run.next('ready');

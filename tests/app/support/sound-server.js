@@ -3,6 +3,7 @@
 // `microphone` 'pipe', a pipe source fed by the test is the default input; with 'loopback', a
 // source remapped from the sink's monitor, which hears what is played (web views list no
 // monitor sources).
+import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { createWriteStream, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -14,6 +15,8 @@ const MIC = 'microphone';
 // How far ahead of the wall clock the microphone's samples are written.
 const FEED_LEAD_S = 0.1;
 const FEED_TICK_MS = 20;
+// How long the recorder may take to connect on a loaded machine.
+const RECORDER_WAIT_MS = 60000;
 
 async function until(ready, ms, what) {
   const deadline = Date.now() + ms;
@@ -57,17 +60,25 @@ export async function startSoundServer(t, folder, rate, { microphone = null } = 
   // What a client of this server needs in its environment.
   const clientEnv = { PULSE_SERVER: env.PULSE_SERVER, PULSE_RUNTIME_PATH: run };
 
-  // Records the monitor: `soFar` answers the interleaved float samples recorded until now, `stop`
-  // ends the recording and answers all of them.
-  function record(file) {
+  // Records the monitor, once its first samples have come (under load the recorder can take a
+  // while to connect, and what plays before is not heard): `soFar` answers the interleaved float
+  // samples recorded until now, `stop` ends the recording and answers all of them.
+  async function record(file) {
     const parec = spawn('parec', ['-d', `${SINK}.monitor`, '--format=float32le', `--rate=${rate}`, `--channels=${CHANNELS}`,
       '--raw', '--latency-msec=20', file], { env, stdio: 'ignore' });
     const ended = new Promise((resolve) => parec.on('exit', resolve));
     t.after(() => parec.kill('SIGKILL'));
     const soFar = () => {
-      const bytes = readFileSync(file);
+      let bytes;
+      try {
+        bytes = readFileSync(file);
+      } catch {
+        return new Float32Array(0); // not made yet
+      }
       return new Float32Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.length / 4 / CHANNELS) * CHANNELS);
     };
+    await until(() => soFar().length > 0 || parec.exitCode !== null, RECORDER_WAIT_MS, 'the recorder');
+    assert.equal(parec.exitCode, null, 'the recorder runs');
     return {
       soFar,
       stop: async () => {
