@@ -13,8 +13,11 @@ addEventListener('load', async () => {
     location.reload();
     return;
   }
+  // Each stage is reported, so that a page that stops says where.
+  report({ stage: 'map stored' });
   // The editor connects once it has started, which may be after the load event.
   const access = await navigator.requestMIDIAccess();
+  report({ stage: 'access: ' + [...access.inputs.values()].map((input) => input.name).join(', ') });
   const test = () => [...access.inputs.values()].find((input) => input.name === 'Test MIDI input');
   while (!test()?.onmidimessage) await new Promise((resolve) => setTimeout(resolve, 50));
   const shown = document.querySelector('#masterVal');

@@ -97,6 +97,8 @@ export function launchProgram(home, args, probe, extraEnv = {}, program = PROGRA
   const child = spawn(program, args, { cwd: home, env, stdio: ['ignore', 'pipe', 'inherit'] });
   endBeforeHome(home, child);
   const reports = [];
+  // What came, in order, for the message of a report that did not.
+  const received = [];
   const waiters = [];
   let silent = false;
   const wake = () => {
@@ -111,6 +113,7 @@ export function launchProgram(home, args, probe, extraEnv = {}, program = PROGRA
       return;
     }
     reports.push(message);
+    received.push(Object.entries(message).map(([k, v]) => (typeof v === 'string' && v.length < 80 ? `${k} ${v}` : k)).join('+'));
     wake();
   });
   lines.on('close', () => {
@@ -126,8 +129,9 @@ export function launchProgram(home, args, probe, extraEnv = {}, program = PROGRA
         reports.splice(reports.indexOf(found), 1);
         return found;
       }
-      if (silent) throw new Error(`no ${key} report: the program has ended`);
-      if (Date.now() > deadline) throw new Error(`no ${key} report`);
+      const so = `reports so far: ${received.join(', ') || 'none'}`;
+      if (silent) throw new Error(`no ${key} report: the program has ended (${so})`);
+      if (Date.now() > deadline) throw new Error(`no ${key} report (${so})`);
       await new Promise((resolve) => {
         waiters.push(resolve);
         setTimeout(resolve, 200);

@@ -1,6 +1,9 @@
 // The virtual display's windows as a user sees them, through xdotool.
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 
 export const pause = (seconds) => execFileSync('sleep', [String(seconds)]);
 export const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' });
@@ -38,13 +41,19 @@ export function untilNoWindow(title) {
   return true;
 }
 
+// The whole screen saved to a file of its own, for a failure's message; its path.
+function screenshot() {
+  const file = join(mkdtempSync(join(tmpdir(), 'sonavell-screen-')), 'screen.png');
+  return spawnSync('import', ['-window', 'root', file]).status === 0 ? file : 'none taken';
+}
+
 // Whether any window, shown or not, has this title now.
 export const windowExists = (title) => xdotool('search', '--name', `^${title}$`).status === 0;
 
 // The visible window with this title, focused for the keys that follow.
 export function focusWindow(title, except = null) {
   const window = visibleWindow(title, except);
-  assert.ok(window, `a window titled "${title}" shows`);
+  assert.ok(window, `a window titled "${title}" shows (the screen as it was: ${screenshot()})`);
   xdotool('windowfocus', '--sync', window);
   pause(0.3);
   return window;
