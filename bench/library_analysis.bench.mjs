@@ -2,8 +2,9 @@
 // stereo MP3s at 44.1 kHz (one file made with ffmpeg, linked under 500 names, so each is decoded
 // and measured anew). The page counts the gaps between animation frames and, for real clicks
 // that xdotool makes every 250 ms on the status line, the time from the click's event stamp to
-// its handler; both over WINDOW_S (40) seconds from the start of the analysis. Figures: the
-// longest and the 99th-percentile frame gap and click wait, and the songs analysed meanwhile.
+// its handler; both over WINDOW_S (40) seconds from the start of the analysis, after the frame
+// that shows the new list (the list's own layout, timed apart). Figures: the longest and the
+// 99th-percentile frame gap and click wait, the songs analysed meanwhile, and the list's frame.
 //   ./scripts/build && ./scripts/with-display node bench/library_analysis.bench.mjs
 import { execFileSync } from 'node:child_process';
 import { linkSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
@@ -39,11 +40,14 @@ requestAnimationFrame(tick);
 addEventListener('click', (event) => waits.push(performance.now() - event.timeStamp), true);
 const status = document.querySelector('#status').getBoundingClientRect();
 await scanFolderIntoLibrary({ desktop: true, path: ${JSON.stringify(music)}, name: 'Music' });
+// The next frame shows the new list of 500 rows: timed on its own, the window starts after it.
+await new Promise((r) => requestAnimationFrame(r));
+const listing = frames.at(-1);
 frames.length = 0;
 report({ started: [status.x + 20, status.y + status.height / 2] });
 await new Promise((r) => setTimeout(r, ${WINDOW_S * 1000}));
 const analysed = [...editor.sources.values()].filter((src) => src.analyzed).length;
-report({ done: { frames, waits, analysed } });`));
+report({ done: { listing, frames, waits, analysed } });`));
 try {
   const { started } = await run.next('started', 300000);
   const window = visibleWindow('Sonavell');
@@ -58,8 +62,8 @@ try {
     const sorted = [...values].sort((a, b) => a - b);
     return `${sorted.at(-1).toFixed(0)} / ${sorted[Math.floor(0.99 * (sorted.length - 1))].toFixed(0)}`;
   };
-  console.log('| songs analysed in the window | frames | frame gap ms, longest / p99 | clicks | click wait ms, longest / p99 |');
-  console.log(`| ${done.analysed} of ${SONGS} in ${WINDOW_S} s | ${done.frames.length} | ${stats(done.frames)} | ${done.waits.length} | ${stats(done.waits)} |`);
+  console.log('| songs analysed in the window | frames | frame gap ms, longest / p99 | clicks | click wait ms, longest / p99 | the list\'s frame ms |');
+  console.log(`| ${done.analysed} of ${SONGS} in ${WINDOW_S} s | ${done.frames.length} | ${stats(done.frames)} | ${done.waits.length} | ${stats(done.waits)} | ${done.listing.toFixed(0)} |`);
 } finally {
   run.child.kill('SIGKILL');
   rmSync(home, { recursive: true, force: true });

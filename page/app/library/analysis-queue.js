@@ -1,5 +1,6 @@
 // The library's background analysis: every file without tempo or key is decoded and analysed,
-// one at a time on the main thread, 10 ms apart so that the page stays responsive. A newer run
+// one at a time, 10 ms apart so that the page stays responsive; a file nobody plays or previews
+// is analysed without keeping its decoded audio. A newer run
 // makes every older one stop before its next file.
 import { editor } from '../arrange/model.js';
 import { setStatus } from '../ui/feedback.js';
@@ -7,7 +8,7 @@ import { isPreviewed } from './preview.js';
 import { updateLibRow } from './library-panel.js';
 import { DSP } from '../../dsp.js';
 import { saveCache } from './analysis-cache.js';
-import { ensureDecoded } from './decoding.js';
+import { ensureAnalysed, ensureDecoded } from './decoding.js';
 import { isUsed } from './sources.js';
 
 const PAUSE_MS = 10;
@@ -36,12 +37,13 @@ export function ensureKey(src) {
 
 // Starts (or restarts) the background analysis of the library.
 export function analyzeLibrary() {
-  return runLibraryAnalysis({ ensureDecoded, ensureKey, isUsed, isPreviewed: isPreviewed });
+  return runLibraryAnalysis({ ensureDecoded, ensureAnalysed, ensureKey, isUsed, isPreviewed: isPreviewed });
 }
 
-// One run of the queue over the sources' own steps: `ensureDecoded` and `ensureKey` (the
-// source's decoding and key), `isUsed` (some clip plays it) and `isPreviewed`.
-export async function runLibraryAnalysis({ ensureDecoded, ensureKey, isUsed, isPreviewed }) {
+// One run of the queue over the sources' own steps: `ensureDecoded`, `ensureAnalysed` and
+// `ensureKey` (the source's decoding, its analysis alone and its key), `isUsed` (some clip
+// plays it) and `isPreviewed`.
+export async function runLibraryAnalysis({ ensureDecoded, ensureAnalysed, ensureKey, isUsed, isPreviewed }) {
   const gen = ++libraryAnalysis.analyzeGen;
   const work = analysisWorkList();
   for (let i = 0; i < work.length && gen === libraryAnalysis.analyzeGen; i++) {
@@ -49,11 +51,12 @@ export async function runLibraryAnalysis({ ensureDecoded, ensureKey, isUsed, isP
     if (!needsAnalysis(src)) continue; // finished meanwhile
     setStatus('analyze', `Detecting tempo and key ${i + 1}/${work.length}…`);
     try {
-      await ensureDecoded(src);
+      const kept = () => isUsed(src) || isPreviewed(src);
+      await (kept() ? ensureDecoded(src) : ensureAnalysed(src));
       ensureKey(src);
-      if (!isUsed(src) && !isPreviewed(src)) src.buffer = null;
+      if (!kept()) src.buffer = null;
     } catch {
-      // ensureDecoded has marked the source as failed; the queue goes on with the next file.
+      // The failed source is marked as such; the queue goes on with the next file.
     }
     updateLibRow(src);
     await new Promise((resolve) => setTimeout(resolve, PAUSE_MS));

@@ -10,8 +10,8 @@ import { updateLibRow } from './library-panel.js';
 import { decodeAiff } from './aiff-reader.js';
 import { saveCache } from './analysis-cache.js';
 import { applyLoopInfo, readLoopInfo } from './loop-info.js';
-import { decodeBytesInHost, decodeFileInHost, hostDecodes } from './host-decoding.js';
-import { measureAudio } from './measure-runner.js';
+import { decodeBytesInHost, decodeFileInHost, hostDecodes, streamFileFromHost } from './host-decoding.js';
+import { measureAudio, measureWanted, measuresInWorker, openWorkerMeasurement } from './measure-runner.js';
 
 // Files whose loop metadata lies in their chunks, and those the page's own reader may decode.
 const CHUNKED = /\.(wav|wave|aif|aiff|aifc)$/i;
@@ -30,14 +30,17 @@ async function decodeInPage(bytes, name, context) {
   return context.decodeAudioData(bytes);
 }
 
-// The decoded buffer and the loop information (when `wantLoop`), reading the file's bytes only
-// where they are needed: in a plain browser, for the loop chunks and the AIFF reader, and for
-// files that are not on disk.
+const hostReadsFile = (src) => hostDecodes() && src.file instanceof DesktopFile;
+// The file's bytes are read only where they are needed: in a plain browser, for the loop chunks
+// and the AIFF reader, and for files that are not on disk.
+const needsBytes = (src, wantLoop) =>
+  !hostReadsFile(src) || AIFF.test(src.name) || (wantLoop && CHUNKED.test(src.name));
+
+// The decoded buffer and the loop information (when `wantLoop`).
 async function readAndDecode(src, wantLoop) {
   const context = hooks.audio();
-  const onDisk = hostDecodes() && src.file instanceof DesktopFile;
-  const needsBytes = !onDisk || AIFF.test(src.name) || (wantLoop && CHUNKED.test(src.name));
-  let bytes = needsBytes ? await src.file.arrayBuffer() : new ArrayBuffer(0);
+  const onDisk = hostReadsFile(src);
+  let bytes = needsBytes(src, wantLoop) ? await src.file.arrayBuffer() : new ArrayBuffer(0);
   const loopInfo = wantLoop ? readLoopInfo(bytes, src.name) : null;
   const own = decodeAiff(bytes, (channels, frames, rate) => context.createBuffer(channels, frames, rate));
   if (own) return { buffer: own, loopInfo };
@@ -94,27 +97,59 @@ function decodingFailure(error) {
   return Object.assign(new Error(message), { shown: true });
 }
 
+// Takes a decoded length and says what is still to be measured.
+function settleLength(src, duration, wantLoop, loopInfo) {
+  src.duration = duration;
+  if (wantLoop) settleLoopKind(src, loopInfo);
+  return { beats: src.detectedBpm == null, key: !('key' in src), peaks: !src.peaks };
+}
+
+function keepMeasured(src, asked, measured) {
+  if (asked.peaks) src.peaks = measured.peaks;
+  if (asked.beats) applyTempo(src, measured.tempo);
+  if (asked.key) src.key = measured.key;
+  src.analyzed = true;
+  saveCache(src);
+}
+
+function failed(src, error) {
+  src.error = true;
+  updateLibRow(src);
+  return decodingFailure(error);
+}
+
 async function decodeAndAnalyse(src) {
   try {
     const wantLoop = !('loopKind' in src);
     const { buffer, loopInfo } = await readAndDecode(src, wantLoop);
-    src.duration = buffer.duration;
-    if (wantLoop) settleLoopKind(src, loopInfo);
-    const beats = src.detectedBpm == null;
-    const key = !('key' in src);
-    const measured = await measureAudio(buffer, { beats, key, peaks: !src.peaks });
-    if (!src.peaks) src.peaks = measured.peaks;
-    if (beats) applyTempo(src, measured.tempo);
-    if (key) src.key = measured.key;
-    src.analyzed = true;
-    saveCache(src);
+    const asked = settleLength(src, buffer.duration, wantLoop, loopInfo);
+    keepMeasured(src, asked, await measureAudio(buffer, asked));
     // Set last: a source with a buffer is always fully analysed.
     src.buffer = buffer;
     return buffer;
   } catch (error) {
-    src.error = true;
-    updateLibRow(src);
-    throw decodingFailure(error);
+    throw failed(src, error);
+  }
+}
+
+// The host's pieces go to the analysis worker as they come, and no buffer is kept. A failure of
+// the worker alone rejects with `workerStopped` and leaves the source as it was.
+async function analyseInPieces(src) {
+  const wantLoop = !('loopKind' in src);
+  let measurement = null;
+  try {
+    await streamFileFromHost(src.file.path, hooks.audio().sampleRate, {
+      opened: async ({ channels, frames, sampleRate }) => {
+        const asked = settleLength(src, frames / sampleRate, wantLoop, wantLoop ? readLoopInfo(new ArrayBuffer(0), src.name) : null);
+        measurement = { asked, ...(await openWorkerMeasurement(measureWanted(channels, frames, sampleRate, asked))) };
+      },
+      take: (piece) => measurement.push(piece),
+    });
+    keepMeasured(src, measurement.asked, await measurement.finish());
+  } catch (error) {
+    if (error?.workerStopped) throw error;
+    measurement?.close();
+    throw failed(src, error);
   }
 }
 
@@ -122,10 +157,29 @@ async function decodeAndAnalyse(src) {
 export async function ensureDecoded(src) {
   if (src.buffer) return src.buffer;
   if (!src.file) throw new Error(`${src.name} is missing`);
+  // An analysis under way finishes first, so that the source is measured once.
+  if (src._analysing) await src._analysing.catch(() => {});
+  if (src.buffer) return src.buffer;
   const pending = (src._decoding ??= decodeAndAnalyse(src));
   try {
     return await pending;
   } finally {
     if (src._decoding === pending) src._decoding = null;
   }
+}
+
+// Analyses a source without keeping its decoded audio where the host decodes it and the worker
+// measures, else decodes it as ensureDecoded does (the buffer is then the caller's to drop).
+export async function ensureAnalysed(src) {
+  if (src.buffer || src._decoding || !measuresInWorker() || needsBytes(src, !('loopKind' in src))) return ensureDecoded(src);
+  const pending = (src._analysing ??= analyseInPieces(src));
+  try {
+    await pending;
+  } catch (error) {
+    if (!error?.workerStopped) throw error;
+  } finally {
+    if (src._analysing === pending) src._analysing = null;
+  }
+  // The worker stopped midway: measured here instead.
+  if (!src.analyzed) await ensureDecoded(src);
 }

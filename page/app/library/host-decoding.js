@@ -1,15 +1,29 @@
 // Decoding in the desktop program: the host decodes the file on disk, or a dropped file's bytes,
 // and the pieces of the result are read straight into the page's buffer, so that the web process
-// holds that buffer and nothing more, never the decoder's copies.
+// holds that buffer and nothing more, never the decoder's copies. Or, for audio only measured,
+// the pieces are read one after the other and handed on, so that no whole buffer is made:
+// making one of a song's length stalls the main thread for tens of milliseconds.
 import { desktop } from '../../desktop.js';
 
 const PIECE_FRAMES = 1 << 20;
 const PIECES_ON_THE_WAY = 3;
+// A piece read on the main thread in a few milliseconds.
+const STREAM_PIECE_FRAMES = 1 << 18;
 
 export const hostDecodes = () => !!desktop;
 
-async function copyInto(context, { id, channels, frames, sampleRate }) {
+// Lets the host's copy go when the page stops taking it.
+async function dropOnFailure(id, taking) {
   try {
+    return await taking();
+  } catch (error) {
+    desktop.dropDecoded(id).catch(() => {});
+    throw error;
+  }
+}
+
+function copyInto(context, { id, channels, frames, sampleRate }) {
+  return dropOnFailure(id, async () => {
     const buffer = context.createBuffer(channels, frames, sampleRate);
     const pieceCount = Math.ceil(frames / PIECE_FRAMES);
     let next = 0;
@@ -24,10 +38,7 @@ async function copyInto(context, { id, channels, frames, sampleRate }) {
     };
     await Promise.all(Array.from({ length: PIECES_ON_THE_WAY }, takePieces));
     return buffer;
-  } catch (error) {
-    desktop.dropDecoded(id).catch(() => {});
-    throw error;
-  }
+  });
 }
 
 // A file on disk, by its path.
@@ -38,4 +49,35 @@ export async function decodeFileInHost(path, context) {
 // Bytes in the page (a dropped file, audio made here), named for the messages.
 export async function decodeBytesInHost(bytes, name, context) {
   return copyInto(context, await desktop.decodeAudioBytes(bytes, name, context.sampleRate));
+}
+
+// A file on disk at `rate`, handed on in order without a buffer for the whole: `opened(shape)`
+// with its { channels, frames, sampleRate } first, then `take(piece)` for each piece, one typed
+// array a channel, while the next piece is on its way. The arrays are read into again once
+// `take` has settled, so the callee copies what it keeps. (Arrays the host has written into can
+// never be moved to a worker, so new ones would only be copied again.)
+export async function streamFileFromHost(path, rate, { opened, take }) {
+  const shape = await desktop.decodeAudio(path, rate);
+  const { id, channels, frames } = shape;
+  const arrays = () => Array.from({ length: channels }, () => new Float32Array(Math.min(STREAM_PIECE_FRAMES, frames)));
+  const turns = [arrays(), arrays()];
+  const read = (i) => {
+    const start = i * STREAM_PIECE_FRAMES;
+    if (start >= frames) return null;
+    const count = Math.min(STREAM_PIECE_FRAMES, frames - start);
+    const into = turns[i % 2].map((array) => array.subarray(0, count));
+    const reading = desktop.decodedPiece(id, start, count, into);
+    reading.catch(() => {}); // seen where it is awaited; left unawaited only after a failure
+    return reading;
+  };
+  return dropOnFailure(id, async () => {
+    await opened(shape);
+    let ahead = read(0);
+    for (let i = 0; ahead; i++) {
+      const piece = await ahead;
+      ahead = read(i + 1);
+      await take(piece);
+    }
+    return shape;
+  });
 }

@@ -40,14 +40,38 @@ const piecesOf = (buffer) => Math.ceil(buffer.length / PIECE_FRAMES);
 const pieceViews = (buffer, i) => Array.from({ length: buffer.numberOfChannels }, (_, c) =>
   buffer.getChannelData(c).subarray(i * PIECE_FRAMES, (i + 1) * PIECE_FRAMES));
 
-async function measureInWorker(buffer, wanted) {
+// What a measurement of audio of this shape is asked for, as the measuring side takes it.
+export const measureWanted = (channelCount, frameCount, sampleRate, { beats, key, peaks }) =>
+  ({ channelCount, frameCount, sampleRate, beats, key, peakRate: peaks ? PEAK_RATE : null });
+
+export const measuresInWorker = () => !!worker.current;
+
+// A measurement in the worker fed piece by piece, one piece in flight: each piece's channels are
+// copied there, or moved when `push(piece, true)` (the caller gives them up). A failure of the worker gives it up for good and
+// rejects with `workerStopped` set, so that the caller can measure elsewhere.
+export async function openWorkerMeasurement(wanted) {
   const id = worker.nextId++;
-  await ask(id, { open: wanted });
-  for (let i = 0; i < piecesOf(buffer); i++) {
-    const piece = pieceViews(buffer, i).map((view) => view.slice());
-    await ask(id, { piece }, piece.map((channel) => channel.buffer));
-  }
-  return (await ask(id, { finish: true })).result;
+  const asking = async (message, transfer) => {
+    try {
+      return await ask(id, message, transfer);
+    } catch (error) {
+      giveUpWorker();
+      throw Object.assign(error, { workerStopped: true });
+    }
+  };
+  await asking({ open: wanted });
+  return {
+    push: (piece, moved = false) => asking({ piece }, moved ? piece.map((channel) => channel.buffer) : []),
+    finish: async () => (await asking({ finish: true })).result,
+    // For a measurement whose pieces stopped coming: the worker lets it go.
+    close: () => asking({ close: true }).catch(() => {}),
+  };
+}
+
+async function measureInWorker(buffer, wanted) {
+  const measurement = await openWorkerMeasurement(wanted);
+  for (let i = 0; i < piecesOf(buffer); i++) await measurement.push(pieceViews(buffer, i).map((view) => view.slice()), true);
+  return measurement.finish();
 }
 
 async function measureHere(buffer, wanted) {
@@ -66,9 +90,8 @@ async function measureHere(buffer, wanted) {
 
 // `wanted`: which of `beats` (tempo and first beat), `key` and `peaks` to measure. Answers
 // { tempo, key, peaks }, null for each one not asked for or not found.
-export async function measureAudio(buffer, { beats, key, peaks }) {
-  const wanted = { channelCount: buffer.numberOfChannels, frameCount: buffer.length,
-    sampleRate: buffer.sampleRate, beats, key, peakRate: peaks ? PEAK_RATE : null };
+export async function measureAudio(buffer, asked) {
+  const wanted = measureWanted(buffer.numberOfChannels, buffer.length, buffer.sampleRate, asked);
   if (worker.current) {
     try {
       return await measureInWorker(buffer, wanted);
@@ -78,3 +101,4 @@ export async function measureAudio(buffer, { beats, key, peaks }) {
   }
   return measureHere(buffer, wanted);
 }
+

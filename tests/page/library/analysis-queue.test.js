@@ -21,7 +21,8 @@ function addSource(id, fields = {}) {
 }
 
 // Decoding that sets the tempo fields and a buffer, counting the files it analysed. Like the
-// real one, a second caller during a decoding shares it.
+// real one, a second caller during a decoding shares it. The analysis alone decodes the same way,
+// as the real one does where it cannot do without a buffer; `ways` says which step each file took.
 function fakeSteps(analysed, { failing = new Set(), used = new Set(), onDecode = () => {} } = {}) {
   const decode = async (src) => {
     await new Promise((resolve) => setTimeout(resolve, 5));
@@ -35,17 +36,22 @@ function fakeSteps(analysed, { failing = new Set(), used = new Set(), onDecode =
     return src.buffer;
   };
   const asked = [];
+  const ways = [];
+  const decodeShared = (src, way) => {
+    ways.push(`${src.id} ${way}`);
+    asked.push(src.id);
+    if (src.buffer) return Promise.resolve(src.buffer);
+    if (!src._decoding) {
+      src._decoding = decode(src).finally(() => { src._decoding = null; });
+      onDecode(src);
+    }
+    return src._decoding;
+  };
   return {
     asked,
-    ensureDecoded(src) {
-      asked.push(src.id);
-      if (src.buffer) return Promise.resolve(src.buffer);
-      if (!src._decoding) {
-        src._decoding = decode(src).finally(() => { src._decoding = null; });
-        onDecode(src);
-      }
-      return src._decoding;
-    },
+    ways,
+    ensureAnalysed: (src) => decodeShared(src, 'analysed'),
+    ensureDecoded: (src) => decodeShared(src, 'decoded'),
     ensureKey(src) {
       src.key ??= null;
     },
@@ -70,13 +76,15 @@ test('the work list is every library file without tempo or key that has a file a
   assert.deepEqual(analysisWorkList().map((src) => src.id), ['new', 'keyless']);
 });
 
-test('one file at a time with its position shown; failures skipped; unused buffers dropped', async () => {
+test('one file at a time with its position shown; failures skipped; only played files decoded to keep', async () => {
   addSource('a');
   addSource('b');
   addSource('c');
   const analysed = [];
-  await runLibraryAnalysis(fakeSteps(analysed, { failing: new Set(['b']), used: new Set(['c']) }));
+  const steps = fakeSteps(analysed, { failing: new Set(['b']), used: new Set(['c']) });
+  await runLibraryAnalysis(steps);
   assert.deepEqual(analysed, ['a', 'c']);
+  assert.deepEqual(steps.ways, ['a analysed', 'b analysed', 'c decoded']);
   assert.deepEqual(shown.filter((text) => text.startsWith('Detecting')),
     ['Detecting tempo and key 1/3…', 'Detecting tempo and key 2/3…', 'Detecting tempo and key 3/3…']);
   assert.ok(!ui.statusParts.has('analyze'));

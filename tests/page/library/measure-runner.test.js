@@ -1,39 +1,12 @@
 // The measurements' worker road, a piece at a time with one piece in flight, against the
-// main-thread road, and the fallback when the worker fails; with a stand-in worker that answers
-// as the real one does.
+// main-thread road, and the fallback when the worker fails; with a stand-in worker.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { installPageFakes, toneBuffer } from '../support/audio-fakes.js';
-import { openMeasure } from '../../../page/audio-measures.js';
+import { FakeMeasureWorker as FakeWorker } from '../support/measure-worker-fake.js';
 import * as sig from '../support/beat-signals.js';
 
 installPageFakes();
-
-class FakeWorker {
-  static created = [];
-  static failAfter = Infinity;
-  constructor(url) {
-    Object.assign(this, { url: String(url), open: new Map(), inFlight: 0, mostInFlight: 0, pieces: 0, transferred: 0 });
-    FakeWorker.created.push(this);
-  }
-
-  postMessage(data, transfer = []) {
-    this.mostInFlight = Math.max(this.mostInFlight, ++this.inFlight);
-    this.transferred += transfer.length;
-    setTimeout(() => {
-      this.inFlight--;
-      if (data.piece && ++this.pieces > FakeWorker.failAfter) return this.onerror?.(new Error('worker crashed'));
-      if (data.open) this.open.set(data.id, openMeasure(data.open));
-      else if (data.piece) this.open.get(data.id).push(data.piece);
-      else return this.onmessage({ data: { id: data.id, result: this.open.get(data.id).finish() } });
-      this.onmessage({ data: { id: data.id, taken: true } });
-    }, 1);
-  }
-
-  terminate() {
-    this.terminated = true;
-  }
-}
 
 // Three and a bit pieces of a groove in stereo.
 const rate = 44100;

@@ -1,0 +1,128 @@
+// The library's analysis of a file nobody plays, in the desktop program with the page API and
+// the analysis worker faked: the host's pieces go to the worker in order as they come and no
+// buffer of the whole file is made; it measures what a full decoding measures, falls back to one
+// where it cannot do without, and a failure midway lets go of both the host's copy and the
+// worker's measurement.
+import { test, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { installDomFakes } from '../support/dom-fakes.js';
+import { fakeHostDecoding } from '../support/host-decoding-fake.js';
+import { createBuffer } from '../support/audio-files.js';
+import { FakeMeasureWorker } from '../support/measure-worker-fake.js';
+import { groove } from '../support/beat-signals.js';
+
+const RATE = 8000;
+// Four and a bit of the host's pieces of a groove at 124 BPM, the channels a little apart.
+const SONG = groove(124, 0.1, 140, RATE);
+const audio = [SONG, SONG.map((v) => v * 0.5)];
+const invoked = [];
+const pieceFailures = new Set();
+const decoding = fakeHostDecoding(() => ({ channels: audio, sampleRate: RATE }));
+globalThis.__SHELL__ = {
+  core: {
+    invoke: async (command, payload, options) => {
+      invoked.push({ command, payload });
+      if (command === 'decoded_audio_piece' && pieceFailures.has(payload.start)) throw 'The decoded audio is gone';
+      const decoded = decoding.answer(command, payload, options);
+      if (decoded !== undefined) return decoded;
+      if (command === 'read_file') return new ArrayBuffer(64);
+      throw `Command ${command} not found`;
+    },
+  },
+};
+installDomFakes();
+globalThis.Worker = FakeMeasureWorker;
+FakeMeasureWorker.unmovable = decoding.written;
+const { DesktopFile } = await import('../../../page/desktop.js');
+const { fillHooks } = await import('../../../page/app/hooks.js');
+const { makeSource } = await import('../../../page/app/library/sources.js');
+const { ensureAnalysed, ensureDecoded } = await import('../../../page/app/library/decoding.js');
+const { startMeasureWorker } = await import('../../../page/app/library/measure-runner.js');
+
+let buffersMade = 0;
+fillHooks({ audio: () => ({ createBuffer: (...shape) => (buffersMade++, createBuffer(...shape)), sampleRate: RATE }) });
+startMeasureWorker('analysis-worker.js');
+const worker = () => FakeMeasureWorker.created.at(-1);
+let named = 0;
+const onDisk = (name) => makeSource(new DesktopFile(`/music/${name}`, name, 100 + named++, 1), name, 'Music');
+const measuredFields = (src) => ({ bpm: src.bpm, firstBeat: src.firstBeat, key: src.key, duration: src.duration, peaks: Array.from(src.peaks) });
+const pieces = () => invoked.filter((call) => call.command === 'decoded_audio_piece').map((call) => call.payload);
+
+// What a full decoding finds, through the same worker.
+const whole = onDisk('whole.mp3');
+await ensureDecoded(whole);
+
+beforeEach(() => {
+  invoked.length = 0;
+  pieceFailures.clear();
+  buffersMade = 0;
+});
+
+test('a file is measured from the host\'s pieces as a full decoding measures it, without a buffer', async () => {
+  const src = onDisk('song.mp3');
+  await ensureAnalysed(src);
+  assert.equal(whole.bpm, 124);
+  assert.deepEqual(measuredFields(src), measuredFields(whole));
+  assert.equal(src.analyzed, true);
+  assert.equal(src.buffer, null);
+  assert.equal(buffersMade, 0);
+  assert.equal(worker().terminated, undefined, 'the worker took every piece');
+  const starts = pieces().map((piece) => piece.start);
+  assert.deepEqual(starts, starts.toSorted((a, b) => a - b), 'in order, each frame once');
+  assert.equal(pieces().reduce((sum, piece) => sum + piece.count, 0), SONG.length);
+  assert.equal(decoding.held.size, 0, 'the host let it go after the last piece');
+  assert.equal(invoked.some((call) => call.command === 'read_file'), false);
+});
+
+test('a file whose bytes must be read, or one a clip is decoding, takes the full decoding', async () => {
+  const wav = onDisk('loop.wav');
+  await ensureAnalysed(wav);
+  assert.deepEqual(invoked.slice(0, 2).map((call) => call.command), ['read_file', 'decode_audio']);
+  assert.ok(wav.buffer);
+
+  const played = onDisk('played.mp3');
+  const decodingForClip = ensureDecoded(played);
+  await ensureAnalysed(played);
+  assert.equal(await decodingForClip, played.buffer);
+  assert.equal(invoked.filter((call) => call.command === 'decode_audio').length, 2, 'the played file decoded once');
+});
+
+test('a decoding asked for during the analysis waits for it and measures nothing again', async () => {
+  const src = onDisk('dragged.mp3');
+  const askedBefore = worker().asked.length;
+  const analysing = ensureAnalysed(src);
+  const buffer = await ensureDecoded(src);
+  await analysing;
+  assert.equal(buffer.length, SONG.length);
+  assert.deepEqual(measuredFields(src), measuredFields(whole));
+  assert.equal(invoked.filter((call) => call.command === 'decode_audio').length, 2);
+  const asked = worker().asked.slice(askedBefore).map(({ beats, key, peakRate }) => [beats, key, peakRate != null]);
+  assert.deepEqual(asked, [[true, true, true], [false, false, false]]);
+  assert.equal(worker().open.size, 0);
+});
+
+test('a piece that fails marks the file failed and lets go of the host\'s copy and the measurement', async () => {
+  pieceFailures.add(2 * 2 ** 18);
+  const closed = worker().closed;
+  const src = onDisk('broken.mp3');
+  await assert.rejects(ensureAnalysed(src), (error) => error === 'The decoded audio is gone');
+  assert.equal(src.error, true);
+  assert.equal(src.analyzed, false);
+  assert.equal(decoding.held.size, 0);
+  await (async function closedSoon() {
+    while (worker().closed === closed) await new Promise((resolve) => setTimeout(resolve, 1));
+  })();
+  assert.equal(worker().open.size, 0);
+});
+
+test('a worker that stops midway is given up and the file is measured here from a full decoding', async () => {
+  const first = worker();
+  FakeMeasureWorker.failAfter = first.pieces + 2;
+  const src = onDisk('late.mp3');
+  await ensureAnalysed(src);
+  assert.equal(first.terminated, true);
+  assert.equal(src.error, false);
+  assert.deepEqual(measuredFields(src), measuredFields(whole));
+  assert.equal(decoding.held.size, 0);
+  assert.equal(buffersMade, 1);
+});
