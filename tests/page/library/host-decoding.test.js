@@ -3,6 +3,8 @@
 // end one file alone, and a file too long for the machine says so to the user.
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
+// Node 18 has File only in node:buffer.
+import { File } from 'node:buffer';
 import { installDomFakes } from '../support/dom-fakes.js';
 import { fakeHostDecoding } from '../support/host-decoding-fake.js';
 import { createBuffer } from '../support/audio-files.js';
