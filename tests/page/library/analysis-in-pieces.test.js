@@ -68,7 +68,7 @@ test('a file is measured from the host\'s pieces as a full decoding measures it,
   assert.equal(buffersMade, 0);
   assert.equal(worker().terminated, undefined, 'the worker took every piece');
   const starts = pieces().map((piece) => piece.start);
-  assert.deepEqual(starts, starts.toSorted((a, b) => a - b), 'in order, each frame once');
+  assert.deepEqual(starts, [...starts].sort((a, b) => a - b), 'in order, each frame once');
   assert.equal(pieces().reduce((sum, piece) => sum + piece.count, 0), SONG.length);
   assert.equal(decoding.held.size, 0, 'the host let it go after the last piece');
   assert.equal(invoked.some((call) => call.command === 'read_file'), false);
