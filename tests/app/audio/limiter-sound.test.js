@@ -4,10 +4,10 @@
 // ceiling, and the quiet part must come out at its own level.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
-import { launchProgram, testHome, pageModuleScript } from '../support/program.js';
-import { clickAt, visibleWindow } from '../support/windows.js';
-import { deinterleave, startSoundServer } from '../support/sound-server.js';
+import { pageModuleScript } from '../support/program.js';
+import { clickAt } from '../support/windows.js';
+import { deinterleave } from '../support/sound-server.js';
+import { programWithSound } from '../support/sound-program.js';
 import { soundingBlocks } from '../support/sounding-blocks.js';
 import { waitFor } from '../support/wait.js';
 
@@ -57,16 +57,7 @@ try {
 }`);
 
 test('through the sound server the limiter lets nothing over its ceiling and leaves a quieter part as it is', { timeout: 300000 }, async (t) => {
-  const home = testHome(t, 'sonavell-limiter-');
-  const sound = await startSoundServer(t, home, RATE);
-  const recorder = await sound.record(join(home, 'monitor.raw'));
-  const run = launchProgram(home, [], probe(), sound.clientEnv);
-  t.after(() => run.child.kill('SIGKILL'));
-  const { ready, failure } = await run.next('ready');
-  assert.ok(ready, failure);
-  assert.equal(ready.rate, RATE);
-  const window = visibleWindow('Sonavell');
-  assert.ok(window, 'the main window shows');
+  const { run, recorder, window, ready } = await programWithSound(t, 'sonavell-limiter-', probe(), RATE);
   clickAt(window, ready.play);
   const { playing } = await run.next('playing');
   assert.equal(playing.limiter, 'AudioWorkletNode', 'the limiter runs in its worklet');
