@@ -13,7 +13,6 @@ export async function programWithSound(t, prefix, probe, rate) {
   const file = join(home, 'monitor.raw');
   const recorder = await sound.record(file);
   const run = launchProgram(home, [], probe, sound.clientEnv);
-  t.after(() => run.child.kill('SIGKILL'));
   const { ready, failure } = await run.next('ready');
   assert.ok(ready, failure);
   assert.equal(ready.rate, rate, 'the web view plays at the sink\'s rate');
