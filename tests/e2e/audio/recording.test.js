@@ -32,6 +32,16 @@ async function recorder(session, recopts = {}, { deviceScaleFactor } = {}) {
 // Until the audio clock is `seconds` past the take's first segment.
 const untilTakeTime = (page, seconds) =>
   page.waitForFunction((s) => r.takes.rec?.t0 != null && r.playback.actx.currentTime > r.takes.rec.t0 + s, seconds, { timeout: 30000 });
+// Until the take holds `seconds` of sound captured from playback's first segment on: an input
+// opened under load starts delivering later than the audio clock runs.
+const untilCaptured = (page, seconds) =>
+  page.waitForFunction((s) => {
+    const take = r.takes.rec;
+    if (take?.t0 == null || take.startAt == null) return false;
+    const frames = take.chunks.reduce((sum, [L]) => sum + L.length, 0);
+    const before = Math.max(0, take.t0 - (take.startAt - take.latency));
+    return frames / r.playback.actx.sampleRate - before >= s;
+  }, seconds, { timeout: 30000 });
 // A finished take tells what became of it in place of the message that started it.
 const untilFinished = (page) => page.waitForFunction(() => !r.takes.rec && !r.takes.savingTake && !r.editor.playing
   && !/^(Recording…|Punch-in…|Loop recording…|Finish the recording first)/.test(document.querySelector('#toast').textContent), null, { timeout: 30000 });
@@ -85,7 +95,7 @@ describe('recording from a microphone playing a tone', () => {
     assert.equal(await toastText(page), 'Finish the recording first');
     assert.equal(await page.evaluate(() => r.mic.micDeviceId), '', 'the input stays');
 
-    await untilTakeTime(page, 1.5);
+    await untilCaptured(page, 1.5);
     // the live take on its track: the red header bar from the take's start to the beat heard
     const drawn = await page.evaluate(async () => {
       const { beatToX, rowY } = await import('/app/ui/geometry.js');
@@ -145,7 +155,7 @@ describe('recording from a microphone playing a tone', () => {
       document.querySelector('#btnRec').click();
       document.querySelector('#btnRec').click();
     });
-    await untilTakeTime(page, 1);
+    await untilCaptured(page, 1);
     await page.click('#btnRec');
     await untilFinished(page);
     assert.match(await toastText(page), /^Recorded 0:01 — saved in your Music folder$/);
@@ -272,7 +282,7 @@ describe('recording from a microphone playing a tone', () => {
       await page.click('#btnRec');
       await untilTakeTime(page, 0);
       assert.equal(await page.evaluate(() => r.editor.loop.on && r.takes.rec.b0), 4, 'the loop is on and playback at its start');
-      await untilTakeTime(page, stopAt);
+      await untilCaptured(page, stopAt);
       await page.click('#btnStop');
       await untilFinished(page);
       const all = await tracks(page);
@@ -383,7 +393,7 @@ describe('recording from a silent microphone', () => {
   test('the take is discarded as silent', { timeout: 60000 }, async () => {
     const { page, saved } = await recorder(session);
     await page.click('#btnRec');
-    await untilTakeTime(page, 1);
+    await untilCaptured(page, 1);
     await page.click('#btnRec');
     await untilFinished(page);
     assert.equal(await toastText(page),
