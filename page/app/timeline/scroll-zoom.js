@@ -179,3 +179,14 @@ export function zoomToBox(left, top, right, bottom) {
   updateScrollExtent();
   redraw();
 }
+
+// Scrolls the least that brings a track's row whole into view (its top when taller than the view).
+export function revealTrackRow(row) {
+  const top = trackTop(row);
+  const bottom = top + trackH(row);
+  const height = visibleHeight();
+  if (top < view.scrollY || bottom - top > height) view.scrollY = top;
+  else if (bottom > view.scrollY + height) view.scrollY = bottom - height;
+  else return;
+  updateScrollExtent();
+}

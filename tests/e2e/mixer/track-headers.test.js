@@ -202,17 +202,25 @@ describe('track headers', () => {
       window.fortyNewTracks();
       window.model.ed.focusTrackId = window.model.state.tracks[39].id;
       renameFocusedTrack();
-      return document.activeElement.value;
+      const panel = document.querySelector('#headers').getBoundingClientRect();
+      const row = document.activeElement.closest('.thead').getBoundingClientRect();
+      return { name: document.activeElement.value, panelScrolled: document.querySelector('#headers').scrollTop,
+        inView: row.top >= panel.top && row.bottom <= panel.bottom };
     });
-    assert.equal(renaming, 'Lane 40', 'F2 reaches a header that was still to be built');
+    assert.deepEqual(renaming, { name: 'Lane 40', panelScrolled: 0, inView: true },
+      'F2 reaches a header that was still to be built, scrolled into view with the lanes');
 
     const grown = await page.evaluate(async () => {
+      const { view } = await import('/app/ui/view.js');
+      const { updateScrollExtent } = await import('/app/timeline/scroll-extent.js');
       window.fortyNewTracks();
-      document.querySelector('#bottom').style.height = '60px';
+      view.scrollY = 0;
+      updateScrollExtent();
+      document.querySelector('#bottom').style.setProperty('--bottom-h', '60px');
       // Observers are called in the order they were made, so this one comes after the panel's.
       await new Promise((resolve) => new ResizeObserver((_, observer) => { observer.disconnect(); resolve(); }).observe(document.querySelector('#headers')));
-      const bottom = document.querySelector('#headers').getBoundingClientRect().bottom;
-      return window.headerRows().map((row) => ({ built: row.built, shown: row.top < bottom }));
+      const { top, bottom } = document.querySelector('#headers').getBoundingClientRect();
+      return window.headerRows().map((row) => ({ built: row.built, shown: row.top < bottom && row.top + row.height > top }));
     });
     assert.ok(grown.every((row) => row.built || !row.shown) && grown.filter((row) => row.shown).length > inView.length,
       `the rows a taller panel shows are built before it is drawn: ${JSON.stringify(grown)}`);
