@@ -18,7 +18,8 @@ function startWorkers(count) {
 
 function inWorker(worker, job) {
   return new Promise((resolve, reject) => {
-    worker.onmessage = ({ data }) => (data.error === undefined ? resolve(data.channels) : reject(new Error(data.error)));
+    worker.onmessage = ({ data }) => (data.error === undefined ? resolve(data.channels)
+      : reject(Object.assign(new Error(data.error), { trapped: data.trapped })));
     worker.onerror = (event) => {
       event.preventDefault();
       reject(new Error(event.message || 'The reverb worker failed'));
@@ -32,21 +33,36 @@ async function onPage(job) {
   return DSP.convolvePair(job.channels, job.impulse, job.scale);
 }
 
+// A worker whose module trapped is not asked again: a trap leaves the instance's memory as it
+// was mid-call. The web engine has been seen to trap, under load, on input that runs clean in
+// the native build, so the job runs once more in a fresh worker before the pass fails.
+async function inWorkerOf(workers, slot, make) {
+  try {
+    return await inWorker(workers[slot], make());
+  } catch (error) {
+    const fresh = error.trapped && startWorkers(1);
+    if (!fresh) throw error;
+    workers[slot].terminate();
+    [workers[slot]] = fresh;
+    return inWorker(workers[slot], make());
+  }
+}
+
 // Convolves every job over at most `count` workers. `jobs` are functions that make the job
-// ({ channels, impulse, scale }, the channels' memory handed over) when a worker is free for it;
-// `done(index, channels)` takes each result as it comes.
+// ({ channels, impulse, scale }, the channels' memory handed over) when a worker is free for it,
+// again when it is run a second time; `done(index, channels)` takes each result as it comes.
 export async function convolveEach(jobs, count, done) {
   const workers = startWorkers(Math.max(1, Math.min(count, jobs.length)));
   let next = 0;
   const work = async (run) => {
     while (next < jobs.length) {
       const index = next++;
-      done(index, await run(jobs[index]()));
+      done(index, await run(jobs[index]));
     }
   };
-  if (!workers) return work(onPage);
+  if (!workers) return work((make) => onPage(make()));
   try {
-    await Promise.all(workers.map((worker) => work((job) => inWorker(worker, job))));
+    await Promise.all(workers.map((_, slot) => work((make) => inWorkerOf(workers, slot, make))));
   } finally {
     for (const worker of workers) worker.terminate();
   }

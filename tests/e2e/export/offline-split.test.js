@@ -94,6 +94,29 @@ describe('a split render with tracks sharing reverbs', () => {
     });
   }
 
+  test('a worker whose module traps has its chunk convolved again in a fresh worker', async () => {
+    // The first reverb worker made traps out of bounds in the module on its first job.
+    const served = [];
+    await page.route('**/convolve-worker.js', async (route) => {
+      const response = await route.fetch();
+      const source = await response.text();
+      const trapping = served.length === 0;
+      served.push(trapping ? 'trapping' : 'real');
+      const trap = "import('./dsp.js').then(({ wasm }) => ({ DSP: { convolvePair: () => wasm.exports.dsp_convolve_pair(-64, 1 << 20, -64, 1 << 20, 1, -64) } }))";
+      await route.fulfill({ response, body: trapping ? source.replace("import('./dsp.js')", trap) : source });
+    });
+    try {
+      const [what, options] = SHARED_CASES[0];
+      const r = await compare(options);
+      equalRenders(r, `${what}, one worker trapped`, options.master);
+      assertShared(r, what);
+      assert.equal(served[0], 'trapping');
+      assert.ok(served.length >= 2, `a fresh worker took the trapped chunk: ${served}`);
+    } finally {
+      await page.unroute('**/convolve-worker.js');
+    }
+  });
+
   test('keeps mute and solo', async () => {
     const tracks = { left: { solo: true }, centreMono: { solo: true }, amountLine: { solo: true }, right: { solo: true, mute: true } };
     const r = await compare({ a: 0, b: 16, master: true, contexts: 4, tracks });
