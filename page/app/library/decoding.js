@@ -9,7 +9,7 @@ import { syncStemGroups } from './stem-sync.js';
 import { updateLibRow } from './library-panel.js';
 import { decodeAiff } from './aiff-reader.js';
 import { saveCache } from './analysis-cache.js';
-import { applyLoopInfo, readLoopInfo } from './loop-info.js';
+import { applyLoopInfo, nameInfo, readLoopInfo } from './loop-info.js';
 import { decodeBytesInHost, decodeFileInHost, hostDecodes, streamFileFromHost } from './host-decoding.js';
 import { measureAudio, measureWanted, measuresInWorker, openWorkerMeasurement } from './measure-runner.js';
 
@@ -140,7 +140,7 @@ async function analyseInPieces(src) {
   try {
     await streamFileFromHost(src.file.path, hooks.audio().sampleRate, {
       opened: async ({ channels, frames, sampleRate }) => {
-        const asked = settleLength(src, frames / sampleRate, wantLoop, wantLoop ? readLoopInfo(new ArrayBuffer(0), src.name) : null);
+        const asked = settleLength(src, frames / sampleRate, wantLoop, wantLoop ? nameInfo(src.name) : null);
         measurement = { asked, ...(await openWorkerMeasurement(measureWanted(channels, frames, sampleRate, asked))) };
       },
       take: (piece) => measurement.push(piece),

@@ -51,7 +51,8 @@ function metadataInfo(view) {
   return null;
 }
 
-function nameInfo(name) {
+// What the file's name alone says, for a file whose chunks are not read.
+export function nameInfo(name) {
   const match = NAME_TEMPO.exec(name);
   if (!match) return null;
   const bpm = Number(match[1]);

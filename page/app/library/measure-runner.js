@@ -47,8 +47,9 @@ export const measureWanted = (channelCount, frameCount, sampleRate, { beats, key
 export const measuresInWorker = () => !!worker.current;
 
 // A measurement in the worker fed piece by piece, one piece in flight: each piece's channels are
-// copied there, or moved when `push(piece, true)` (the caller gives them up). A failure of the worker gives it up for good and
-// rejects with `workerStopped` set, so that the caller can measure elsewhere.
+// copied there, or moved when `push(piece, true)` (the caller gives them up). A failure of the
+// worker gives it up for good and rejects with `workerStopped` set, so that the caller can
+// measure elsewhere.
 export async function openWorkerMeasurement(wanted) {
   const id = worker.nextId++;
   const asking = async (message, transfer) => {
@@ -101,4 +102,3 @@ export async function measureAudio(buffer, asked) {
   }
   return measureHere(buffer, wanted);
 }
-

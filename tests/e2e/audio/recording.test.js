@@ -24,7 +24,7 @@ async function recorder(session, recopts = {}, { deviceScaleFactor } = {}) {
   await page.evaluate(async () => {
     const load = async (path) => import(path);
     window.r = { ...(await load('/app/arrange/model.js')), ...(await load('/app/audio/playback.js')), ...(await load('/app/audio/take-state.js')),
-      ...(await load('/app/arrange/undo.js')), ...(await load('/app/audio/mic-input.js')) };
+      ...(await load('/app/arrange/undo.js')), ...(await load('/app/audio/mic-input.js')), ...(await load('/app/arrange/take-timing.js')) };
   });
   return { page, errors, saved };
 }
@@ -38,9 +38,9 @@ const untilCaptured = (page, seconds) =>
   page.waitForFunction((s) => {
     const take = r.takes.rec;
     if (take?.t0 == null || take.startAt == null) return false;
+    const rate = r.playback.actx.sampleRate;
     const frames = take.chunks.reduce((sum, [L]) => sum + L.length, 0);
-    const before = Math.max(0, take.t0 - (take.startAt - take.latency));
-    return frames / r.playback.actx.sampleRate - before >= s;
+    return (frames - r.takeStart(take, rate).skip) / rate >= s;
   }, seconds, { timeout: 30000 });
 // A finished take tells what became of it in place of the message that started it.
 const untilFinished = (page) => page.waitForFunction(() => !r.takes.rec && !r.takes.savingTake && !r.editor.playing
