@@ -48,6 +48,9 @@ function createDesktop(shell) {
     resourceText: (name) => call('resource_text', { name }),
     openLink: (which) => call('open_link', { which }),
     setFullscreen: async (on) => shell.window?.getCurrent?.()?.setFullscreen?.(on),
+    // The audio context time that was being heard when the captured frame stamped `frame` was
+    // taken, or null where the platform does not know.
+    heardAt: (frame, rate) => shell.audio?.heardAt?.(frame, rate) ?? null,
 
     addons: {
       install: (kind) => call('addons_install', { kind }),

@@ -10,6 +10,7 @@
 #include "host/bridge.h"
 #include "host/site.h"
 #include "shell/answer_handoff_names.h"
+#include "shell/audio_timing_names.h"
 #include "shell/gobject.h"
 #include "shell/page_server.h"
 
@@ -22,11 +23,14 @@ constexpr const char* CLOSE_EVENT = "sonavell-close-requested";
 constexpr const char* PAGE_API_SCRIPT = R"JS((() => {
   const KEY = @KEY@, VERSION = @VERSION@, BRIDGE = @BRIDGE@, KEY_HEADER = @KEY_HEADER@;
   const LENGTH_HEADER = @LENGTH_HEADER@;
-  const TICKET_TYPE = @TICKET_TYPE@, TAKE = @TAKE@;
+  const TICKET_TYPE = @TICKET_TYPE@, TAKE = @TAKE@, HEARD_AT = @HEARD_AT@;
   const SITE = Object.freeze(@SITE@);
   // The program's web-process extension hands byte answers over; only this script keeps it.
   const take = window[TAKE];
   delete window[TAKE];
+  // When a captured frame was heard, from the same.
+  const heardAt = window[HEARD_AT];
+  delete window[HEARD_AT];
   const send = window.fetch.bind(window);
   const blankObject = Object.create.bind(Object, null);
   const encoder = new TextEncoder();
@@ -94,6 +98,9 @@ constexpr const char* PAGE_API_SCRIPT = R"JS((() => {
       window: Object.freeze({ getCurrent: () => currentWindow }),
       webview: Object.freeze({ getCurrent: () => currentWebview }),
       app: Object.freeze({ getVersion: async () => VERSION }),
+      audio: Object.freeze({
+        heardAt: (frame, rate) => (typeof heardAt === 'function' ? heardAt(Number(frame), Number(rate)) : null),
+      }),
       site: SITE,
     }),
     enumerable: false,
@@ -190,6 +197,7 @@ void install_page_api(WebKitUserContentManager* content, const std::string& key,
   fill_in(source, "@CLOSE_EVENT@", js_string(CLOSE_EVENT));
   fill_in(source, "@TICKET_TYPE@", js_string(HANDOFF_TICKET_TYPE));
   fill_in(source, "@TAKE@", js_string(HANDOFF_FUNCTION));
+  fill_in(source, "@HEARD_AT@", js_string(AUDIO_TIMING_FUNCTION));
   fill_in(source, "@SITE@", site_record());
   add_script(content, source, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
 }

@@ -8,10 +8,13 @@ import { completePasses, takeStart } from '../arrange/take-timing.js';
 import { dropTakeTrack, placeTake, placingTrack } from '../arrange/take-placing.js';
 import { undoStack } from '../arrange/undo.js';
 import { showLoop } from '../ui/frame-fields.js';
+import { desktop } from '../../desktop.js';
 import { hooks } from '../hooks.js';
 import { redraw } from '../ui/view.js';
 import { setStatus, toast } from '../ui/feedback.js';
 import { addMediaSource, unsavedMediaText } from '../library/media-source.js';
+import { restoreCapture } from './capture-stamps.js';
+import { placeByHeardTimes } from './heard-placement.js';
 import { closeMic, mic } from './mic-input.js';
 import { playback } from './playback.js';
 import { showRecording } from './rec-button.js';
@@ -44,6 +47,16 @@ function takeBuffer(ctx, chunks, total, skip) {
     at += L.length;
   }
   return buffer;
+}
+
+// Where the platform stamps what it captures, the take is put right by its stamps and laid by
+// when its frames were heard; its latency is then how far its first frame came after that.
+function placeByStamps(take, rate) {
+  const restored = desktop && take.chunks.length ? restoreCapture(take.chunks) : null;
+  const placed = restored && placeByHeardTimes(restored.chunks, restored.first, rate, (stamp) => desktop.heardAt(stamp, rate));
+  if (!placed) return;
+  take.chunks = placed.chunks;
+  take.latency = take.startAt - placed.recStart;
 }
 
 function discard(take, message) {
@@ -92,6 +105,7 @@ export async function finishRecording() {
   const rate = ctx.sampleRate;
   // Stopped before playback's first segment was seen: everything captured came before it.
   if (take.t0 == null) Object.assign(take, { t0: ctx.currentTime, b0: editor.playhead });
+  placeByStamps(take, rate);
   const total = take.chunks.reduce((sum, [L]) => sum + L.length, 0);
   const { recStart, skip, startBeat } = total ? takeStart(take, rate) : { skip: 0 };
   const reason = discardReason({ total, skip, rate, peak: take.peak }, inputName(mic.micDeviceId, mic.micLabel));

@@ -5,7 +5,10 @@
 // the drift whenever it reaches 20 ms by jumping its playout by 40 ms: a gap every minute or two,
 // after which everything plays late. Here the sound card paces the rendering instead, so nothing
 // ever has to be corrected, and the sink keeps enough sound queued to ride out a busy machine.
+// The same hook hands the sink, each microphone source and the pipelines that give a microphone
+// track to an audio context to the take timing (audio_timing.cpp, capture_stamps.cpp).
 #include <gst/audio/gstaudiobasesink.h>
+#include <gst/audio/gstaudiobasesrc.h>
 #include <gst/gst.h>
 
 #include <cstdio>
@@ -16,6 +19,8 @@
 namespace {
 
 constexpr std::string_view DESTINATION_PREFIX = "audio-destination";
+// The pipeline that hands a microphone track's samples to an audio context.
+constexpr std::string_view TRACK_PROVIDER_PREFIX = "WebAudioProvider_MediaStreamTrack";
 // What the sink asks the sound server to keep queued; WebKit's own choice is 100 ms.
 constexpr gint64 SINK_BUFFER_US = 200000;
 
@@ -34,9 +39,9 @@ GstObject* top_of(GstObject* object) {
   return object;
 }
 
-bool in_destination(GstBin* bin) {
+bool in_pipeline(GstBin* bin, std::string_view prefix) {
   const char* name = GST_OBJECT_NAME(top_of(GST_OBJECT(bin)));
-  return name && std::string_view(name).starts_with(DESTINATION_PREFIX);
+  return name && std::string_view(name).starts_with(prefix);
 }
 
 bool made_by(GstElement* element, std::string_view factory_name) {
@@ -48,6 +53,7 @@ void configure(GstElement* element) {
   if (GST_IS_AUDIO_BASE_SINK(element)) {
     gst_util_set_object_arg(G_OBJECT(element), "slave-method", "none");
     g_object_set(element, "buffer-time", SINK_BUFFER_US, nullptr);
+    web_process::watch_playout(element);
   } else if (made_by(element, "clocksync")) {
     g_object_set(element, "sync", FALSE, nullptr);
   }
@@ -69,7 +75,11 @@ void configure_all(GstElement* element) {
 }
 
 void element_added(GObject*, GstClockTime, GstBin* bin, GstElement* element, gboolean added) {
-  if (added && in_destination(bin)) configure_all(element);
+  if (!added) return;
+  if (in_pipeline(bin, DESTINATION_PREFIX)) configure_all(element);
+  else if (GST_IS_AUDIO_BASE_SRC(element)) web_process::watch_capture(element);
+  else if (in_pipeline(bin, TRACK_PROVIDER_PREFIX) && made_by(element, "appsink"))
+    web_process::stamp_capture(element);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   web_process::define_answer_bytes(context, page);
   web_process::define_midi_stream(context, page);
+  web_process::define_audio_timing(context);
   g_object_unref(context);
 }
 

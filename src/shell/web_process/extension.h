@@ -2,6 +2,7 @@
 // document of a page's top frame, where the page API lives alone; the audio road is set up once.
 #pragma once
 
+#include <gst/gst.h>
 #include <webkit2/webkit-web-extension.h>
 
 namespace web_process {
@@ -17,6 +18,14 @@ void define_midi_stream(JSCContext* context, WebKitWebPage* page);
 // Lets the sound card pace the web view's audio output, once per process, before WebKit builds
 // its first pipeline.
 void configure_audio_road();
+
+// Stamps the samples a microphone's pipeline hands to an audio context with their capture time.
+void stamp_capture(GstElement* app_sink);
+// What the page's `__sonavellHeardAt` answers from: the audio context's sink and each opening of
+// a microphone's source.
+void watch_playout(GstElement* sink);
+void watch_capture(GstElement* source);
+void define_audio_timing(JSCContext* context);
 
 // A copy of the one descriptor that `reply` carries, for the caller to close, or -1.
 int single_fd(WebKitUserMessage* reply);

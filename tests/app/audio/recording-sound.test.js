@@ -1,8 +1,7 @@
 // Voice-over takes in the desktop program from a sound server the test starts. A pipe source fed
 // with a tone is the microphone: its take's WAV in "Corvessa Stems/Recordings" must hold that
 // tone. A source remapped from the sink's monitor is the microphone: the metronome is recorded
-// twice, the second time with an extra input latency reported to the page; each take must be the
-// captured sound cut by exactly its latency, so the clicks move earlier by exactly the extra.
+// in a straight take and then in a punch-in, and the clicks of each must land on the beat.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -10,43 +9,49 @@ import { join } from 'node:path';
 import { launchProgram, testHome, pageModuleScript } from '../support/program.js';
 import { pause, visibleWindow, xdotool } from '../support/windows.js';
 import { startSoundServer } from '../support/sound-server.js';
+import { restoreCapture } from '../../../page/app/audio/capture-stamps.js';
 
 const RATE = 44100;
 const TONE_HZ = 440;
 const TONE_LEVEL = 0.5;
-const EXTRA_LATENCY_S = 0.05;
+// How far off its beat a recorded click may land.
+const PLACED_WITHIN_S = 0.005;
 // The metronome's clicks peak at 0.19 or more.
 const CLICK_LEVEL = 0.12;
 const QUIET_S = 0.25;
 // 120 BPM
 const BEAT_S = 0.5;
 
-// The first take starts on a real click of Rec; the others follow from the script, the last of
-// them with `extraLatency` added to what the input reports.
-const probe = (firstSeconds, seconds, takes, extraLatency) => pageModuleScript(`
+// The first take starts on a real click of Rec and is stopped once the audio clock is
+// `firstSeconds` into it; with `punchIn` [start, end] (beats), a second take punches in there and
+// ends by itself.
+const probe = (firstSeconds, punchIn) => pageModuleScript(`
 try {
   await import('/app/main.js');
   const m = { ...(await import('/app/arrange/model.js')), ...(await import('/app/audio/playback.js')),
     ...(await import('/app/audio/take-state.js')), ...(await import('/app/audio/recording.js')),
-    ...(await import('/app/arrange/tempo-map.js')) };
+    ...(await import('/app/audio/mic-input.js')), ...(await import('/app/arrange/tempo-map.js')) };
   m.editor.metronomeOn = true;
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   const until = async (ready, ms) => { for (let w = 0; !ready() && w < ms; w += 20) await sleep(20); return ready(); };
   const ctx = m.audio();
-  // Records until the audio clock is \`seconds\` into the take, stops, and answers the placed take
-  // with the Rec button's shadows as the web view computed them while it ran.
+  // Records until the audio clock is \`seconds\` into the take and stops it, or with no
+  // \`seconds\` until it ends by itself; answers the placed take with the Rec button's shadows as
+  // the web view computed them while it ran.
   const take = async (seconds) => {
     const shadows = new Set();
     const watch = setInterval(() => shadows.add(getComputedStyle(document.getElementById('btnRec')).boxShadow), 20);
-    const ran = await until(() => m.takes.rec?.t0 != null && ctx.currentTime > m.takes.rec.t0 + seconds, 30000);
-    clearInterval(watch);
-    if (!ran) throw new Error('no take ran');
+    if (!(await until(() => m.takes.rec?.t0 != null, 30000))) throw new Error('no take ran');
     const rec = m.takes.rec;
     // the blocks as captured, the last ones still to come
     const chunks = rec.chunks;
     const before = m.state.clips.length;
-    m.toggleRecording();
-    await until(() => !m.takes.rec && !m.takes.savingTake && m.state.clips.length > before, 30000);
+    if (seconds != null) {
+      await until(() => ctx.currentTime > rec.t0 + seconds, 30000);
+      m.toggleRecording();
+    }
+    await until(() => m.takes.rec !== rec && !m.takes.savingTake && m.state.clips.length > before, 30000);
+    clearInterval(watch);
     const clip = m.state.clips.at(-1);
     const left = new Float32Array(chunks.reduce((n, [L]) => n + L.length, 0));
     let at = 0;
@@ -54,23 +59,20 @@ try {
     let captured = '';
     const bytes = new Uint8Array(left.buffer);
     for (let i = 0; i < bytes.length; i += 8192) captured += String.fromCharCode(...bytes.subarray(i, i + 8192));
-    return { latency: rec.latency, startAt: rec.startAt, t0: rec.t0, rate: ctx.sampleRate, captured: btoa(captured),
-      path: m.editor.sources.get(clip?.sourceId)?.serverPath ?? null, startSec: clip ? m.beatToSec(clip.startBeat) : null,
+    return { latency: rec.latency, startAt: rec.startAt, t0: rec.t0, b0: rec.b0, rate: ctx.sampleRate, captured: btoa(captured),
+      path: m.editor.sources.get(clip?.sourceId)?.serverPath ?? null,
+      startSec: rec.saving ? m.beatToSec(rec.saving.startBeat) : null,
       toast: document.getElementById('toast').textContent, shadows: [...shadows] };
   };
   const r = document.getElementById('btnRec').getBoundingClientRect();
   report({ ready: { rec: [r.x + r.width / 2, r.y + r.height / 2] } });
   const done = [await take(${firstSeconds})];
-  for (let i = 1; i < ${takes}; i++) {
-    if (i === ${takes} - 1) {
-      const settings = MediaStreamTrack.prototype.getSettings;
-      MediaStreamTrack.prototype.getSettings = function () {
-        const s = settings.call(this);
-        return { ...s, latency: (s.latency || 0) + ${extraLatency} };
-      };
-    }
+  const punchIn = ${JSON.stringify(punchIn)};
+  if (punchIn) {
+    [m.editor.loop.start, m.editor.loop.end] = punchIn;
+    m.mic.recOpts = { ...m.mic.recOpts, punch: true };
     m.startRecording();
-    done.push(await take(${seconds}));
+    done.push(await take(null));
   }
   report({ takes: done });
 } catch (error) {
@@ -89,11 +91,11 @@ function readWav(path) {
 }
 
 // The program with a sound server whose default input is `microphone`; answers its takes.
-async function recordTakes(t, microphone, { firstSeconds, seconds = firstSeconds, takes = 1, extraLatency = 0, feed = null }) {
+async function recordTakes(t, microphone, { firstSeconds, punchIn = null, feed = null }) {
   const home = testHome(t, 'sonavell-rec-');
   const sound = await startSoundServer(t, home, RATE, { microphone });
   if (feed) sound.feedMicrophone(feed);
-  const run = launchProgram(home, [], probe(firstSeconds, seconds, takes, extraLatency), sound.clientEnv);
+  const run = launchProgram(home, [], probe(firstSeconds, punchIn), sound.clientEnv);
   t.after(() => run.child.kill('SIGKILL'));
   const { ready, failure } = await run.next('ready');
   assert.ok(ready, failure);
@@ -112,7 +114,9 @@ async function recordTakes(t, microphone, { firstSeconds, seconds = firstSeconds
 }
 
 test('a take from a microphone playing a tone is saved holding that tone', { timeout: 300000 }, async (t) => {
-  const [take] = await recordTakes(t, 'pipe', { firstSeconds: 2, feed: (s) => TONE_LEVEL * Math.sin(2 * Math.PI * TONE_HZ * s) });
+  // Stopped 4 s into it by the audio clock: what was played last had not been heard yet, so the
+  // take holds less.
+  const [take] = await recordTakes(t, 'pipe', { firstSeconds: 4, feed: (s) => TONE_LEVEL * Math.sin(2 * Math.PI * TONE_HZ * s) });
   // the pulse: a 3 px glow of rgba(224, 52, 74, .35) that fades out and in again over each second
   const glows = take.shadows.map((shadow) => /rgba\(224, 52, 74, ([\d.]+)\).*\b3px\b/.exec(shadow)?.[1]).filter(Boolean).map(Number);
   assert.ok(glows.length && Math.max(...glows) > 0.3 && Math.min(...glows) < 0.05, `the Rec button's shadows: ${take.shadows}`);
@@ -155,25 +159,14 @@ const floats = (b64) => {
   return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
 };
 
-// The frames captured before what was heard when playback began: the latency moves the cut.
-const skipOf = (take, latency) => Math.max(0, Math.round((take.t0 - (take.startAt - latency)) * take.rate));
-
-test('the metronome recorded through a loop-back: each take cut by exactly its reported latency, the clicks moved by it', { timeout: 300000 }, async (t) => {
-  // Each take opens the input, which starts delivering sound only after a while.
-  const [plain, later] = await recordTakes(t, 'loopback', { firstSeconds: 4.5, takes: 2, extraLatency: EXTRA_LATENCY_S });
-  assert.ok(Math.abs(later.latency - plain.latency - EXTRA_LATENCY_S) < 1e-9, 'the extra latency reached the take');
-  for (const take of [plain, later]) {
-    const saved = readWav(take.path).left;
-    const captured = floats(take.captured);
-    const skip = skipOf(take, take.latency);
-    assert.equal(saved.length, captured.length - skip, 'the take is what was captured after the cut');
-    let worst = 0;
-    for (let i = 0; i < saved.length; i++) worst = Math.max(worst, Math.abs(saved[i] - captured[skip + i]));
-    assert.ok(worst < 1e-6, `sample for sample, to 24 bits: ${worst}`);
+test('the metronome recorded through a loop-back lands on the beat, in a straight take and in a punch-in', { timeout: 300000 }, async (t) => {
+  const taken = await recordTakes(t, 'loopback', { firstSeconds: 4.5, punchIn: [4, 10] });
+  assert.equal(taken.length, 2);
+  for (const [name, take] of [['straight', taken[0]], ['punch-in', taken[1]]]) {
+    assert.ok(restoreCapture([[floats(take.captured), floats(take.captured)]]), `${name}: the capture carries its stamps`);
     const clicks = clicksOffBeat(take);
-    assert.ok(clicks.length >= 3, `the metronome is heard: ${clicks.length} clicks`);
+    assert.ok(clicks.length >= 3, `${name}: the metronome is heard: ${clicks.length} clicks`);
+    const ms = clicks.map((c) => (c * 1000).toFixed(1)).join(', ');
+    assert.ok(clicks.every((c) => Math.abs(c) <= PLACED_WITHIN_S), `${name}: the clicks land off the beat by ${ms} ms`);
   }
-  // The same capture placed without the extra latency would have its clicks that much later.
-  const moved = (skipOf(later, later.latency) - skipOf(later, plain.latency)) / later.rate;
-  assert.ok(Math.abs(moved - EXTRA_LATENCY_S) <= 1 / later.rate, `the clicks moved ${moved * 1000} ms earlier`);
 });

@@ -1,0 +1,66 @@
+// Stamps every sample a microphone hands to an audio context with the time it was captured.
+// WebKit's capture timestamps each buffer with the monotonic time of its first sample; between
+// there and the context, a render block is now and then taken twice or left out and silence put
+// in when the hand-over runs dry, so the context's own clock cannot tell when a captured frame
+// was sung. The lowest mantissa bit of each sample (2^-24 of its value, far below any
+// microphone's noise) carries its frame number on the monotonic clock: frame f holds bit f % 32
+// of the 32-bit word f / 32, so any 96 frames in a row tell the number of the first.
+#include <gst/audio/audio.h>
+#include <gst/gst.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "shell/web_process/capture_frames.h"
+#include "shell/web_process/extension.h"
+
+namespace {
+
+constexpr guint64 WORD_FRAMES = 32;
+
+bool float_mono(GstPad* pad, gint* rate) {
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  if (!caps) return false;
+  GstAudioInfo info;
+  const bool ok = gst_audio_info_from_caps(&info, caps) &&
+                  GST_AUDIO_INFO_FORMAT(&info) == GST_AUDIO_FORMAT_F32 &&
+                  GST_AUDIO_INFO_CHANNELS(&info) == 1;
+  gst_caps_unref(caps);
+  *rate = ok ? GST_AUDIO_INFO_RATE(&info) : 0;
+  return ok && *rate > 0;
+}
+
+void stamp(float* samples, std::size_t count, guint64 first_frame) {
+  for (std::size_t i = 0; i < count; i++) {
+    const guint64 frame = first_frame + i;
+    const auto word = static_cast<std::uint32_t>(frame / WORD_FRAMES);
+    const std::uint32_t bit = (word >> (frame % WORD_FRAMES)) & 1U;
+    std::uint32_t bits;
+    std::memcpy(&bits, &samples[i], sizeof bits);
+    bits = (bits & ~1U) | bit;
+    std::memcpy(&samples[i], &bits, sizeof bits);
+  }
+}
+
+GstPadProbeReturn stamp_buffer(GstPad* pad, GstPadProbeInfo* info, gpointer) {
+  GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+  gint rate = 0;
+  if (!GST_BUFFER_PTS_IS_VALID(buffer) || !float_mono(pad, &rate)) return GST_PAD_PROBE_OK;
+  const guint64 first_frame = web_process::frame_at(GST_BUFFER_PTS(buffer), rate);
+  buffer = gst_buffer_make_writable(buffer);
+  GST_PAD_PROBE_INFO_DATA(info) = buffer;
+  GstMapInfo map;
+  if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) return GST_PAD_PROBE_OK;
+  stamp(reinterpret_cast<float*>(map.data), map.size / sizeof(float), first_frame);
+  gst_buffer_unmap(buffer, &map);
+  return GST_PAD_PROBE_OK;
+}
+
+}  // namespace
+
+void web_process::stamp_capture(GstElement* app_sink) {
+  GstPad* pad = gst_element_get_static_pad(app_sink, "sink");
+  if (!pad) return;
+  gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, stamp_buffer, nullptr, nullptr);
+  gst_object_unref(pad);
+}
