@@ -14,7 +14,8 @@ const RATE = 44100;
 const TONE_HZ = 440;
 const TAKES = 2;
 
-// Reports each take once it has run for a second of the audio clock, and again once it is placed.
+// Reports each take once it has run for two seconds of the audio clock (what was played last is
+// not yet heard, so the placed take holds less), and again once it is placed.
 const probe = pageModuleScript(`
 try {
   await import('/app/main.js');
@@ -24,7 +25,7 @@ try {
   const r = document.getElementById('btnRec').getBoundingClientRect();
   report({ ready: [r.x + r.width / 2, r.y + r.height / 2] });
   for (let take = 1; take <= ${TAKES}; take++) {
-    await until(() => m.takes.rec?.t0 != null && m.playback.actx.currentTime > m.takes.rec.t0 + 1);
+    await until(() => m.takes.rec?.t0 != null && m.playback.actx.currentTime > m.takes.rec.t0 + 2);
     const clips = m.state.clips.length;
     report({ recording: take });
     await until(() => !m.takes.rec && !m.takes.savingTake && m.state.clips.length > clips);
