@@ -28,7 +28,7 @@ function stampWithLead(bits, from, lead) {
 
 // The stamp of the block of `bits` at `from`, or null; `expected`, the likely stamp, is tried
 // first.
-export function blockStamp(bits, from, expected = null) {
+function blockStamp(bits, from, expected = null) {
   if (expected != null) {
     const lead = (WORD_FRAMES - (expected % WORD_FRAMES)) % WORD_FRAMES;
     if (stampWithLead(bits, from, lead) === expected) return expected;

@@ -58,15 +58,15 @@ Timing& timing() {
 
 gint64 now_ns() { return g_get_monotonic_time() * 1000; }
 
-GstPadProbeReturn played(GstPad*, GstPadProbeInfo* info, gpointer data) {
+GstPadProbeReturn played(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   auto* sink = static_cast<GstAudioBaseSink*>(data);
   GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-  GstAudioRingBuffer* ring = sink->ringbuffer;
-  if (!GST_BUFFER_PTS_IS_VALID(buffer) || !sink->provided_clock || !ring ||
+  if (!GST_BUFFER_PTS_IS_VALID(buffer) || !sink->provided_clock ||
       sink->next_sample == static_cast<guint64>(-1))
     return GST_PAD_PROBE_OK;
-  const gint rate = GST_AUDIO_INFO_RATE(&ring->spec.info);
-  if (rate <= 0) return GST_PAD_PROBE_OK;
+  const std::optional<GstAudioInfo> format = web_process::audio_info_of(pad);
+  if (!format) return GST_PAD_PROBE_OK;
+  const gint rate = GST_AUDIO_INFO_RATE(&*format);
   // The buffer goes at the sink's next sample; the clock is at the sample being heard.
   const auto heard_ns = static_cast<gint64>(gst_clock_get_internal_time(sink->provided_clock));
   const auto next_ns = static_cast<gint64>(gst_util_uint64_scale_int(sink->next_sample, GST_SECOND, rate));

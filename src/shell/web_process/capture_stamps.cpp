@@ -5,11 +5,11 @@
 // was sung. The lowest mantissa bit of each sample (2^-24 of its value, far below any
 // microphone's noise) carries its frame number on the monotonic clock: frame f holds bit f % 32
 // of the 32-bit word f / 32, so any 96 frames in a row tell the number of the first.
-#include <gst/audio/audio.h>
 #include <gst/gst.h>
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "shell/web_process/capture_frames.h"
 #include "shell/web_process/extension.h"
@@ -18,16 +18,12 @@ namespace {
 
 constexpr guint64 WORD_FRAMES = 32;
 
-bool float_mono(GstPad* pad, gint* rate) {
-  GstCaps* caps = gst_pad_get_current_caps(pad);
-  if (!caps) return false;
-  GstAudioInfo info;
-  const bool ok = gst_audio_info_from_caps(&info, caps) &&
-                  GST_AUDIO_INFO_FORMAT(&info) == GST_AUDIO_FORMAT_F32 &&
-                  GST_AUDIO_INFO_CHANNELS(&info) == 1;
-  gst_caps_unref(caps);
-  *rate = ok ? GST_AUDIO_INFO_RATE(&info) : 0;
-  return ok && *rate > 0;
+// The rate of a pad that carries one channel of float samples, else 0.
+gint float_mono_rate(GstPad* pad) {
+  const std::optional<GstAudioInfo> info = web_process::audio_info_of(pad);
+  const bool float_mono = info && GST_AUDIO_INFO_FORMAT(&*info) == GST_AUDIO_FORMAT_F32 &&
+                          GST_AUDIO_INFO_CHANNELS(&*info) == 1;
+  return float_mono ? GST_AUDIO_INFO_RATE(&*info) : 0;
 }
 
 void stamp(float* samples, std::size_t count, guint64 first_frame) {
@@ -44,8 +40,8 @@ void stamp(float* samples, std::size_t count, guint64 first_frame) {
 
 GstPadProbeReturn stamp_buffer(GstPad* pad, GstPadProbeInfo* info, gpointer) {
   GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-  gint rate = 0;
-  if (!GST_BUFFER_PTS_IS_VALID(buffer) || !float_mono(pad, &rate)) return GST_PAD_PROBE_OK;
+  const gint rate = float_mono_rate(pad);
+  if (!GST_BUFFER_PTS_IS_VALID(buffer) || !rate) return GST_PAD_PROBE_OK;
   const guint64 first_frame = web_process::frame_at(GST_BUFFER_PTS(buffer), rate);
   buffer = gst_buffer_make_writable(buffer);
   GST_PAD_PROBE_INFO_DATA(info) = buffer;

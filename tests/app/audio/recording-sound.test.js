@@ -59,8 +59,7 @@ try {
     let captured = '';
     const bytes = new Uint8Array(left.buffer);
     for (let i = 0; i < bytes.length; i += 8192) captured += String.fromCharCode(...bytes.subarray(i, i + 8192));
-    return { latency: rec.latency, startAt: rec.startAt, t0: rec.t0, b0: rec.b0, rate: ctx.sampleRate, captured: btoa(captured),
-      path: m.editor.sources.get(clip?.sourceId)?.serverPath ?? null,
+    return { captured: btoa(captured), path: m.editor.sources.get(clip?.sourceId)?.serverPath ?? null,
       startSec: rec.saving ? m.beatToSec(rec.saving.startBeat) : null,
       toast: document.getElementById('toast').textContent, shadows: [...shadows] };
   };
@@ -163,7 +162,8 @@ test('the metronome recorded through a loop-back lands on the beat, in a straigh
   const taken = await recordTakes(t, 'loopback', { firstSeconds: 4.5, punchIn: [4, 10] });
   assert.equal(taken.length, 2);
   for (const [name, take] of [['straight', taken[0]], ['punch-in', taken[1]]]) {
-    assert.ok(restoreCapture([[floats(take.captured), floats(take.captured)]]), `${name}: the capture carries its stamps`);
+    const captured = floats(take.captured);
+    assert.ok(restoreCapture([[captured, captured]]), `${name}: the capture carries its stamps`);
     const clicks = clicksOffBeat(take);
     assert.ok(clicks.length >= 3, `${name}: the metronome is heard: ${clicks.length} clicks`);
     const ms = clicks.map((c) => (c * 1000).toFixed(1)).join(', ');
