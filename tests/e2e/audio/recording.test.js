@@ -148,6 +148,12 @@ describe('recording from a microphone playing a tone', () => {
         return stream;
       };
     });
+    // every message shown, so that a failure tells their order
+    await page.evaluate(() => {
+      window.shown = [];
+      const toast = document.querySelector('#toast');
+      new MutationObserver(() => shown.push(toast.textContent)).observe(toast, { childList: true, characterData: true, subtree: true });
+    });
     await page.click('#btnRec');
     await untilTakeTime(page, 0);
     // stopped at once, too short to keep, and started again
@@ -158,7 +164,8 @@ describe('recording from a microphone playing a tone', () => {
     await untilCaptured(page, 1);
     await page.click('#btnRec');
     await untilFinished(page);
-    assert.match(await toastText(page), /^Recorded 0:01 — saved in your Music folder$/);
+    const shown = await page.evaluate(() => window.shown);
+    assert.match(await toastText(page), /^Recorded 0:01 — saved in your Music folder$/, `the messages, in order: ${JSON.stringify(shown)}`);
     assert.equal(saved.length, 1);
     const peak = wavLeft(saved[0].bytes).left.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
     assert.ok(peak > 0.4, `the second take holds the tone: ${peak}`);

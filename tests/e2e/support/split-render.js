@@ -113,15 +113,20 @@ export async function splitRenderDiff({ rate, a, b, master, contexts, tracks }) 
     ]);
     let diff = 0;
     let peak = 0;
+    // where the largest difference lies, and the two samples there
+    let worst = null;
     for (let c = 0; c < 2; c++) {
       const x = one.getChannelData(c);
       const y = split.getChannelData(c);
       for (let i = 0; i < x.length; i++) {
-        diff = Math.max(diff, Math.abs(x[i] - y[i]));
+        if (Math.abs(x[i] - y[i]) > diff) {
+          diff = Math.abs(x[i] - y[i]);
+          worst = { channel: c, frame: i, one: x[i], split: y[i] };
+        }
         peak = Math.max(peak, Math.abs(y[i]));
       }
     }
-    return { diff, peak, frames: [one.length, split.length], rates: [one.sampleRate, split.sampleRate], channels: split.numberOfChannels, made,
+    return { diff, worst, peak, frames: [one.length, split.length], rates: [one.sampleRate, split.sampleRate], channels: split.numberOfChannels, made,
       convolved };
   } finally {
     window.OfflineAudioContext = Native;
@@ -145,7 +150,7 @@ export const equalRenders = (r, what, master) => {
   assert.equal(r.frames[1], r.frames[0], `${what}: length`);
   assert.equal(r.rates[1], RATE, `${what}: rate`);
   assert.equal(r.channels, 2, `${what}: channels`);
-  assert.ok(r.diff <= tolerance(r, master), `${what}: largest difference ${r.diff}`);
+  assert.ok(r.diff <= tolerance(r, master), `${what}: largest difference ${r.diff} at ${JSON.stringify(r.worst)} of ${r.frames[0]} frames`);
 };
 
 // The sending groups put out the dry pair, then for 2 s a straight and a crossed pair, for 1 s a
