@@ -122,7 +122,9 @@ async function firstSegment() {
 // The take record once it runs, or null when it did not start.
 async function setUpTake() {
   const ctx = audio();
-  ctx.resume().catch(() => {});
+  // Within the click, which the web view asks of a start; never on a running context, whose
+  // resume waits on a stalled output.
+  if (ctx.state !== 'running') ctx.resume().catch(() => {});
   if (!(await openStream())) return null;
   if (editor.playing || playback.playPending) pause();
   const mode = takeMode();

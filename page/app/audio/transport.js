@@ -18,6 +18,7 @@ import { audio, hasPlayed, playback } from './playback.js';
 import { rangeClock, scheduleRange } from './scheduler.js';
 import { buildTrackNodes } from './track-graph.js';
 import { finishRecording } from './take-finish.js';
+import { REBUILT_TEXT, STOPPED_TEXT, endClockWatch, startClockWatch } from './stall-watch.js';
 import { takes } from './take-state.js';
 
 const START_LEAD_S = 0.05;
@@ -160,6 +161,7 @@ export async function play(delay = 0, countBeats = 0) {
   }
   editor.playing = true;
   playback.playPending = false;
+  startClockWatch(stallActions);
   showPlaying(true);
   redraw();
 }
@@ -169,6 +171,7 @@ export function pause() {
   playback.seekTimer = null;
   playback.playRequest++;
   if (!editor.playing && !playback.playPending) return;
+  endClockWatch();
   if (takes.rec) finishRecording();
   editor.playhead = currentBeat();
   stopNodes();
@@ -217,6 +220,17 @@ export function restartPlayback(from = currentBeat()) {
     play().catch(playbackFailed);
   }, RESTART_DELAY_MS);
 }
+
+const stallActions = {
+  rebuild() {
+    toast(REBUILT_TEXT);
+    restartPlayback();
+  },
+  stop() {
+    pause();
+    toast(STOPPED_TEXT);
+  },
+};
 
 export function seek(beat) {
   editor.playhead = Math.max(0, beat);

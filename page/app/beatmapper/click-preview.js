@@ -33,7 +33,7 @@ function click(ctx, when, downbeat) {
 export function startPreview(bm, from) {
   stopPreview(bm);
   const ctx = audio();
-  ctx.resume();
+  if (ctx.state !== 'running') ctx.resume();
   const t0 = ctx.currentTime + START_DELAY_SEC;
   const end = Math.min(from + PREVIEW_SEC, bm.buf.duration);
   const node = ctx.createBufferSource();

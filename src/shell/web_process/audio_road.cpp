@@ -5,6 +5,11 @@
 // the drift whenever it reaches 20 ms by jumping its playout by 40 ms: a gap every minute or two,
 // after which everything plays late. Here the sound card paces the rendering instead, so nothing
 // ever has to be corrected, and the sink keeps enough sound queued to ride out a busy machine.
+// WebKit marks every silent block as a gap, which the sink does not write but waits out on the
+// clock: the sound server runs dry while nothing sounds, the rendering falls behind, and the first
+// blocks after the silence land in the past, where the sink takes them at once. The audio clock
+// then races ahead by about as long as the silence lasted and stands still as long again. So
+// silent blocks are written as the silence they hold, and the sound card paces every block.
 // The same hook hands the sink, each microphone source and the pipelines that give a microphone
 // track to an audio context to the take timing (audio_timing.cpp, capture_stamps.cpp).
 #include <gst/audio/gstaudiobasesink.h>
@@ -49,10 +54,20 @@ bool made_by(GstElement* element, std::string_view factory_name) {
   return factory && factory_name == GST_OBJECT_NAME(factory);
 }
 
+GstPadProbeReturn written_silence(GstPad*, GstPadProbeInfo* info, gpointer) {
+  GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+  if (!GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_GAP)) return GST_PAD_PROBE_OK;
+  buffer = gst_buffer_make_writable(buffer);
+  GST_BUFFER_FLAG_UNSET(buffer, GST_BUFFER_FLAG_GAP);
+  GST_PAD_PROBE_INFO_DATA(info) = buffer;
+  return GST_PAD_PROBE_OK;
+}
+
 void configure(GstElement* element) {
   if (GST_IS_AUDIO_BASE_SINK(element)) {
     gst_util_set_object_arg(G_OBJECT(element), "slave-method", "none");
     g_object_set(element, "buffer-time", SINK_BUFFER_US, nullptr);
+    web_process::probe_buffers(element, "sink", written_silence, nullptr);
     web_process::watch_playout(element);
   } else if (made_by(element, "clocksync")) {
     g_object_set(element, "sync", FALSE, nullptr);

@@ -154,20 +154,21 @@ JSCValue* heard_at(double frame, double rate, gpointer) {
   return jsc_value_new_number(context, static_cast<double>(*captured_ns - *offset) / GST_SECOND);
 }
 
-void probe_pad(GstElement* element, const char* pad_name, GstPadProbeCallback callback, gpointer data) {
+}  // namespace
+
+void web_process::probe_buffers(GstElement* element, const char* pad_name, GstPadProbeCallback callback,
+                                gpointer data) {
   GstPad* pad = gst_element_get_static_pad(element, pad_name);
   if (!pad) return;
   gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, callback, data, nullptr);
   gst_object_unref(pad);
 }
 
-}  // namespace
-
 void web_process::watch_playout(GstElement* sink) {
   const GQuark watched = g_quark_from_static_string("sonavell-playout-watched");
   if (g_object_get_qdata(G_OBJECT(sink), watched)) return;
   g_object_set_qdata(G_OBJECT(sink), watched, GINT_TO_POINTER(1));
-  probe_pad(sink, "sink", played, sink);
+  probe_buffers(sink, "sink", played, sink);
 }
 
 void web_process::watch_capture(GstElement* source) {
@@ -181,7 +182,7 @@ void web_process::watch_capture(GstElement* source) {
     shared.captures.push_back(opened);
     if (shared.captures.size() > CAPTURES_KEPT) shared.captures.pop_front();
   }
-  probe_pad(source, "src", captured, GUINT_TO_POINTER(serial));
+  probe_buffers(source, "src", captured, GUINT_TO_POINTER(serial));
 }
 
 void web_process::define_audio_timing(JSCContext* context) {

@@ -54,9 +54,4 @@ GstPadProbeReturn stamp_buffer(GstPad* pad, GstPadProbeInfo* info, gpointer) {
 
 }  // namespace
 
-void web_process::stamp_capture(GstElement* app_sink) {
-  GstPad* pad = gst_element_get_static_pad(app_sink, "sink");
-  if (!pad) return;
-  gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, stamp_buffer, nullptr, nullptr);
-  gst_object_unref(pad);
-}
+void web_process::stamp_capture(GstElement* app_sink) { probe_buffers(app_sink, "sink", stamp_buffer, nullptr); }

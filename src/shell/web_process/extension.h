@@ -27,6 +27,9 @@ void watch_playout(GstElement* sink);
 void watch_capture(GstElement* source);
 void define_audio_timing(JSCContext* context);
 
+// Calls `callback` with `data` on every buffer through the element's static pad `pad_name`.
+void probe_buffers(GstElement* element, const char* pad_name, GstPadProbeCallback callback, gpointer data);
+
 // A copy of the one descriptor that `reply` carries, for the caller to close, or -1.
 int single_fd(WebKitUserMessage* reply);
 

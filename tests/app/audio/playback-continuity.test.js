@@ -1,8 +1,6 @@
 // Three minutes of playback in the desktop program, heard through a sound server the test starts
 // itself: a clip of one steady tone plays to its end, and the sink's monitor must hold that tone
-// without a break. A pure tone obeys x[n+1] = 2 cos(w) x[n] - x[n-1] to float precision, so any
-// gap, skipped or repeated stretch, however short, shows as a sample the recurrence misses. A
-// dropout of the starved sink is told apart: silence in place of the tone, the tone after it on time.
+// without a break (tone-breaks.js).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeSync, openSync, readSync, statSync } from 'node:fs';
@@ -12,6 +10,7 @@ import { deinterleave } from '../support/sound-server.js';
 import { programWithSound } from '../support/sound-program.js';
 import { waitFor } from '../support/wait.js';
 import { oneClipArrangement } from '../support/one-clip.js';
+import { toneChecks } from '../support/tone-breaks.js';
 
 const RATE = 44100;
 const TONE_HZ = 997;
@@ -64,55 +63,6 @@ function endsInSilence(file, seconds) {
   return samples.every((v) => v === 0);
 }
 
-// A dropout of the sink under load: a run of exact silence inside the tone in place of as many of
-// its samples, the tone after it on time, as a sink that keeps to its clock plays it.
-const DROPOUT_FRAMES = 16;
-// Samples of the tone either side of a silence that tell where the tone stands.
-const FIT_FRAMES = 64;
-const W = (2 * Math.PI * TONE_HZ) / RATE;
-const TWICE_COS = 2 * Math.cos(W);
-
-// The runs of silence in `left` between `from` and `to`, as [start, end) frames.
-function silences(left, from, to) {
-  const runs = [];
-  for (let i = from; i < to; i++) {
-    if (left[i] !== 0) continue;
-    let end = i;
-    while (end < to && left[end] === 0) end++;
-    if (end - i >= DROPOUT_FRAMES) runs.push([i, end]);
-    i = end;
-  }
-  return runs;
-}
-
-// Whether the tone after the silence [start, end) is where the tone before it would be by then:
-// the tone fitted just before the silence, carried over it, lands on the samples just after it.
-function onTime(left, [start, end]) {
-  if (start - FIT_FRAMES < 0 || end + FIT_FRAMES > left.length) return false;
-  let [cc, ss, cs, yc, ys] = [0, 0, 0, 0, 0];
-  for (let n = start - FIT_FRAMES; n < start; n++) {
-    const [c, si] = [Math.cos(W * n), Math.sin(W * n)];
-    [cc, ss, cs, yc, ys] = [cc + c * c, ss + si * si, cs + c * si, yc + left[n] * c, ys + left[n] * si];
-  }
-  const det = cc * ss - cs * cs;
-  const [C, S] = [(yc * ss - ys * cs) / det, (ys * cc - yc * cs) / det];
-  for (let n = end; n < end + FIT_FRAMES; n++) {
-    if (Math.abs(C * Math.cos(W * n) + S * Math.sin(W * n) - left[n]) > MISS) return false;
-  }
-  return true;
-}
-
-// The frames, between the first and the last sound, where the tone breaks, other than at the
-// edges of the dropouts.
-function toneBreaks(left, from, to, dropouts) {
-  const breaks = [];
-  for (let i = from + 1; i < to - 1; i++) {
-    if (Math.abs(left[i + 1] - TWICE_COS * left[i] + left[i - 1]) <= MISS) continue;
-    if (!dropouts.some(([start, end]) => i >= start - 1 && i <= end)) breaks.push(i);
-  }
-  return breaks;
-}
-
 test('three minutes of a tone play through the sound server without a break', { timeout: 600000 }, async (t) => {
   const { run, recorder, file, window, ready } = await programWithSound(t, 'sonavell-continuity-', probe, RATE);
   clickAt(window, ready.play);
@@ -128,11 +78,8 @@ test('three minutes of a tone play through the sound server without a break', { 
   first += Math.round(EDGE_S * RATE);
   last -= Math.round(EDGE_S * RATE);
   const seconds = (frame) => `${((frame - first) / RATE).toFixed(3)} s`;
-  const runs = silences(left, first, last);
-  const dropouts = runs.filter((run) => onTime(left, run));
+  const { dropouts, late, breaks } = toneChecks(TONE_HZ, RATE, MISS).judge(left, first, last);
   for (const [start, end] of dropouts) t.diagnostic(`the sink dropped out at ${seconds(start)} for ${(end - start) / RATE} s`);
-  const late = runs.filter((run) => !dropouts.includes(run)).map(([start]) => seconds(start));
-  assert.deepEqual(late, [], 'the tone after each silence is on time');
-  const breaks = toneBreaks(left, first, last, dropouts);
+  assert.deepEqual(late.map(seconds), [], 'the tone after each silence is on time');
   assert.deepEqual(breaks.slice(0, 10).map(seconds), [], `the tone breaks ${breaks.length} times`);
 });

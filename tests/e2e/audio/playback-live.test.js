@@ -1,6 +1,7 @@
 // The transport on the live audio context, watched through spies: glides against restarts,
 // coalesced seeks, loop passes and the beat heard at a seam, count-in and metronome clicks,
-// stopping, a context that never starts, and the meters and loudness readout.
+// stopping, a context that never starts, a clock that stands still, and the meters and loudness
+// readout.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPageSession } from '../support/browser.js';
@@ -249,6 +250,48 @@ describe('starting and stopping', () => {
     await page.clock.runFor(1500);
     const after = await page.evaluate(() => [m.playback.playPending, m.editor.playing, document.querySelector('#toast').textContent]);
     assert.deepEqual(after, [false, false, 'Playback could not start: the audio output did not start']);
+    await context.close();
+  });
+
+  test('a clock that stands still while playing is rebuilt after a second, then stopped with a message; Play works again', async () => {
+    const { page, context } = await openLiveEditor(session, { clock: true });
+    await liveArrangement(page, song());
+    await page.evaluate(() => m.togglePlayStop());
+    await page.waitForFunction(() => m.editor.playing && !m.playback.playPending);
+    const texts = await page.evaluate(async () => {
+      const { REBUILT_TEXT, STOPPED_TEXT } = await import('/app/audio/stall-watch.js');
+      return { REBUILT_TEXT, STOPPED_TEXT };
+    });
+    const seen = () => page.evaluate(() => ({ playing: m.editor.playing, request: m.playback.playRequest,
+      toast: document.querySelector('#toast').textContent, button: document.querySelector('#btnPlay').textContent }));
+    // The output stops taking sound: the context's clock stands where it is.
+    await page.evaluate(() => {
+      const frozen = m.playback.actx.currentTime;
+      Object.defineProperty(m.playback.actx, 'currentTime', { get: () => frozen, configurable: true });
+    });
+    const before = await seen();
+    await page.clock.runFor(700);
+    assert.deepEqual(await seen(), before, 'under a second is no stall');
+    await page.clock.runFor(600);
+    await page.waitForFunction(() => m.editor.playing && !m.playback.playPending);
+    const rebuilt = await seen();
+    assert.equal(rebuilt.toast, texts.REBUILT_TEXT);
+    assert.ok(rebuilt.request > before.request, 'the playback was built anew');
+    assert.equal(rebuilt.button, '❚❚');
+    await page.clock.runFor(1300);
+    const stopped = await seen();
+    assert.deepEqual([stopped.playing, stopped.toast, stopped.button], [false, texts.STOPPED_TEXT, '▶']);
+    // The output works again: Play plays, and goes on playing.
+    await page.evaluate(() => {
+      delete m.playback.actx.currentTime;
+      m.togglePlayStop();
+    });
+    await page.waitForFunction(() => m.editor.playing && !m.playback.playPending);
+    const start = await page.evaluate(() => m.playback.actx.currentTime);
+    await page.waitForFunction((t) => m.playback.actx.currentTime > t + 1.5, start);
+    await page.clock.runFor(3000);
+    const again = await seen();
+    assert.deepEqual([again.playing, again.toast], [true, texts.STOPPED_TEXT], 'no stall is seen on a moving clock');
     await context.close();
   });
 
