@@ -6,7 +6,8 @@
 // network and other helper processes, utime + stime from /proc) is counted over the same
 // SECONDS (10) after both have settled for 5 s. The figures are each tree's share of one core,
 // by process, and their ratio. Then the program plays the example song, and its tree is counted
-// again over SECONDS while it plays.
+// again over SECONDS while it plays, and once more over SECONDS after it was stopped and left
+// alone for AFTER_PLAY_S (12), by when the idle output sleeps.
 //   ./scripts/build && ./scripts/with-display node bench/idle_cpu.bench.mjs
 import { spawn, execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync, mkdtempSync, rmSync } from 'node:fs';
@@ -50,6 +51,7 @@ function treeTicks(root) {
 }
 
 const SETTLE_MS = 5000;
+const AFTER_PLAY_S = 12;
 const home = mkdtempSync(join(tmpdir(), 'idle-bench-'));
 const cleanups = [];
 const { clientEnv } = await startSoundServer({ after: (fn) => cleanups.push(fn) }, home, 48000);
@@ -62,7 +64,9 @@ const play = document.getElementById('btnPlay').getBoundingClientRect();
 report({ ready: { clips: state.clips.length, play: [play.x + play.width / 2, play.y + play.height / 2] } });
 // The bench clicks Play once it has counted the program at rest.
 while (!editor.playing) await new Promise((r) => setTimeout(r, 50));
-report({ playing: true });`), clientEnv);
+report({ playing: true });
+while (editor.playing) await new Promise((r) => setTimeout(r, 50));
+report({ stopped: true });`), clientEnv);
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 try {
   const { ready } = await program.next('ready');
@@ -78,7 +82,15 @@ try {
     const after = [treeTicks(program.child.pid), treeTicks(blank.pid)];
     const share = (ticks) => (100 * ticks) / TICKS_PER_SECOND / SECONDS;
     const [ours, floor] = after.map((ticks, i) => share(ticks.all - before[i].all));
-    const parts = (i) => Object.entries(after[i].byName).map(([name, ticks]) => `${name} ${share(ticks - (before[i].byName[name] ?? 0)).toFixed(1)}`).join(', ');
+    const byProcess = (from, to) => Object.entries(to.byName).map(([name, ticks]) => `${name} ${share(ticks - (from.byName[name] ?? 0)).toFixed(1)}`).join(', ');
+    const parts = (i) => byProcess(before[i], after[i]);
+    // The program's tree over SECONDS from now, as a table row's cell.
+    const counted = async () => {
+      const from = treeTicks(program.child.pid);
+      await pause(SECONDS * 1000);
+      const to = treeTicks(program.child.pid);
+      return `program ${share(to.all - from.all).toFixed(1)} % (${byProcess(from, to)})`;
+    };
     console.log(`| window ${width}x${height}, ${ready.clips} clips, ${SECONDS} s | program ${ours.toFixed(1)} % (${parts(0)}) | blank page ${floor.toFixed(1)} % (${parts(1)}) | ratio ${floor ? (ours / floor).toFixed(2) : '—'} |`);
     // The blank page's window lies over the program's; WebKit starts audio on a real click only.
     blank.kill('SIGKILL');
@@ -88,11 +100,11 @@ try {
     xdotool('click', '1');
     await program.next('playing');
     await pause(1000);
-    const playingFrom = treeTicks(program.child.pid);
-    await pause(SECONDS * 1000);
-    const playingTo = treeTicks(program.child.pid);
-    const playing = Object.entries(playingTo.byName).map(([name, ticks]) => `${name} ${share(ticks - (playingFrom.byName[name] ?? 0)).toFixed(1)}`).join(', ');
-    console.log(`| playing the example, ${SECONDS} s | program ${share(playingTo.all - playingFrom.all).toFixed(1)} % (${playing}) |`);
+    console.log(`| playing the example, ${SECONDS} s | ${await counted()} |`);
+    xdotool('click', '1');
+    await program.next('stopped');
+    await pause(AFTER_PLAY_S * 1000);
+    console.log(`| stopped after playing, ${AFTER_PLAY_S} s on, ${SECONDS} s | ${await counted()} |`);
   } finally {
     blank.kill('SIGKILL');
   }

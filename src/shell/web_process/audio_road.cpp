@@ -1,15 +1,15 @@
 // The web view's live audio road. WebKit plays an audio context through a GStreamer pipeline of
-// its own ("audio-destination-N") that runs on the system clock: a clocksync element paces the
-// rendering by that clock and the sound server's sink is slaved to it. The sink sees the sound
-// server's clock drift against the system clock by a few hundred parts per million and corrects
-// the drift whenever it reaches 20 ms by jumping its playout by 40 ms: a gap every minute or two,
-// after which everything plays late. Here the sound card paces the rendering instead, so nothing
-// ever has to be corrected, and the sink keeps enough sound queued to ride out a busy machine.
-// WebKit marks every silent block as a gap, which the sink does not write but waits out on the
-// clock: the sound server runs dry while nothing sounds, the rendering falls behind, and the first
-// blocks after the silence land in the past, where the sink takes them at once. The audio clock
-// then races ahead by about as long as the silence lasted and stands still as long again. So
-// silent blocks are written as the silence they hold, and the sound card paces every block.
+// its own ("audio-destination-N"): a clocksync element releases each rendered block when the
+// pipeline's clock reaches it, which paces the rendering, and WebKit gives that pipeline the
+// system clock. The sound server plays by the sound card's clock, which drifts against the system
+// clock by a few hundred parts per million; a sink slaved to another clock corrects the drift
+// whenever it reaches 20 ms by jumping its playout by 40 ms: a gap every minute or two. Here the
+// pipeline runs on the sink's own clock, so the sound card paces the rendering from its first
+// block, on every Play, and nothing is ever corrected; the sink keeps enough sound queued to ride
+// out a busy machine.
+// WebKit marks every silent block as a gap, which the sink does not write but waits out: the sound
+// server runs dry while nothing sounds, and its clock, which paces the rendering, with it. So
+// silent blocks are written as the silence they hold.
 // The same hook hands the sink, each microphone source and the pipelines that give a microphone
 // track to an audio context to the take timing (audio_timing.cpp, capture_stamps.cpp).
 #include <gst/audio/gstaudiobasesink.h>
@@ -63,26 +63,26 @@ GstPadProbeReturn written_silence(GstPad*, GstPadProbeInfo* info, gpointer) {
   return GST_PAD_PROBE_OK;
 }
 
-void configure(GstElement* element) {
-  if (GST_IS_AUDIO_BASE_SINK(element)) {
-    gst_util_set_object_arg(G_OBJECT(element), "slave-method", "none");
-    g_object_set(element, "buffer-time", SINK_BUFFER_US, nullptr);
-    web_process::probe_buffers(element, "sink", written_silence, nullptr);
-    web_process::watch_playout(element);
-  } else if (made_by(element, "clocksync")) {
-    g_object_set(element, "sync", FALSE, nullptr);
-  }
+// The pipeline runs on the clock fixed here whatever clock it would choose for itself.
+void configure(GstElement* element, GstBin* bin) {
+  if (!GST_IS_AUDIO_BASE_SINK(element)) return;
+  g_object_set(element, "buffer-time", SINK_BUFFER_US, nullptr);
+  GstObject* pipeline = top_of(GST_OBJECT(bin));
+  if (GST_IS_PIPELINE(pipeline))
+    gst_pipeline_use_clock(GST_PIPELINE(pipeline), GST_AUDIO_BASE_SINK(element)->provided_clock);
+  web_process::probe_buffers(element, "sink", written_silence, nullptr);
+  web_process::watch_playout(element);
 }
 
 // The platform sink joins the pipeline inside the automatic sink, which WebKit fills before it
 // adds it: the whole added element is walked.
-void configure_all(GstElement* element) {
-  configure(element);
+void configure_all(GstElement* element, GstBin* bin) {
+  configure(element, bin);
   if (!GST_IS_BIN(element)) return;
   GstIterator* children = gst_bin_iterate_recurse(GST_BIN(element));
   GValue child = G_VALUE_INIT;
   while (gst_iterator_next(children, &child) == GST_ITERATOR_OK) {
-    configure(GST_ELEMENT(g_value_get_object(&child)));
+    configure(GST_ELEMENT(g_value_get_object(&child)), bin);
     g_value_reset(&child);
   }
   g_value_unset(&child);
@@ -91,7 +91,7 @@ void configure_all(GstElement* element) {
 
 void element_added(GObject*, GstClockTime, GstBin* bin, GstElement* element, gboolean added) {
   if (!added) return;
-  if (in_pipeline(bin, DESTINATION_PREFIX)) configure_all(element);
+  if (in_pipeline(bin, DESTINATION_PREFIX)) configure_all(element, bin);
   else if (GST_IS_AUDIO_BASE_SRC(element)) web_process::watch_capture(element);
   else if (in_pipeline(bin, TRACK_PROVIDER_PREFIX) && made_by(element, "appsink"))
     web_process::stamp_capture(element);

@@ -67,8 +67,10 @@ GstPadProbeReturn played(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   const std::optional<GstAudioInfo> format = web_process::audio_info_of(pad);
   if (!format) return GST_PAD_PROBE_OK;
   const gint rate = GST_AUDIO_INFO_RATE(&*format);
-  // The buffer goes at the sink's next sample; the clock is at the sample being heard.
-  const auto heard_ns = static_cast<gint64>(gst_clock_get_internal_time(sink->provided_clock));
+  // The buffer goes at the sink's next sample; the clock is at the sample being heard, counted on
+  // across the sink's ring buffers by an offset that sample positions do not carry.
+  const auto heard_ns = static_cast<gint64>(gst_clock_get_internal_time(sink->provided_clock)) -
+                        GST_AUDIO_CLOCK_CAST(sink->provided_clock)->time_offset;
   const auto next_ns = static_cast<gint64>(gst_util_uint64_scale_int(sink->next_sample, GST_SECOND, rate));
   const gint64 heard_context_ns = static_cast<gint64>(GST_BUFFER_PTS(buffer)) + heard_ns - next_ns;
   const gint64 at = now_ns();

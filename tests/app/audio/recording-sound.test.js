@@ -4,21 +4,18 @@
 // in a straight take and then in a punch-in, and the clicks of each must land on the beat.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchProgram, testHome, pageModuleScript } from '../support/program.js';
 import { pause, visibleWindow, xdotool } from '../support/windows.js';
 import { startSoundServer } from '../support/sound-server.js';
 import { restoreCapture } from '../../../page/app/audio/capture-stamps.js';
+import { clicksOffBeat, readWav } from '../support/takes.js';
 
 const RATE = 44100;
 const TONE_HZ = 440;
 const TONE_LEVEL = 0.5;
 // How far off its beat a recorded click may land.
 const PLACED_WITHIN_S = 0.005;
-// The metronome's clicks peak at 0.19 or more.
-const CLICK_LEVEL = 0.12;
-const QUIET_S = 0.25;
 // 120 BPM
 const BEAT_S = 0.5;
 
@@ -78,17 +75,6 @@ try {
   report({ ready: null, takes: null, failure: String(error) + ' ' + error?.stack });
 }`);
 
-// The left channel of a WAV of 24-bit samples.
-function readWav(path) {
-  const bytes = readFileSync(path);
-  const channels = bytes.readUInt16LE(22);
-  const data = bytes.indexOf('data', 36) + 8;
-  const frames = Math.floor((bytes.length - data) / (3 * channels));
-  const left = new Float32Array(frames);
-  for (let i = 0; i < frames; i++) left[i] = bytes.readIntLE(data + 3 * channels * i, 3) / 8388608;
-  return { rate: bytes.readUInt32LE(24), bits: bytes.readUInt16LE(34), channels, left };
-}
-
 // The program with a sound server whose default input is `microphone`; answers its takes.
 async function recordTakes(t, microphone, { firstSeconds, punchIn = null, feed = null }) {
   const home = testHome(t, 'sonavell-rec-');
@@ -134,25 +120,6 @@ test('a take from a microphone playing a tone is saved holding that tone', { tim
   assert.ok(Math.abs(peak - TONE_LEVEL) < 0.02, `the tone's level: ${peak}`);
 });
 
-// Where the clicks begin, as seconds off the nearest beat of the timeline: the first loud sample
-// after a quarter of a second below that level. The sink's monitor, remapped, repeats some of
-// what was played a little later; those repeats fall inside the quiet stretch and are left out.
-function clicksOffBeat(take) {
-  const wav = readWav(take.path);
-  const offsets = [];
-  let quiet = 0;
-  for (let i = 0; i < wav.left.length; i++) {
-    if (Math.abs(wav.left[i]) > CLICK_LEVEL) {
-      if (quiet > QUIET_S * wav.rate) {
-        const t = take.startSec + i / wav.rate;
-        offsets.push(t - Math.round(t / BEAT_S) * BEAT_S);
-      }
-      quiet = 0;
-    } else quiet++;
-  }
-  return offsets;
-}
-
 const floats = (b64) => {
   const bytes = Buffer.from(b64, 'base64');
   return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
@@ -164,7 +131,7 @@ test('the metronome recorded through a loop-back lands on the beat, in a straigh
   for (const [name, take] of [['straight', taken[0]], ['punch-in', taken[1]]]) {
     const captured = floats(take.captured);
     assert.ok(restoreCapture([[captured, captured]]), `${name}: the capture carries its stamps`);
-    const clicks = clicksOffBeat(take);
+    const clicks = clicksOffBeat(take, BEAT_S);
     assert.ok(clicks.length >= 3, `${name}: the metronome is heard: ${clicks.length} clicks`);
     const ms = clicks.map((c) => (c * 1000).toFixed(1)).join(', ');
     assert.ok(clicks.every((c) => Math.abs(c) <= PLACED_WITHIN_S), `${name}: the clicks land off the beat by ${ms} ms`);

@@ -1,22 +1,24 @@
 // The program started with a sound server of the test's own, the sink's monitor recorded from
-// before the start: answers the run, the recording, its file, the main window and what the
-// probe's first report holds under `ready`.
+// before the start: answers the run, the sound server, the recording, its file, the main window
+// and what the probe's first report holds under `ready`. The web view renders at 44.1 kHz
+// whatever the sink's rate; a sink at that rate plays its samples as they are, which tests that
+// compare samples ask with `sameRate`.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { launchProgram, testHome } from './program.js';
 import { startSoundServer } from './sound-server.js';
 import { visibleWindow } from './windows.js';
 
-export async function programWithSound(t, prefix, probe, rate) {
+export async function programWithSound(t, prefix, probe, rate, { microphone = null, sameRate = true } = {}) {
   const home = testHome(t, prefix);
-  const sound = await startSoundServer(t, home, rate);
+  const sound = await startSoundServer(t, home, rate, { microphone });
   const file = join(home, 'monitor.raw');
   const recorder = await sound.record(file);
   const run = launchProgram(home, [], probe, sound.clientEnv);
   const { ready, failure } = await run.next('ready');
   assert.ok(ready, failure);
-  assert.equal(ready.rate, rate, 'the web view plays at the sink\'s rate');
+  if (sameRate) assert.equal(ready.rate, rate, 'the web view plays at the sink\'s rate');
   const window = visibleWindow('Sonavell');
   assert.ok(window, 'the main window shows');
-  return { run, recorder, file, window, ready };
+  return { run, sound, recorder, file, window, ready };
 }

@@ -108,7 +108,13 @@ export async function startSoundServer(t, folder, rate, { microphone = null } = 
       fifo.destroy();
     });
   }
-  return { clientEnv, record, feedMicrophone };
+  // Runs pactl against this server; answers what it printed, failing on its failure.
+  function pactl(...args) {
+    const run = spawnSync('pactl', args, { env, encoding: 'utf8' });
+    assert.equal(run.status, 0, `pactl ${args.join(' ')}: ${run.stderr}`);
+    return run.stdout;
+  }
+  return { clientEnv, record, feedMicrophone, pactl, sink: SINK };
 }
 
 // The interleaved recording split into its channels.
