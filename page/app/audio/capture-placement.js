@@ -7,6 +7,7 @@
 import { restoreCapture } from './capture-stamps.js';
 import { placeByHeardTimes } from './heard-placement.js';
 
+// Room for what the hand-over held when the take began.
 const SLACK_S = 0.5;
 // The longest a sound can take from being heard to reaching the capture.
 export const MAX_LATENCY_S = 2;
