@@ -6,12 +6,15 @@ const PASS_SLACK_S = 0.05;
 
 // Sound scheduled for time H reaches the capture at H + latency: `recStart` is the scheduled time
 // of what was heard when the first frame came in; `skip` the frames captured before playback's
-// first segment at t0.
-export function takeStart({ startAt, latency, t0, b0 }, rate) {
+// first segment at t0. A loop take (one with `passes`) begins with its first pass: `lead` frames
+// of silence stand for what was heard before its first frame came in.
+export function takeStart({ startAt, latency, t0, b0, passes }, rate) {
   const recStart = startAt - latency;
   const skip = Math.max(0, Math.round((t0 - recStart) * rate));
-  const startBeat = secToBeat(beatToSec(b0) + Math.max(0, recStart - t0));
-  return { recStart, skip, startBeat };
+  const late = Math.max(0, recStart - t0);
+  const lead = passes ? Math.round(late * rate) : 0;
+  const startBeat = passes ? b0 : secToBeat(beatToSec(b0) + late);
+  return { recStart, skip, lead, startBeat };
 }
 
 // The passes round the loop that lie whole in the buffer, with their offsets into it.

@@ -2,7 +2,9 @@
 // own clock (frame f carries bit f % 32 of the word f / 32 in its lowest mantissa bit), each
 // 128-frame block the audio context delivered tells which frames it holds. A block taken twice,
 // silence put in where the hand-over ran dry, and frames that never came are then put right: the
-// frames go where their numbers say, gaps are silent.
+// frames go where their numbers say, gaps are silent. Stamps that cannot be true (leaping back
+// further than a repeated block, or claiming more frames missing than the take had time for)
+// are broken, and the capture is left as it came.
 
 export const BLOCK_FRAMES = 128;
 const WORD_FRAMES = 32;
@@ -40,14 +42,14 @@ function blockStamp(bits, from, expected = null) {
   return null;
 }
 
-// A silence longer than this between two stamps is no gap in a capture but a broken stamp.
-const MAX_GAP_FRAMES = 60 * 192000;
-
 // How far stamp `b` lies after stamp `a`, negative when before.
 function framesBetween(a, b) {
   const ahead = (b - a + STAMP_SPAN) % STAMP_SPAN;
   return ahead < STAMP_SPAN / 2 ? ahead : ahead - STAMP_SPAN;
 }
+
+// A block is taken again now and then, never one from further back than this.
+const REPEAT_FRAMES = 4 * BLOCK_FRAMES;
 
 function silent(samples, from, to) {
   for (let i = from; i < to; i++) if (samples[i] !== 0) return false;
@@ -87,35 +89,66 @@ class Pieces {
   }
 }
 
-// One channel's captured arrays put right: { first, pieces } from the stamp `first` on, or null
-// when no block carries a stamp.
-function restoreChannel(arrays) {
-  const pieces = new Pieces();
-  let first = null;
-  let next = null;
-  for (const samples of arrays) {
-    const bits = bitsOf(samples);
-    for (let from = 0; from + BLOCK_FRAMES <= samples.length; from += BLOCK_FRAMES) {
-      const to = from + BLOCK_FRAMES;
-      const stamp = blockStamp(bits, from, next);
-      if (stamp == null) {
-        // Silence put in where the hand-over ran dry holds no captured frame; any other block
-        // without a stamp follows on.
-        if (next == null || silent(samples, from, to)) continue;
-        pieces.frames(samples, from, to);
-        next = (next + BLOCK_FRAMES) % STAMP_SPAN;
-        continue;
-      }
-      if (next == null) first = next = stamp;
-      const ahead = framesBetween(next, stamp);
-      // a block taken twice, or a stamp that cannot be one
-      if (ahead <= -BLOCK_FRAMES || ahead > MAX_GAP_FRAMES) continue;
-      if (ahead > 0) pieces.silence(ahead);
-      pieces.frames(samples, from - Math.min(0, ahead), to);
-      next = (stamp + BLOCK_FRAMES) % STAMP_SPAN;
-    }
+// One channel's captured arrays read in order, each block put where its stamp says: the frames
+// it keeps and the silence that stands for frames that never came go to `sink` (its `frames`
+// and `silence`). `first` is the stamp of the first frame kept, `length` what has gone to the
+// sink. Stamps that go back further than a repeated block, or claim more missing frames than
+// `limit` leaves room for, are broken: nothing more is read.
+export class StampedChannel {
+  constructor(sink, limit) {
+    this.sink = sink;
+    this.limit = limit;
+    this.first = null;
+    this.next = null;
+    this.length = 0;
+    this.broken = false;
   }
-  return first == null ? null : { first, pieces: pieces.done() };
+
+  add(samples) {
+    const bits = bitsOf(samples);
+    for (let from = 0; from + BLOCK_FRAMES <= samples.length && !this.broken; from += BLOCK_FRAMES) this.block(samples, bits, from);
+  }
+
+  block(samples, bits, from) {
+    const to = from + BLOCK_FRAMES;
+    const stamp = blockStamp(bits, from, this.next);
+    if (stamp == null) {
+      // Silence put in where the hand-over ran dry holds no captured frame; any other block
+      // without a stamp follows on.
+      if (this.next == null || silent(samples, from, to)) return;
+      this.put(0, samples, from, to);
+      this.next = (this.next + BLOCK_FRAMES) % STAMP_SPAN;
+      return;
+    }
+    if (this.next == null) this.first = this.next = stamp;
+    const ahead = framesBetween(this.next, stamp);
+    if (ahead < -REPEAT_FRAMES) this.broken = true;
+    // a block taken again
+    if (ahead <= -BLOCK_FRAMES) return;
+    this.put(Math.max(0, ahead), samples, from - Math.min(0, ahead), to);
+    this.next = (stamp + BLOCK_FRAMES) % STAMP_SPAN;
+  }
+
+  // `gap` frames of silence, then frames `from` to `to` of `samples`, unless the limit leaves
+  // no room for them.
+  put(gap, samples, from, to) {
+    if (this.length + gap + to - from > this.limit) {
+      this.broken = true;
+      return;
+    }
+    if (gap > 0) this.sink.silence(gap);
+    this.sink.frames(samples, from, to);
+    this.length += gap + to - from;
+  }
+}
+
+// One channel's captured arrays put right: { first, pieces } from the stamp `first` on, or null
+// when no block carries a stamp or the stamps are broken.
+function restoreChannel(arrays, limit) {
+  const pieces = new Pieces();
+  const channel = new StampedChannel(pieces, limit);
+  for (const samples of arrays) channel.add(samples);
+  return channel.first == null || channel.broken ? null : { first: channel.first, pieces: pieces.done() };
 }
 
 const pieceLength = (piece) => (typeof piece === 'number' ? piece : piece.length);
@@ -167,12 +200,12 @@ function zipped(left, right) {
 }
 
 // The capture put right by its stamps: { chunks, first } with `first` the stamp of its first
-// frame, or null when it carries none. Each channel is put right on its own (the hand-over runs
-// dry for one channel at a time); both start and end where the left one does.
-export function restoreCapture(chunks) {
-  const [left, right] = [0, 1].map((channel) => restoreChannel(chunks.map((chunk) => chunk[channel])));
-  if (!left) return null;
+// frame, at most `limit` frames long, or null when a channel carries no stamps or broken ones.
+// Each channel is put right on its own (the hand-over runs dry for one channel at a time); both
+// start and end where the left one does.
+export function restoreCapture(chunks, limit) {
+  const [left, right] = [0, 1].map((channel) => restoreChannel(chunks.map((chunk) => chunk[channel]), limit));
+  if (!left || !right) return null;
   const length = left.pieces.reduce((sum, piece) => sum + pieceLength(piece), 0);
-  const rightPieces = right ? fitted(right, left.first, length) : [length];
-  return { chunks: zipped(left.pieces, rightPieces), first: left.first };
+  return { chunks: zipped(left.pieces, fitted(right, left.first, length)), first: left.first };
 }

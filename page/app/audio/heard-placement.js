@@ -31,17 +31,19 @@ function cutAt(chunks, at) {
 const frameCount = (chunks) => chunks.reduce((sum, [L]) => sum + L.length, 0);
 
 // { chunks, recStart }: the take's frames as heard and the context time heard at its first one,
-// or null when the platform does not know when any of the checked frames was heard.
+// or null when the platform does not know when any of the checked frames was heard, or when the
+// silence its times call for would make the take longer than `limit` frames.
 // `heardAt(stamp)` answers for the frame stamped `stamp`.
-export function placeByHeardTimes(chunks, first, rate, heardAt) {
+export function placeByHeardTimes(chunks, first, rate, heardAt, limit) {
   const total = frameCount(chunks);
   if (!total) return null;
   const checks = [];
   for (let i = 0; i < total - 1; i += CHECK_FRAMES) checks.push(i);
   checks.push(total - 1);
   const heard = checks.map((i) => heardAt((first + i) % STAMP_SPAN));
-  if (heard.some((h) => h == null)) return null;
+  if (!heard.every(Number.isFinite)) return null;
   const jump = JUMP_S * rate;
+  let room = limit - total;
   let out = [];
   let rest = chunks;
   let done = 0;
@@ -52,8 +54,13 @@ export function placeByHeardTimes(chunks, first, rate, heardAt) {
     [rest, done] = [after, checks[j]];
     for (const chunk of before) out.push(chunk);
     // the frames of a stall end where the heard time leapt back
-    if (off < 0) out = cutAt(out, Math.max(0, frameCount(out) + off))[0];
-    else out.push([new Float32Array(off), new Float32Array(off)]);
+    if (off < 0) {
+      out = cutAt(out, Math.max(0, frameCount(out) + off))[0];
+    } else {
+      room -= off;
+      if (room < 0) return null;
+      out.push([new Float32Array(off), new Float32Array(off)]);
+    }
   }
   for (const chunk of rest) out.push(chunk);
   return { chunks: out, recStart: heard.at(-1) - (frameCount(out) - 1) / rate };

@@ -8,12 +8,14 @@ import { undoStack } from '../arrange/undo.js';
 import { $ } from '../ui/dom.js';
 import { showEmptyHint, showLoop } from '../ui/frame-fields.js';
 import { hooks } from '../hooks.js';
+import { desktop } from '../../desktop.js';
 import { toast } from '../ui/feedback.js';
 import { captureNode, fallbackRecorder } from './capture.js';
 import { impulse } from './impulse.js';
 import { closeMic, mic, openMic } from './mic-input.js';
 import { audio, playback } from './playback.js';
-import { addBlockLevels, capturedSeconds, freshLevels, levelPercent, pulseGlow } from './take-level.js';
+import { capturedSeconds, freshLevels, levelPercent, pulseGlow } from './take-level.js';
+import { addLiveBlock, freshLive } from './take-live.js';
 import { showLevel, showRecording } from './rec-button.js';
 import { finishRecording } from './take-finish.js';
 import { takes } from './take-state.js';
@@ -37,7 +39,7 @@ const starting = { on: false };
 // the button on every frame, and the page draws every frame while a take runs. The blocks flushed
 // once the take has stopped go into its waveform only, not onto the button.
 function showRecLevel(take, L, R) {
-  const loudest = addBlockLevels(take, L, R, playback.actx.sampleRate);
+  const loudest = addLiveBlock(take, L, R, playback.actx.currentTime);
   if (takes.rec === take) showLevel(`${levelPercent(loudest)}%`, pulseGlow(capturedSeconds(take)).toFixed(2));
 }
 
@@ -91,8 +93,10 @@ const takeMode = () => (mic.recOpts.punch ? 'punch' : mic.recOpts.loopTakes ? 'l
 
 function newTake(ctx, mode) {
   const loop = editor.loop;
+  const latency = inputLatency(mic.micStream) + (ctx.outputLatency || 0) + (ctx.baseLatency || 0);
+  const heardAt = desktop && ((stamp) => desktop.heardAt(stamp, ctx.sampleRate));
   const take = {
-    chunks: [], startAt: null, latency: inputLatency(mic.micStream) + (ctx.outputLatency || 0) + (ctx.baseLatency || 0),
+    chunks: [], startAt: null, latency, reportedLatency: latency, live: freshLive(ctx.sampleRate, heardAt),
     loopWas: loop.on, loopStart: loop.start, loopEnd: loop.end, passes: null, punch: null, monitor: [],
     stream: mic.micStream, srcNode: ctx.createMediaStreamSource(mic.micStream), proc: null, mute: null, track: null, newTrack: false, undoMark: null,
     b0: null, t0: null, ...freshLevels(), flush: null, saving: null, finished: false,

@@ -1,5 +1,6 @@
-// Finishing a take: the capture's last samples, the latency correction, the discards, the WAV
-// saved into the recordings folder, and the clip placed on the take's track.
+// Finishing a take: the capture's last samples, its placement by when it was heard or by the
+// latency correction, the discards, the WAV saved into the recordings folder, and the clip
+// placed on the take's track.
 import { editor } from '../arrange/model.js';
 import { afterTrackEdit } from '../arrange/edit.js';
 import { newId } from '../arrange/ids.js';
@@ -8,18 +9,16 @@ import { completePasses, takeStart } from '../arrange/take-timing.js';
 import { dropTakeTrack, placeTake, placingTrack } from '../arrange/take-placing.js';
 import { undoStack } from '../arrange/undo.js';
 import { showLoop } from '../ui/frame-fields.js';
-import { desktop } from '../../desktop.js';
 import { hooks } from '../hooks.js';
 import { redraw } from '../ui/view.js';
 import { setStatus, toast } from '../ui/feedback.js';
 import { addMediaSource, unsavedMediaText } from '../library/media-source.js';
-import { restoreCapture } from './capture-stamps.js';
-import { placeByHeardTimes } from './heard-placement.js';
+import { placeByHeardAnswers } from './capture-placement.js';
 import { closeMic, mic } from './mic-input.js';
 import { playback } from './playback.js';
 import { showRecording } from './rec-button.js';
 import {
-  discardReason, inputName, MISSED_PUNCH, punchedInText, recordedText, SAVED_SUFFIX, takeName, takesRecordedText,
+  discardReason, inputName, MISSED_PUNCH, punchedInText, recordedText, SAVED_SUFFIX, takeName, takesRecordedText, UNTIMED_TAKE,
 } from './take-messages.js';
 import { takes } from './take-state.js';
 
@@ -33,11 +32,12 @@ function release(take) {
   showLoop(take.loopWas);
 }
 
-// The captured frames after the first `skip`, as one two-channel buffer.
-function takeBuffer(ctx, chunks, total, skip) {
-  const buffer = ctx.createBuffer(2, total - skip, ctx.sampleRate);
+// The captured frames after the first `skip`, as one two-channel buffer that begins with `lead`
+// frames of silence.
+function takeBuffer(ctx, chunks, total, skip, lead) {
+  const buffer = ctx.createBuffer(2, lead + total - skip, ctx.sampleRate);
   const [left, right] = [buffer.getChannelData(0), buffer.getChannelData(1)];
-  let at = -skip;
+  let at = lead - skip;
   for (const [L, R] of chunks) {
     const from = Math.max(0, -at);
     if (from < L.length) {
@@ -49,14 +49,15 @@ function takeBuffer(ctx, chunks, total, skip) {
   return buffer;
 }
 
-// Where the platform stamps what it captures, the take is put right by its stamps and laid by
-// when its frames were heard; its latency is then how far its first frame came after that.
-function placeByStamps(take, rate) {
-  const restored = desktop && take.chunks.length ? restoreCapture(take.chunks) : null;
-  const placed = restored && placeByHeardTimes(restored.chunks, restored.first, rate, (stamp) => desktop.heardAt(stamp, rate));
-  if (!placed) return;
-  take.chunks = placed.chunks;
-  take.latency = take.startAt - placed.recStart;
+// Where the platform tells when captured frames were heard, the take is put right by its stamps
+// and laid by those times; its latency is then how far its first frame came after that. Answers
+// false when the platform's answers could not place it, so that the reported latency does.
+function placeCapture(take, rate, stopTime) {
+  const { heardAt } = take.live;
+  if (!heardAt || !take.chunks.length) return true;
+  const placed = placeByHeardAnswers(take, { rate, stopTime, heardAt });
+  Object.assign(take, placed ?? { latency: take.reportedLatency });
+  return placed != null;
 }
 
 function discard(take, message) {
@@ -67,7 +68,8 @@ function discard(take, message) {
   toast(message);
 }
 
-function placedText(placed, clip, track, src) {
+// `timed`: false when the platform could not tell when the take was heard.
+function placedText(placed, clip, track, src, timed) {
   const suffix = src.serverPath ? SAVED_SUFFIX : '';
   const text = {
     takes: () => takesRecordedText(placed.count, suffix, placed.name),
@@ -75,18 +77,18 @@ function placedText(placed, clip, track, src) {
     missed: () => MISSED_PUNCH,
     whole: () => recordedText(clip.length, suffix),
   }[placed.kind]();
-  if (!src.unsavedReason) return text;
-  return `${text}${text.endsWith('.') ? '' : '.'} ${unsavedMediaText(src.unsavedReason)}`;
+  const notes = [timed ? null : UNTIMED_TAKE, src.unsavedReason ? unsavedMediaText(src.unsavedReason) : null];
+  return notes.reduce((said, note) => (note ? `${said}${said.endsWith('.') ? '' : '.'} ${note}` : said), text);
 }
 
-async function saveAndPlace(take, buffer, startBeat, bufStart) {
+async function saveAndPlace(take, buffer, { startBeat, bufStart, timed }) {
   const src = await addMediaSource(buffer, 'Recordings', takeName(editor.projectName, new Date()));
   const track = placingTrack(take);
   const clip = { id: newId('c'), trackId: track.id, sourceId: src.id, startBeat, offset: 0, length: buffer.duration, gain: 1 };
   const loopSec = beatToSec(editor.loop.end) - beatToSec(editor.loop.start);
   const passOffsets = take.passes ? completePasses(take.passes, bufStart, loopSec, buffer.duration) : null;
   const placed = placeTake(track, clip, { passOffsets, punch: take.punch });
-  toast(placedText(placed, clip, track, src));
+  toast(placedText(placed, clip, track, src, timed));
   editor.focusTrackId = track.id;
   afterTrackEdit();
 }
@@ -105,22 +107,22 @@ export async function finishRecording() {
   const rate = ctx.sampleRate;
   // Stopped before playback's first segment was seen: everything captured came before it.
   if (take.t0 == null) Object.assign(take, { t0: ctx.currentTime, b0: editor.playhead });
-  placeByStamps(take, rate);
+  const timed = placeCapture(take, rate, ctx.currentTime);
   const total = take.chunks.reduce((sum, [L]) => sum + L.length, 0);
-  const { recStart, skip, startBeat } = total ? takeStart(take, rate) : { skip: 0 };
+  const { recStart, skip, lead, startBeat } = total ? takeStart(take, rate) : { skip: 0 };
   const reason = discardReason({ total, skip, rate, peak: take.peak }, inputName(mic.micDeviceId, mic.micLabel));
   if (reason) {
     discard(take, reason);
     return;
   }
-  const buffer = takeBuffer(ctx, take.chunks, total, skip);
+  const buffer = takeBuffer(ctx, take.chunks, total, skip, lead);
   take.chunks = [];
   setStatus(STATUS_KEY, 'Saving the recording…');
   take.saving = { startBeat, seconds: buffer.duration };
   takes.savingTake = take;
   redraw();
   try {
-    await saveAndPlace(take, buffer, startBeat, recStart + skip / rate);
+    await saveAndPlace(take, buffer, { startBeat, bufStart: recStart + (skip - lead) / rate, timed });
   } catch (error) {
     toast(`The recording could not be placed: ${error?.message ?? error}`);
   } finally {

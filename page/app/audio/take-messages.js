@@ -40,3 +40,5 @@ export const punchedInText = (seconds, trackName, suffix) => `Punched in ${fmtTi
 export const recordedText = (seconds, suffix) => `Recorded ${fmtTime(seconds, false)}${suffix}`;
 
 export const MISSED_PUNCH = "The take didn't reach the punch range — nothing changed";
+
+export const UNTIMED_TAKE = 'Its timing could not be measured, so it was placed by the latency the sound system reports.';

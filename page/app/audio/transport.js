@@ -25,7 +25,8 @@ const START_LEAD_S = 0.05;
 const RESUME_LIMIT_MS = 3000;
 const RESTART_DELAY_MS = 25;
 const LOOP_TICK_MS = 100;
-const LOOK_AHEAD_S = 0.6;
+// Passes are laid this far ahead, so that a main thread busy for a second leaves no gap.
+const LOOK_AHEAD_S = 2;
 const MIN_LOOP_BEATS = 0.25;
 const KEPT_SEGMENTS = 8;
 const KEPT_NODES = 400;
@@ -87,6 +88,13 @@ function forgetPlayedNodes(now) {
   if (playback.playNodes.length > KEPT_NODES) playback.playNodes = playback.playNodes.filter((n) => !hasPlayed(n, now));
 }
 
+// Of the segments that have begun, the newest are kept; those still to come all are.
+function forgetOldSegments(now) {
+  const segs = playback.segs;
+  const begun = segs.filter((seg) => seg.t0 <= now).length;
+  if (begun > KEPT_SEGMENTS) segs.splice(0, begun - KEPT_SEGMENTS);
+}
+
 export function loopTick() {
   const ctx = playback.actx;
   const loop = editor.loop;
@@ -98,7 +106,7 @@ export function loopTick() {
     playback.segs.push({ t0: playback.nextLoopWhen, b0: loop.start });
     takes.rec?.passes?.push(playback.nextLoopWhen);
     playback.nextLoopWhen = rangeClock(loop.start, playback.nextLoopWhen)(loop.end);
-    if (playback.segs.length > KEPT_SEGMENTS) playback.segs.splice(0, playback.segs.length - KEPT_SEGMENTS);
+    forgetOldSegments(ctx.currentTime);
     forgetPlayedNodes(ctx.currentTime);
   }
 }

@@ -4,7 +4,7 @@
 // the meters at rest, it asks for no frame until a redraw, the meters or playback wake it.
 import { currentBeat, stopAndReturn } from '../audio/transport.js';
 import { drawMeters } from '../audio/meters.js';
-import { playback } from '../audio/playback.js';
+import { playbackEnded } from '../audio/play-end.js';
 import { drawLoudness, lufsHist } from '../audio/loudness.js';
 import { editor } from '../arrange/model.js';
 import { setFrameWaker, view } from '../ui/view.js';
@@ -44,7 +44,7 @@ export function markMetersLive() {
 function followPlayback() {
   const beat = currentBeat();
   editor.playhead = beat;
-  if (beat >= playback.endBeat) {
+  if (playbackEnded(beat)) {
     stopAndReturn();
     return;
   }

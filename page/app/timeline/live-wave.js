@@ -32,7 +32,7 @@ function freshWave(key) {
   const binAt = (x) => Math.floor((beatToSec(xToBeat(x)) + key.offset) * PEAK_RATE);
   // a bar is at least 1 px high, even in a lane lower than that
   const reach = Math.max(1, key.half);
-  return { key, binAt, reach, tiles: [], bars: [], x: key.x0, from: Math.max(0, binAt(key.x0)) };
+  return { key, binAt, reach, tiles: [], bars: [], x: key.x0 };
 }
 
 // Bars are drawn around y = 0.
@@ -56,14 +56,16 @@ function tileFor(wave, x) {
 }
 
 // Keeps the bars of the complete columns before x1; answers the bar of the column still filling,
-// or null.
+// or null. Zoomed in further than a bin a column, neighbouring columns show the same bin.
 function extend(wave, x1) {
   const { peaks, half } = wave.key;
-  while (wave.x < x1 && wave.from < peaks.length) {
-    const end = Math.max(wave.from + 1, wave.binAt(wave.x + 1));
+  while (wave.x < x1) {
+    const from = Math.max(0, wave.binAt(wave.x));
+    if (from >= peaks.length) break;
+    const end = Math.max(from + 1, wave.binAt(wave.x + 1));
     const to = Math.min(peaks.length, end);
     let peak = 0;
-    for (let i = wave.from; i < to; i++) if (peaks[i] > peak) peak = peaks[i];
+    for (let i = from; i < to; i++) if (peaks[i] > peak) peak = peaks[i];
     const bar = { x: wave.x, h: Math.max(1, Math.min(1, peak) * half) };
     if (end > peaks.length) return bar;
     wave.bars.push(bar);
@@ -72,7 +74,6 @@ function extend(wave, x1) {
       wave.bars = [];
     }
     wave.x++;
-    wave.from = to;
   }
   return null;
 }

@@ -1,9 +1,11 @@
 // An hour's work in one start of the program, heard through a sound server the test starts
 // itself, at 44.1 kHz and at 48 kHz: a tone is played, stopped, left for 20 s and played again,
-// the sound server then stops taking sound for a while, and a take is recorded after all that.
+// the sound server then stops taking sound for a while, and after all that takes are recorded
+// through a loop-back: a straight one, a punch-in over a bed and three passes round a loop.
 // On every Play the audio clock keeps to the wall clock and the tone is heard without a break;
 // Stop silences the output at once; the sink's queue stays near its configured size; a stalled
-// output stops playback with a message and the next Play plays; the take lands on the beat.
+// output stops playback with a message and the next Play plays; every take lands on the beat,
+// the punch-in leaves no hole and the loop gives three takes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { statSync } from 'node:fs';
@@ -13,7 +15,7 @@ import { deinterleave } from '../support/sound-server.js';
 import { programWithSound } from '../support/sound-program.js';
 import { oneClipArrangement } from '../support/one-clip.js';
 import { toneChecks } from '../support/tone-breaks.js';
-import { clicksOffBeat } from '../support/takes.js';
+import { bedArrangement, clickTimes, floats, offBeat, passClicks, quietBeats, readWav, takePageCode } from '../support/recording-program.js';
 
 const TONE_HZ = 997;
 const TONE_LEVEL = 0.3;
@@ -27,7 +29,8 @@ const SILENT_WITHIN_S = 0.25;
 const SINK_QUEUE_S = 0.2;
 const QUEUE_SLACK_S = 0.1;
 const PLACED_WITHIN_S = 0.005;
-const BEAT_S = 0.5;
+const PASS_BEATS = 8;
+const PASS_S = PASS_BEATS * 0.5;
 // A tone the sound server resampled lies this far off the recurrence; a break by far more.
 const RESAMPLED_MISS = 2e-3;
 const EDGE_S = 0.05;
@@ -35,17 +38,9 @@ const FRAME_BYTES = 8;
 
 const probe = pageModuleScript(`
 try {
-  await import('/app/main.js');
-  const m = { ...(await import('/app/arrange/model.js')), ...(await import('/app/audio/playback.js')),
-    ...(await import('/app/audio/transport.js')), ...(await import('/app/audio/take-state.js')),
-    ...(await import('/app/audio/recording.js')), ...(await import('/app/audio/stall-watch.js')),
-    ...(await import('/app/arrange/tempo-map.js')), ...(await import('/app/audio/fx-record.js')),
-    ...(await import('/app/arrange/edit.js')) };
-  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-  const until = async (ready, ms = 60000) => { for (let w = 0; !ready() && w < ms; w += 10) await sleep(10); return ready(); };
+${takePageCode}
   const step = (name, value = {}) => report({ step: { [name]: value } });
   const epoch = () => performance.timeOrigin + performance.now();
-  const ctx = m.audio();
   const rate = ctx.sampleRate;
   const buffer = ctx.createBuffer(2, rate * 120, rate);
   for (let c = 0; c < 2; c++) {
@@ -53,7 +48,7 @@ try {
     for (let i = 0; i < data.length; i++) data[i] = ${TONE_LEVEL} * Math.sin(2 * Math.PI * ${TONE_HZ} * i / rate);
   }
 ${oneClipArrangement('tone', 120)}
-  const started = () => until(() => m.editor.playing && !m.playback.playPending);
+  const started = () => until(() => m.editor.playing && !m.playback.playPending, 60000);
   // How far the wall clock and the audio clock drift apart while playing for \`ms\`, read every
   // 20 ms from the first block on.
   const clockSpread = async (ms) => {
@@ -86,29 +81,38 @@ ${oneClipArrangement('tone', 120)}
   step('stall');
   const toasts = [];
   await until(() => {
-    const text = document.getElementById('toast').textContent;
+    const text = toast();
     if (toasts.at(-1) !== text) toasts.push(text);
     return !m.editor.playing;
-  });
+  }, 60000);
   step('stalled', { toasts, texts: [m.REBUILT_TEXT, m.STOPPED_TEXT], button: document.getElementById('btnPlay').textContent });
   m.startPlay();
   await started();
   step('played', await playFor(${PLAY_S * 1000}));
 
-  // A straight take of the metronome alone, recorded through the loop-back.
+  // Takes through the loop-back: the metronome alone, straight; a punch-in over a bed; three
+  // passes round a loop.
   m.state.clips.length = 0;
   m.afterEdit();
   m.editor.metronomeOn = true;
-  const clips = m.state.clips.length;
   m.startRecording();
-  if (!(await until(() => m.takes.rec?.t0 != null))) throw new Error('no take ran');
-  const rec = m.takes.rec;
-  await until(() => ctx.currentTime > rec.t0 + 4.5);
-  m.toggleRecording();
-  await until(() => m.takes.rec !== rec && !m.takes.savingTake && m.state.clips.length > clips);
-  const clip = m.state.clips.at(-1);
-  step('take', { path: m.editor.sources.get(clip.sourceId)?.serverPath ?? null, startSec: m.beatToSec(clip.startBeat),
-    toast: document.getElementById('toast').textContent });
+  step('straight', await take((rec) => ctx.currentTime > rec.t0 + 4.5));
+  m.editor.metronomeOn = false;
+${bedArrangement}
+  m.mic.recOpts = { ...m.mic.recOpts, punch: true };
+  m.startRecording();
+  const punched = await take(null);
+  // the mix from bar 2 to bar 6, as export renders it
+  const mix = await m.renderMix(ctx.sampleRate, 4, 24);
+  step('punched', { ...punched, mix: b64(mix.getChannelData(0)),
+    clips: m.state.clips.map((c) => [c.sourceId === 'bed' ? 'bed' : 'take', c.startBeat, c.startBeat + c.length * 2]) });
+  m.state.clips.length = 0;
+  m.afterEdit();
+  m.editor.metronomeOn = true;
+  Object.assign(m.editor.loop, { on: false, start: 0, end: ${PASS_BEATS} });
+  m.mic.recOpts = { ...m.mic.recOpts, punch: false, loopTakes: true };
+  m.startRecording();
+  step('looped', await take((rec) => ctx.currentTime > rec.t0 + ${3 * PASS_S + 1}));
 } catch (error) {
   report({ step: { error: String(error) + ' ' + error?.stack } });
 }`);
@@ -157,7 +161,7 @@ function serverQueue(sound) {
 }
 
 for (const rate of [44100, 48000]) {
-  test(`a session at ${rate} Hz: every Play keeps time and is heard whole, a stall stops with a message, a take after it lands on the beat`, { timeout: 600000 }, async (t) => {
+  test(`a session at ${rate} Hz: every Play keeps time and is heard whole, a stall stops with a message, the takes after it land on the beat`, { timeout: 600000 }, async (t) => {
     const { run, sound, recorder, file, window, ready } = await programWithSound(t, 'sonavell-session-', probe, rate,
       { microphone: 'loopback', sameRate: false });
     const frames = frameClock(file, rate);
@@ -177,7 +181,6 @@ for (const rate of [44100, 48000]) {
     assert.deepEqual(stalled.toasts.filter((text) => stalled.texts.includes(text)), stalled.texts, 'told of the restart, then of the stop');
     assert.equal(stalled.button, '▶');
     plays.push(await run.step('played'));
-    const take = await run.step('take', 120000);
     frames.stop();
 
     plays.forEach(({ spread }, i) => assert.ok(spread <= CLOCK_WITHIN_S, `Play ${i + 1}: the audio clock strays ${spread} s from the wall clock`));
@@ -194,10 +197,26 @@ for (const rate of [44100, 48000]) {
       assert.ok(silentAfter <= SILENT_WITHIN_S, `Play ${i + 1}: silent ${silentAfter} s after Stop`);
     });
 
-    assert.ok(take.toast.includes(' — saved in your Music folder'), take.toast);
-    const clicks = clicksOffBeat(take, BEAT_S);
-    assert.ok(clicks.length >= 3, `the metronome is heard in the take: ${clicks.length} clicks`);
-    const ms = clicks.map((c) => (c * 1000).toFixed(1)).join(', ');
-    assert.ok(clicks.every((c) => Math.abs(c) <= PLACED_WITHIN_S), `the clicks land off the beat by ${ms} ms`);
+    const straight = await run.step('straight', 120000);
+    const punched = await run.step('punched', 120000);
+    const looped = await run.step('looped', 120000);
+    const offBy = (clicks) => clicks.map((c) => (c * 1000).toFixed(1)).join(', ');
+    const onTheBeat = (name, clicks, least) => {
+      assert.ok(clicks.length >= least, `${name}: the metronome is heard: ${clicks.length} clicks`);
+      assert.ok(clicks.every((c) => Math.abs(c) <= PLACED_WITHIN_S), `${name}: the clicks land off the beat by ${offBy(clicks)} ms`);
+    };
+    assert.match(straight.toast, /^Recorded 0:0\d — saved in your Music folder$/);
+    const wav = readWav(straight.path);
+    onTheBeat('the straight take', offBeat(clickTimes(wav.left, wav.rate).map((s) => straight.startSec + s)), 3);
+
+    assert.equal(punched.toast, 'Punched in 0:06 on "Bed" — saved in your Music folder');
+    const clips = punched.clips.map(([kind, from, to]) => [kind, +from.toFixed(6), +to.toFixed(6)]).sort((a, b) => a[1] - b[1]);
+    assert.deepEqual(clips, [['bed', 0, 8], ['take', 8, 20], ['bed', 20, 28]], 'the punch-in fills its range');
+    assert.deepEqual(quietBeats(floats(punched.mix), ready.rate, 4, 1, 9), [], 'beats where the mix falls silent about the punch-in');
+
+    assert.match(looped.toast, /^3 takes recorded — saved in your Music folder\./);
+    const passes = passClicks(looped, PASS_S);
+    assert.deepEqual(passes.map((c) => [c.track, c.startBeat, +c.length.toFixed(6)]), [1, 2, 3].map((n) => [`Take ${n}`, 0, PASS_S]));
+    for (const { track, clicks } of passes) onTheBeat(track, clicks, 6);
   });
 }

@@ -88,19 +88,31 @@ export async function startSoundServer(t, folder, rate, { microphone = null } = 
       },
     };
   }
-  // Feeds the microphone with `sample(t)` at the pace of the wall clock until the test ends.
-  function feedMicrophone(sample) {
+  // Feeds the microphone with `sample(t)` until the test ends: at the pace of the wall clock, or
+  // `ahead` of it, as fast as the server reads the pipe.
+  function feedMicrophone(sample, { ahead = false } = {}) {
     const fifo = createWriteStream(join(folder, 'mic.fifo'));
     const started = Date.now();
     let written = 0;
-    const timer = setInterval(() => {
-      const due = Math.round(((Date.now() - started) / 1000 + FEED_LEAD_S) * rate);
-      if (due <= written) return;
+    const write = (due) => {
       const samples = new Float32Array(due - written);
       for (let i = 0; i < samples.length; i++) samples[i] = sample((written + i) / rate);
       written = due;
-      fifo.write(Buffer.from(samples.buffer));
-    }, FEED_TICK_MS);
+      return fifo.write(Buffer.from(samples.buffer));
+    };
+    let timer = null;
+    if (ahead) {
+      const flood = () => {
+        while (!fifo.destroyed && write(written + (FEED_TICK_MS * rate) / 1000));
+      };
+      fifo.on('drain', flood);
+      flood();
+    } else {
+      timer = setInterval(() => {
+        const due = Math.round(((Date.now() - started) / 1000 + FEED_LEAD_S) * rate);
+        if (due > written) write(due);
+      }, FEED_TICK_MS);
+    }
     // the server closes its end when it stops, perhaps before this feed does
     fifo.on('error', () => clearInterval(timer));
     t.after(() => {

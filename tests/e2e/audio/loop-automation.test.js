@@ -100,7 +100,8 @@ describe('automation through loop passes', () => {
     test(`from beat ${fromBeat}: a volume line and a filter line follow their values in every pass, up to each seam`, async () => {
       const r = await loopRender(fromBeat);
       const firstPass = PASS_S * (1 - fromBeat / 4);
-      assert.deepEqual(r.seams, [0, 1, 2, 3].map((k) => (k === 0 ? 0 : firstPass + (k - 1) * PASS_S)));
+      // passes are laid ahead of time, some beyond the end of the render
+      assert.deepEqual(r.seams.filter((s) => s < PASS_S * PASSES), [0, 1, 2, 3].map((k) => (k === 0 ? 0 : firstPass + (k - 1) * PASS_S)));
       // Clips ramp in and out over 3 ms at each seam; the line is checked everywhere else.
       const nearSeam = (t, margin) => r.seams.some((s) => Math.abs(t - s) < margin);
       let volumeChecked = 0;

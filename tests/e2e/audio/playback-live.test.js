@@ -138,7 +138,7 @@ describe('master strip and loop button', () => {
 });
 
 describe('loops', () => {
-  test('the first pass runs from the playhead, later passes from the loop start, each scheduled 0.5-0.6 s ahead', async () => {
+  test('the first pass runs from the playhead, later passes from the loop start, each scheduled 1.9-2 s ahead', async () => {
     const { page, context } = await playing(song({ playhead: 1, loop: { on: true, start: 0, end: 2 } }));
     const seen = await page.evaluate(async () => {
       const ctx = m.actx ?? m.playback.actx;
@@ -162,15 +162,54 @@ describe('loops', () => {
     assert.equal(seen.second.b0, 0);
     close(seen.second.t0 - seen.first.t0, 0.5, 1e-9, 'the first pass lasts from beat 1 to the loop end');
     assert.ok(seen.leads.length >= 2);
-    // never earlier than 0.6 s ahead, always before it is due; a late timer on a loaded machine
-    // makes a pass later, so only most of them need to land in 0.5-0.6 s
-    for (const lead of seen.leads) assert.ok(lead > 0 && lead <= 0.6, `scheduled ${lead} s ahead`);
+    // never earlier than 2 s ahead, always before it is due; a late timer on a loaded machine
+    // makes a pass later, so only most of them need to land in 1.9-2 s
+    for (const lead of seen.leads) assert.ok(lead > 0 && lead <= 2, `scheduled ${lead} s ahead`);
     const median = [...seen.leads].sort((x, y) => x - y)[seen.leads.length >> 1];
-    assert.ok(median > 0.4, `scheduled ${seen.leads} s ahead`);
+    assert.ok(median > 1.8, `scheduled ${seen.leads} s ahead`);
     assert.ok(seen.beatsAfterSeam.length > 0);
     for (const [beat, expected] of seen.beatsAfterSeam) close(beat, expected, 0.03, 'right after a seam: loop start + time since it');
     assert.equal(seen.endBeat, Infinity);
     assert.equal(seen.button, '❚❚');
+    await context.close();
+  });
+
+  test('a main thread busy for a second around a seam opens no gap in the sound', async () => {
+    // a 2 s loop inside a tone
+    const { page, context } = await playing({ tracks: [{ id: 't1' }], sources: [{ id: 's1', seconds: 30, level: 0.2 }],
+      clips: [clipOn('c1', 't1', 0, 40)], loop: { on: true, start: 0, end: 4 } });
+    const seen = await page.evaluate(async () => {
+      const ctx = m.playback.actx;
+      // the loudest sample of the output in each render quantum, with the quantum's time
+      const tap = `registerProcessor('tap', class extends AudioWorkletProcessor {
+        process([input]) {
+          if (input[0]) this.port.postMessage([currentTime, input[0].reduce((p, v) => Math.max(p, Math.abs(v)), 0)]);
+          return true;
+        }
+      });`;
+      await ctx.audioWorklet.addModule(URL.createObjectURL(new Blob([tap], { type: 'text/javascript' })));
+      const node = new AudioWorkletNode(ctx, 'tap');
+      const levels = [];
+      node.port.onmessage = ({ data }) => levels.push(data);
+      const mute = ctx.createGain();
+      mute.gain.value = 0;
+      m.playback.master.connect(node).connect(mute).connect(ctx.destination);
+      const seam = m.playback.segs[0].t0 + 4;
+      await until(() => ctx.currentTime >= seam - 0.8);
+      // busy from before the seam's pass was due to be laid until after the seam
+      while (ctx.currentTime < seam + 0.2);
+      await until(() => levels.at(-1)?.[0] > seam + 0.5);
+      return { seam, levels: levels.filter(([t]) => t > seam - 0.5 && t < seam + 0.5) };
+    });
+    let run = 0;
+    let longest = 0;
+    for (const [, peak] of seen.levels) {
+      run = peak < 0.02 ? run + 1 : 0;
+      longest = Math.max(longest, run);
+    }
+    assert.ok(seen.levels.length > 300, `the output was heard: ${seen.levels.length} quanta`);
+    // only the seam's own ramps of 3 ms out and in
+    assert.ok(longest <= 2, `${longest} quiet quanta in a row at the seam`);
     await context.close();
   });
 

@@ -10,8 +10,8 @@ import { fakeCapture } from '../support/fake-capture.js';
 const STEMS = '/home/u/Music/Corvessa Stems/Recordings/';
 
 // The editor with stored recording options; saved takes are kept as { name, bytes }.
-async function recorder(session, recopts = {}, { deviceScaleFactor } = {}) {
-  const { page, errors } = await openEditor(session, { deviceScaleFactor });
+async function recorder(session, recopts = {}, { deviceScaleFactor, initScript } = {}) {
+  const { page, errors } = await openEditor(session, { deviceScaleFactor, initScript });
   await page.context().addInitScript((opts) => localStorage.setItem('corvessa:recopts', JSON.stringify(opts)), recopts);
   const saved = [];
   await page.route('**/api/media?*', async (route) => {
@@ -172,6 +172,31 @@ describe('recording from a microphone playing a tone', () => {
     const inputs = await page.evaluate(() => streams.map((s) => s.getAudioTracks().map((track) => track.readyState)));
     assert.deepEqual(inputs, [['ended'], ['ended']], 'an input of its own for each take, each closed with it');
     assert.equal(await page.evaluate(() => r.mic.micStream), null);
+    assert.deepEqual(errors, []);
+  });
+
+  test('on the desktop, a capture without stamps is kept, placed by the reported latency, and said to be untimed', { timeout: 60000 }, async () => {
+    // a host page API that saves every file and knows when any frame was heard
+    const host = () => {
+      window.__SHELL__ = {
+        core: { invoke: async (command, payload) => (command === 'media_path' ? `/home/u/Music/Corvessa Stems/Recordings/${payload.name}.wav` : undefined) },
+        audio: { heardAt: () => 1 },
+      };
+    };
+    const { page, errors } = await recorder(session, {}, { initScript: `(${host})()` });
+    await page.click('#btnRec');
+    await untilCaptured(page, 1.5);
+    const take = await page.evaluate(() => ({ startAt: r.takes.rec.startAt, latency: r.takes.rec.latency, t0: r.takes.rec.t0 }));
+    await page.click('#btnRec');
+    await untilFinished(page);
+    assert.match(await toastText(page),
+      /^Recorded 0:0[12] — saved in your Music folder\. Its timing could not be measured, so it was placed by the latency the sound system reports\.$/);
+    const [voice] = (await tracks(page)).filter((t) => t.voice);
+    const [clip] = await clipsOn(page, voice.id);
+    // where the reported latency puts the first frame, two beats a second
+    const expected = Math.max(0, take.startAt - take.latency - take.t0) * 2;
+    assert.ok(Math.abs(clip.start - expected) < 0.002, `the clip starts at beat ${clip.start}, the reported latency puts it at ${expected}`);
+    assert.ok(clip.length > 1.4, `the take is kept: ${clip.length} s`);
     assert.deepEqual(errors, []);
   });
 

@@ -39,11 +39,14 @@ test('skip and start: count-in cut off, latency moved earlier, a late capture pl
   const rate = 48000;
   const cases = [
     // 2 bars of count-in at 120 BPM: playback begins 4 s after the capture
-    [{ startAt: 10, latency: 0, t0: 14, b0: 8 }, { recStart: 10, skip: 192000, startBeat: 8 }],
+    [{ startAt: 10, latency: 0, t0: 14, b0: 8 }, { recStart: 10, skip: 192000, lead: 0, startBeat: 8 }],
     // 20 ms of latency: 20 ms more is cut, the take still starts at the playhead
-    [{ startAt: 10, latency: 0.02, t0: 10.5, b0: 0 }, { recStart: 9.98, skip: 24960, startBeat: 0 }],
+    [{ startAt: 10, latency: 0.02, t0: 10.5, b0: 0 }, { recStart: 9.98, skip: 24960, lead: 0, startBeat: 0 }],
     // the capture began 0.25 s after playback: nothing cut, half a beat later
-    [{ startAt: 10.25, latency: 0, t0: 10, b0: 4 }, { recStart: 10.25, skip: 0, startBeat: 4.5 }],
+    [{ startAt: 10.25, latency: 0, t0: 10, b0: 4 }, { recStart: 10.25, skip: 0, lead: 0, startBeat: 4.5 }],
+    // a loop take begins with its first pass: silence stands for the 0.25 s before the capture
+    [{ startAt: 10.25, latency: 0, t0: 10, b0: 4, passes: [10] }, { recStart: 10.25, skip: 0, lead: 12000, startBeat: 4 }],
+    [{ startAt: 10, latency: 0.02, t0: 10.5, b0: 4, passes: [10.5] }, { recStart: 9.98, skip: 24960, lead: 0, startBeat: 4 }],
   ];
   for (const [take, expected] of cases) {
     const got = takeStart(take, rate);
@@ -57,6 +60,18 @@ test('loop passes: stopped in the third pass gives two, in the second one', () =
   assert.deepEqual(completePasses(passes.slice(0, 2), 100, 2, 3.5), [0.25]);
   assert.deepEqual(completePasses([99.96875, 101.96875], 100, 2, 4), [0, 1.96875], 'a pass just before the buffer counts');
   assert.deepEqual(completePasses([99.9375], 100, 2, 4), [], 'but not one begun well before it');
+});
+
+test('a loop take whose capture came in after its first pass began keeps that pass', () => {
+  const rate = 48000;
+  // a 4 s loop from 100 s, the first frame heard 0.23 s into it, stopped a second into the fourth
+  // pass (the fifth is already scheduled)
+  const take = { startAt: 100.43, latency: 0.2, t0: 100, b0: 8, passes: [100, 104, 108, 112, 116] };
+  const captured = Math.round((113 - 100.23) * rate);
+  const { recStart, skip, lead } = takeStart(take, rate);
+  const duration = (lead + captured - skip) / rate;
+  const offsets = completePasses(take.passes, recStart + (skip - lead) / rate, 4, duration);
+  assert.deepEqual(offsets.map((o) => +o.toFixed(9)), [0, 4, 8]);
 });
 
 describe('the take on its tracks', () => {

@@ -4,40 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { BLOCK_FRAMES, STAMP_SPAN, restoreCapture } from '../../../page/app/audio/capture-stamps.js';
-
-const CHUNK_BLOCKS = 32;
-
-// The platform's stamp: frame f holds bit f % 32 of the word f / 32 in its lowest bit.
-function stamped(samples, first) {
-  const bits = new Uint32Array(samples.buffer);
-  for (let i = 0; i < samples.length; i++) {
-    const frame = (first + i) % STAMP_SPAN;
-    const word = Math.floor(frame / 32) % 2 ** 32;
-    bits[i] = (bits[i] & ~1) | (Math.floor(word / 2 ** (frame % 32)) & 1);
-  }
-  return samples;
-}
-
-// A captured channel: frames `first` on, each a value of its own.
-const sound = (first, frames, channel) =>
-  stamped(Float32Array.from({ length: frames }, (_, i) => 0.25 + 0.5 * Math.sin((first + i) * 0.37 + channel)), first);
-
-// What the context delivers: `orders` lists for each channel, block by block, either the index of the capture's block it
-// copies or null for a silent block (both channels deliver as many); blocks are grouped into chunks as the capture node posts them.
-function delivered(left, right, orders) {
-  const blocks = [left, right].map((channel, c) =>
-    orders[c].map((k) => (k == null ? new Float32Array(BLOCK_FRAMES) : channel.slice(k * BLOCK_FRAMES, (k + 1) * BLOCK_FRAMES))));
-  const chunks = [];
-  for (let at = 0; at < blocks[0].length; at += CHUNK_BLOCKS) {
-    chunks.push(blocks.map((list) => {
-      const part = list.slice(at, at + CHUNK_BLOCKS);
-      const out = new Float32Array(part.length * BLOCK_FRAMES);
-      part.forEach((block, i) => out.set(block, i * BLOCK_FRAMES));
-      return out;
-    }));
-  }
-  return chunks;
-}
+import { delivered, frameCount, run, sound, stamped } from '../support/stamped-capture.js';
 
 // The capture's blocks `from` on, with the blocks in `missing` silent.
 function expected(channel, from, count, missing = []) {
@@ -58,7 +25,8 @@ const joined = (chunks, c) => {
   return out;
 };
 
-const run = (n) => Array.from({ length: n }, (_, k) => k);
+// Room for every capture below.
+const LIMIT = 1000 * BLOCK_FRAMES;
 
 test('a capture put right by its stamps: each frame where its number says', () => {
   const BLOCKS = 80;
@@ -77,7 +45,7 @@ test('a capture put right by its stamps: each frame where its number says', () =
     { name: 'the right channel lost its first block', left: straight, right: [null, ...run(79).map((k) => k + 1)], want: { from: 0, count: BLOCKS, rightMissing: [0] } },
   ];
   for (const { name, left: order, right: rightOrder = order, want } of cases) {
-    const restored = restoreCapture(delivered(left, right, [order, rightOrder]));
+    const restored = restoreCapture(delivered(left, right, [order, rightOrder]), LIMIT);
     assert.ok(restored, name);
     assert.equal(restored.first, FIRST + want.from * BLOCK_FRAMES, `${name}: the first frame's stamp`);
     assert.ok(restored.chunks.every(([L, R]) => L.length === R.length), `${name}: both channels in step`);
@@ -90,14 +58,45 @@ test('stamps carry on across the end of their span', () => {
   const first = STAMP_SPAN - 5 * BLOCK_FRAMES - 7;
   const frames = 12 * BLOCK_FRAMES;
   const channel = stamped(Float32Array.from({ length: frames }, (_, i) => Math.cos(i)), first);
-  const restored = restoreCapture(delivered(channel, channel, [run(12), run(12)]));
+  const restored = restoreCapture(delivered(channel, channel, [run(12), run(12)]), LIMIT);
   assert.equal(restored.first, first);
   assert.deepEqual(joined(restored.chunks, 0), channel);
 });
 
 test('a capture without stamps, as a browser delivers it, is left to the reported latency', () => {
   const plain = Float32Array.from({ length: 40 * BLOCK_FRAMES }, (_, i) => Math.sin(i * 0.01));
-  assert.equal(restoreCapture([[plain, plain]]), null);
+  assert.equal(restoreCapture([[plain, plain]], LIMIT), null);
   const silence = new Float32Array(8 * BLOCK_FRAMES);
-  assert.equal(restoreCapture([[silence, silence]]), null);
+  assert.equal(restoreCapture([[silence, silence]], LIMIT), null);
+});
+
+// Blocks of 128 frames, block k stamped from `firstOf(k)`, as both channels deliver them.
+function blocksStamped(count, firstOf) {
+  const channel = new Float32Array(count * BLOCK_FRAMES);
+  for (let k = 0; k < count; k++) channel.set(sound(firstOf(k), BLOCK_FRAMES, 0), k * BLOCK_FRAMES);
+  return channel;
+}
+
+test('stamps that cannot be true leave the capture to the reported latency, never a longer take', () => {
+  const FIRST = 9_000_000;
+  const BLOCKS = 64;
+  const frames = BLOCKS * BLOCK_FRAMES;
+  const inRow = (leapAt, by) => (k) => FIRST + k * BLOCK_FRAMES + (k >= leapAt ? by : 0);
+  const plain = Float32Array.from({ length: frames }, (_, i) => 0.25 + 0.5 * Math.sin(i * 0.37 + 1));
+  const cases = [
+    // the stamps leap a minute ahead halfway and run on from there
+    { name: 'a leap ahead', left: blocksStamped(BLOCKS, inRow(32, 60 * 48000)), limit: 2 * frames },
+    // every block claims almost four minutes of frames missing before it
+    { name: 'a leap before every block', left: blocksStamped(BLOCKS, (k) => FIRST + k * (BLOCK_FRAMES + 11_000_000)), limit: 2 * frames },
+    { name: 'a leap back of a second', left: blocksStamped(BLOCKS, inRow(32, -48000)), limit: 2 * frames },
+    // frames that never came, one frame more than the room left for them
+    { name: 'a gap longer than the room left', left: blocksStamped(BLOCKS, inRow(32, 4096)), limit: frames + 4095 },
+    { name: 'a right channel without stamps', left: blocksStamped(BLOCKS, inRow(BLOCKS, 0)), right: plain, limit: 2 * frames },
+  ];
+  for (const { name, left, right = left, limit } of cases) {
+    assert.equal(restoreCapture([[left, right]], limit), null, name);
+  }
+  const gapped = blocksStamped(BLOCKS, inRow(32, 4096));
+  const fits = restoreCapture([[gapped, gapped]], frames + 4096);
+  assert.equal(frameCount(fits.chunks), frames + 4096, 'a gap that fits the room is silence');
 });

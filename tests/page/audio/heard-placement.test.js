@@ -19,6 +19,9 @@ function take() {
   return chunks;
 }
 
+// Room for a second of silence.
+const LIMIT = FRAMES + RATE;
+
 const joined = (chunks, c) => chunks.flatMap((chunk) => [...chunk[c]]);
 
 // Heard times for a take whose frame 0 was captured as context time `start` was heard, with
@@ -38,7 +41,7 @@ test('a take laid by its heard times', () => {
     { name: 'the clocks drifting apart', moves: Array.from({ length: 9 }, (_, k) => ({ at: (k + 1) * RATE, by: 0.0002 })), start: 2 },
   ];
   for (const { name, moves, cut, gap, start } of cases) {
-    const placed = placeByHeardTimes(take(), FIRST, RATE, heardTimes(start, moves));
+    const placed = placeByHeardTimes(take(), FIRST, RATE, heardTimes(start, moves), LIMIT);
     const left = joined(placed.chunks, 0);
     assert.deepEqual(joined(placed.chunks, 1), left, `${name}: both channels alike`);
     const last = FRAMES - 1;
@@ -64,6 +67,13 @@ test('a take laid by its heard times', () => {
 });
 
 test('a take the platform cannot time is left to the reported latency', () => {
-  assert.equal(placeByHeardTimes(take(), FIRST, RATE, () => null), null);
-  assert.equal(placeByHeardTimes([], FIRST, RATE, heardTimes(0)), null);
+  const cases = [
+    { name: 'no times', heardAt: () => null },
+    { name: 'times that are no numbers', heardAt: () => NaN },
+    // more silence than the room left: an hour, or just over the second there is room for
+    { name: 'a leap of an hour', heardAt: heardTimes(2, [{ at: 5 * RATE, by: 3600 }]) },
+    { name: 'leaps that add up to more than the room', heardAt: heardTimes(2, [{ at: 3 * RATE, by: 0.6 }, { at: 6 * RATE, by: 0.41 }]) },
+  ];
+  for (const { name, heardAt } of cases) assert.equal(placeByHeardTimes(take(), FIRST, RATE, heardAt, LIMIT), null, name);
+  assert.equal(placeByHeardTimes([], FIRST, RATE, heardTimes(0), LIMIT), null, 'nothing captured');
 });
