@@ -19,7 +19,7 @@ file(WRITE ${XML_OUT} "${xml}")
 
 # The program's resource folder beside the executable.
 file(REMOVE_RECURSE ${RESOURCE_DIR})
-file(COPY ${SOURCE_DIR}/resources/ DESTINATION ${RESOURCE_DIR})
+file(COPY ${SOURCE_DIR}/resources/ DESTINATION ${RESOURCE_DIR} PATTERN __pycache__ EXCLUDE)
 file(COPY ${LAME_SCRIPT} DESTINATION ${RESOURCE_DIR})
 # The manual, finished with the shortcut tables made from the page's shortcut table.
 execute_process(COMMAND ${NODE} ${SOURCE_DIR}/scripts/write-manual.mjs ${RESOURCE_DIR} COMMAND_ERROR_IS_FATAL ANY)

@@ -4,107 +4,28 @@ frames and a pitch shifter that keeps the length.
 Needs numpy and scipy (Debian's python3-numpy and python3-scipy in the voice environment).
 """
 
-import json
 import math
-import os
-import struct
-import sys
-import tempfile
 
 import numpy as np
 from scipy import fft, signal
 
+import wav_blocks
+from tool_lines import ToolError, done, progress, run, say  # noqa: F401 - shared by the tools
+
 FRAME_SECONDS = 0.01
-FLOAT_FORMAT = 3
-PCM_FORMAT = 1
-EXTENSIBLE_FORMAT = 0xFFFE
-
-
-class ToolError(Exception):
-    """A failure the user is told about in one sentence."""
-
-
-def say(kind, rest):
-    print(f"{kind} {rest}", flush=True)
-
-
-def progress(fraction):
-    say("PROGRESS", f"{fraction:.3f}")
-
-
-def done(value):
-    say("DONE", json.dumps(value))
-
-
-def run(main):
-    """Runs the tool; a failure becomes one ERROR line and exit status 1."""
-    try:
-        main()
-    except (ToolError, OSError, ValueError, MemoryError) as error:
-        say("ERROR", json.dumps(str(error)))
-        return 1
-    return 0
 
 
 def read_wav(path):
     """The channels as a float array (channels, frames), and the sample rate."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if len(data) < 12 or data[0:4] != b"RIFF" or data[8:12] != b"WAVE":
-        raise ToolError("the input is not a WAV file")
-    at, fmt, samples = 12, None, None
-    while at + 8 <= len(data):
-        chunk, size = data[at:at + 4], struct.unpack_from("<I", data, at + 4)[0]
-        body = data[at + 8:at + 8 + size]
-        if chunk == b"fmt " and len(body) >= 16:
-            tag, channels, rate, _, _, bits = struct.unpack_from("<HHIIHH", body)
-            if tag == EXTENSIBLE_FORMAT and len(body) >= 26:
-                tag = struct.unpack_from("<H", body, 24)[0]
-            fmt = (tag, channels, rate, bits)
-        elif chunk == b"data":
-            samples = body
-        at += 8 + size + (size & 1)
-    if fmt is None or samples is None:
-        raise ToolError("the WAV file has no format or no data")
-    tag, channels, rate, bits = fmt
-    if channels < 1 or rate < 1:
-        raise ToolError("the WAV file has no channels")
-    if tag == FLOAT_FORMAT and bits == 32:
-        values = np.frombuffer(samples[:len(samples) // 4 * 4], dtype="<f4").astype(np.float64)
-    elif tag == PCM_FORMAT and bits == 16:
-        values = np.frombuffer(samples[:len(samples) // 2 * 2], dtype="<i2") / 32768.0
-    elif tag == PCM_FORMAT and bits == 24:
-        raw = np.frombuffer(samples[:len(samples) // 3 * 3], dtype=np.uint8).reshape(-1, 3)
-        wide = raw[:, 0].astype(np.int32) | (raw[:, 1].astype(np.int32) << 8) | (
-            raw[:, 2].astype(np.int32) << 16)
-        values = np.where(wide >= 1 << 23, wide - (1 << 24), wide) / float(1 << 23)
-    else:
-        raise ToolError(f"unsupported WAV encoding (format {tag}, {bits} bits)")
-    frames = len(values) // channels
-    if frames == 0:
-        raise ToolError("the audio is empty")
-    return values[:frames * channels].reshape(frames, channels).T.copy(), rate
+    with wav_blocks.WavInput(path) as wav:
+        if wav.frames == 0:
+            raise ToolError("the audio is empty")
+        return wav.read_all(), wav.rate
 
 
 def write_wav(path, channels, rate):
     """32-bit float WAV, written beside the target and then renamed, so it appears whole."""
-    channels = np.atleast_2d(np.asarray(channels, dtype=np.float64))
-    payload = np.ascontiguousarray(channels.T, dtype="<f4").tobytes()
-    count, frames = channels.shape
-    fmt = struct.pack("<HHIIHH", FLOAT_FORMAT, count, rate, rate * count * 4, count * 4, 32)
-    folder = os.path.dirname(os.path.abspath(path))
-    handle, temporary = tempfile.mkstemp(prefix="corvessa-", suffix=".wav", dir=folder)
-    try:
-        with os.fdopen(handle, "wb") as f:
-            f.write(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 12 + 8 + len(payload)))
-            f.write(b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt)
-            f.write(b"fact" + struct.pack("<II", 4, frames))
-            f.write(b"data" + struct.pack("<I", len(payload)) + payload)
-        os.chmod(temporary, 0o644)
-        os.replace(temporary, path)
-    except BaseException:
-        os.unlink(temporary)
-        raise
+    wav_blocks.write_wav(path, np.asarray(channels, dtype=np.float64), rate)
 
 
 def mono(channels):

@@ -40,6 +40,12 @@ CommandRow command_row(std::string_view name, std::function<Answer(const Request
   return {name, *runs, std::move(run)};
 }
 
+CommandRow waiting_long(CommandRow row) {
+  if (row.runs != Runs::async) throw std::logic_error(std::string(row.name) + " is not async");
+  row.waits_long = true;
+  return row;
+}
+
 bool dispatch(std::span<const CommandRow> table, Request request, Responder respond) {
   const auto row = std::find_if(table.begin(), table.end(),
                                 [&](const CommandRow& r) { return r.name == request.name; });
@@ -49,7 +55,8 @@ bool dispatch(std::span<const CommandRow> table, Request request, Responder resp
     return true;
   }
   auto moved = std::make_shared<Request>(std::move(request));
-  async_runtime().spawn(std::packaged_task<void()>(
+  TaskPool& pool = row->waits_long ? blocking_pool() : async_runtime();
+  pool.spawn(std::packaged_task<void()>(
       [row = &*row, moved, respond = std::move(respond)] { respond(run_row(*row, *moved)); }));
   return true;
 }

@@ -41,10 +41,16 @@ struct CommandRow {
   std::string_view name;
   Runs runs;
   std::function<Answer(const Request&)> run;  // extracts the arguments, then runs the command
+  // An async command that waits on long work (a tool's process) runs on the blocking pool, so
+  // that it never holds a worker of the runtime that the other commands need.
+  bool waits_long = false;
 };
 
 // The row of a command name with its mode; throws std::logic_error for any other name.
 CommandRow command_row(std::string_view name, std::function<Answer(const Request&)> run);
+
+// The async row, run on the blocking pool; throws std::logic_error for a sync row.
+CommandRow waiting_long(CommandRow row);
 
 namespace detail {
 
@@ -104,8 +110,9 @@ CommandRow raw_command(std::string_view name, Result (*function)(const Request&)
 }
 
 // Runs a request by the rows of `table`: sync rows before returning, async rows as a task of
-// the asynchronous runtime. False, without answering, when no row has the request's name (also
-// for a command name whose row is not in the table).
+// the asynchronous runtime, or of the blocking pool for rows that wait long. False, without
+// answering, when no row has the request's name (also for a command name whose row is not in
+// the table).
 bool dispatch(std::span<const CommandRow> table, Request request, Responder respond);
 
 // The failure for a name that no command has.

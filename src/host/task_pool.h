@@ -22,14 +22,7 @@ class TaskPool {
   // Queues a task; its handle is not kept. The task must not throw.
   void spawn(std::packaged_task<void()> task);
 
-  // Runs `work` on a worker and waits for its result (or its exception).
-  template <typename Work>
-  auto run_and_wait(Work work) -> decltype(work()) {
-    std::packaged_task<decltype(work())()> task(std::move(work));
-    auto result = task.get_future();
-    spawn(std::packaged_task<void()>([&task] { task(); }));
-    return result.get();
-  }
+  std::size_t worker_count() const { return workers_.size(); }
 
  private:
   void work();
@@ -44,7 +37,8 @@ class TaskPool {
 // The runtime the asynchronous commands run on.
 TaskPool& async_runtime();
 
-// The pool for long blocking work (the voice tools), so that it never starves the runtime.
+// The pool for the commands that wait on long work (the voice tools), so that they never starve
+// the runtime.
 TaskPool& blocking_pool();
 
 }  // namespace host

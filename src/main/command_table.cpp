@@ -27,6 +27,7 @@ namespace program {
 using host::command;
 using host::CommandRow;
 using host::raw_command;
+using host::waiting_long;
 
 std::span<const CommandRow> command_table() {
   static const CommandRow rows[] = {
@@ -58,10 +59,10 @@ std::span<const CommandRow> command_table() {
       command("addons_install", addons::addons_install, {"kind"}),
       command("addons_remove", addons::addons_remove),
       command("voice_progress", voice::voice_progress),
-      raw_command("voice_tool", voice::voice_tool),
-      raw_command("voice_harmony", voice::voice_harmony),
-      raw_command("voice_autotune", voice::voice_autotune),
-      raw_command("voice_convert", voice::voice_convert),
+      waiting_long(raw_command("voice_tool", voice::voice_tool)),
+      waiting_long(raw_command("voice_harmony", voice::voice_harmony)),
+      waiting_long(raw_command("voice_autotune", voice::voice_autotune)),
+      waiting_long(raw_command("voice_convert", voice::voice_convert)),
       command("voice_status", voice::voice_status),
       command("voice_models", voice::voice_models),
       command("voice_add_model", voice::voice_add_model, {"pth", "index", "name"}),

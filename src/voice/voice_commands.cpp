@@ -8,7 +8,6 @@
 #include "addons/addon_status.h"
 #include "addons/safe_names.h"
 #include "addons/temp_input.h"
-#include "host/task_pool.h"
 #include "voice/voice_models.h"
 #include "voice/voice_options.h"
 #include "voice/voice_runners.h"
@@ -33,12 +32,6 @@ addons::TempInput write_input(std::string_view kind, const host::Request& reques
   } catch (const std::system_error& error) {
     throw host::CommandError(std::string("Could not write the audio: ") + error.code().message());
   }
-}
-
-// The runner on the blocking pool; its answer or message comes back unchanged.
-template <typename Run>
-auto on_blocking_pool(Run run) {
-  return host::blocking_pool().run_and_wait(std::move(run));
 }
 
 std::optional<std::vector<std::string>> string_array(const std::string& text) {
@@ -80,10 +73,7 @@ host::Json voice_tool(const host::Request& request) {
                              addons::safe_file_name(text_header(request, "suffix", "clean"));
     output = addons::free_tool_output(output_folder(request, "Clean-up"), base);
   }
-  addons::TempInput input = write_input("tool-", request);
-  return on_blocking_pool([&script, &output, &extra, input = std::move(input)]() mutable {
-    return run_tool(script, std::move(input), output, extra);
-  });
+  return run_tool(script, write_input("tool-", request), output, extra);
 }
 
 host::Json voice_harmony(const host::Request& request) {
@@ -95,10 +85,7 @@ host::Json voice_harmony(const host::Request& request) {
   harmony.looseness = std::clamp(number_header(request, "looseness", 50), 0.0, 100.0);
   harmony.base_name = addons::safe_file_name(text_header(request, "name", "vocal"));
   harmony.output_folder = output_folder(request, "Harmonies");
-  addons::TempInput input = write_input("harm-", request);
-  return on_blocking_pool([&harmony, input = std::move(input)]() mutable {
-    return run_harmony(addons::resource_script("harmony.py"), std::move(input), harmony);
-  });
+  return run_harmony(addons::resource_script("harmony.py"), write_input("harm-", request), harmony);
 }
 
 host::Json voice_autotune(const host::Request& request) {
@@ -113,10 +100,8 @@ host::Json voice_autotune(const host::Request& request) {
   const std::string base = addons::safe_file_name(text_header(request, "name", "vocal")) +
                            " - autotune (" + addons::safe_file_name(label) + ")";
   autotune.output = addons::free_tool_output(output_folder(request, "Auto-tune"), base);
-  addons::TempInput input = write_input("tune-", request);
-  const fs::path tuned = on_blocking_pool([&autotune, input = std::move(input)]() mutable {
-    return run_autotune(addons::resource_script("autotune.py"), std::move(input), autotune);
-  });
+  const fs::path tuned =
+      run_autotune(addons::resource_script("autotune.py"), write_input("tune-", request), autotune);
   return {{"path", tuned.string()}};
 }
 
@@ -140,9 +125,7 @@ host::Json voice_convert(const host::Request& request) {
   const std::string base = addons::safe_file_name(name) + " - " + addons::safe_file_name(*model) +
                            " (" + signed_text(change.pitch) + ")";
   change.output = addons::free_tool_output(output_folder(request, "Voice"), base);
-  const fs::path changed = on_blocking_pool([&change, input = std::move(input)]() mutable {
-    return run_voice_change(voice_script(), std::move(input), change);
-  });
+  const fs::path changed = run_voice_change(voice_script(), std::move(input), change);
   return {{"path", changed.string()}};
 }
 

@@ -1,6 +1,6 @@
 // The page's voice-tool commands: each takes a vocal as WAV bytes with its options as headers,
-// chooses the output folder and a free name, writes the audio to a temporary input and awaits
-// its runner on the blocking pool.
+// chooses the output folder and a free name, writes the audio to a temporary input and runs its
+// runner. Their rows wait long: they run on the blocking pool, never on the runtime's workers.
 #pragma once
 
 #include "host/command.h"

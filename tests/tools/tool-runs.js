@@ -57,24 +57,44 @@ export function readWav(path) {
   throw new Error(`no data in ${path}`);
 }
 
-// Runs `python3 -u script args…`; answers the exit status, the protocol lines and the DONE value.
-export function runTool(script, args) {
-  const run = spawnSync('/usr/bin/python3', ['-u', join(resources, script), ...args], { encoding: 'utf8' });
-  const lines = run.stdout.split('\n');
+// The exit status, the protocol lines and the DONE value of a run.
+function protocolOf({ status, stdout, stderr }) {
+  const lines = stdout.split('\n');
   const rest = (prefix) => lines.filter((l) => l.startsWith(prefix)).map((l) => l.slice(prefix.length));
   const done = rest('DONE ');
   const errors = rest('ERROR ');
   return {
-    status: run.status,
-    stderr: run.stderr,
+    status,
+    stderr,
     progress: rest('PROGRESS ').map(Number),
     done: done.length ? JSON.parse(done.at(-1)) : undefined,
     error: errors.length ? JSON.parse(errors.at(-1)) : undefined,
+    errorLines: errors.length,
   };
 }
 
-export function checkReport(script) {
-  const out = execFileSync('/usr/bin/python3', [join(resources, script), '--check'], { encoding: 'utf8' });
+// Runs `python3 -u script args…` as the host does (`python` options before the script).
+export function runTool(script, args, { python = [], env = process.env } = {}) {
+  return protocolOf(spawnSync('/usr/bin/python3', [...python, '-u', join(resources, script), ...args], { encoding: 'utf8', env }));
+}
+
+// The run of `runTool` with its address space capped at `capBytes`, and its peak resident
+// memory (`peakBytes`), measured by the kernel.
+const MEASURED = `import json, resource, subprocess, sys
+cap = int(sys.argv[1])
+limit = lambda: resource.setrlimit(resource.RLIMIT_AS, (cap, cap))
+run = subprocess.run(sys.argv[2:], preexec_fn=limit, capture_output=True, text=True)
+peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss * 1024
+json.dump({"status": run.returncode, "stdout": run.stdout, "stderr": run.stderr, "peak": peak}, sys.stdout)`;
+
+export function runCapped(script, args, capBytes) {
+  const tool = ['/usr/bin/python3', '-u', join(resources, script), ...args];
+  const measured = JSON.parse(execFileSync('/usr/bin/python3', ['-c', MEASURED, String(capBytes), ...tool], { encoding: 'utf8', maxBuffer: 1 << 26 }));
+  return { ...protocolOf(measured), peakBytes: measured.peak };
+}
+
+export function checkReport(script, python = []) {
+  const out = execFileSync('/usr/bin/python3', [...python, join(resources, script), '--check'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
   return JSON.parse(out.trim().split('\n').at(-1));
 }
 

@@ -1,15 +1,18 @@
 // Measuring a decoded buffer (tempo, key, peaks): in the analysis worker a piece at a time, one
 // piece in flight, so that neither the worker nor the page holds another copy of the audio; or on
 // the main thread when there is no worker, with a pause between pieces so that frames go on.
-// Once the worker fails it is given up for good, and its measurements run here.
+// A song whose measurement fails in the worker fails alone. A worker that stops is replaced for
+// the next song; one that stops before it ever answered (workers cannot run here) is given up for
+// good, and the measurements run here from then on.
 import { PEAK_RATE } from '../arrange/model.js';
 import { openMeasure } from '../../audio-measures.js';
 import { startModuleWorker } from './module-worker.js';
 
 const PIECE_FRAMES = 1 << 18;
-const worker = { current: null, nextId: 1, asked: new Map() };
+const worker = { url: null, current: null, hasAnswered: false, nextId: 1, asked: new Map() };
 
 function answered(data) {
+  worker.hasAnswered = true;
   const asked = worker.asked.get(data.id);
   if (!asked) return;
   worker.asked.delete(data.id);
@@ -18,21 +21,43 @@ function answered(data) {
 }
 
 export function startMeasureWorker(url = new URL('../../analysis-worker.js', import.meta.url)) {
-  worker.current = startModuleWorker(url, answered, giveUpWorker);
+  worker.url = url;
+  startWorker();
 }
 
-function giveUpWorker() {
+function startWorker() {
+  worker.hasAnswered = false;
+  worker.current = startModuleWorker(worker.url, answered, workerStopped);
+  if (!worker.current) worker.url = null;
+}
+
+// Whether measurements go to a worker: a running one, or one started for the next song.
+export const measuresInWorker = () => worker.url !== null;
+
+const stopped = () => Object.assign(new Error('the analysis worker stopped'), { workerStopped: true });
+
+function workerStopped() {
   worker.current?.terminate();
   worker.current = null;
+  if (!worker.hasAnswered) worker.url = null;
   const waiting = [...worker.asked.values()];
   worker.asked.clear();
-  for (const asked of waiting) asked.reject(new Error('the analysis worker stopped'));
+  for (const asked of waiting) asked.reject(stopped());
 }
 
-function ask(id, message, transfer = []) {
+// The running worker, started anew after one stopped.
+function runningWorker() {
+  if (!worker.current && measuresInWorker()) startWorker();
+  if (!worker.current) throw stopped();
+  return worker.current;
+}
+
+// Asks `to`, the worker that holds the measurement `id`; once it has stopped, no other can answer.
+function ask(to, id, message, transfer = []) {
+  if (to !== worker.current) return Promise.reject(stopped());
   return new Promise((resolve, reject) => {
     worker.asked.set(id, { resolve, reject });
-    worker.current.postMessage({ id, ...message }, transfer);
+    to.postMessage({ id, ...message }, transfer);
   });
 }
 
@@ -44,22 +69,14 @@ const pieceViews = (buffer, i) => Array.from({ length: buffer.numberOfChannels }
 export const measureWanted = (channelCount, frameCount, sampleRate, { beats, key, peaks }) =>
   ({ channelCount, frameCount, sampleRate, beats, key, peakRate: peaks ? PEAK_RATE : null });
 
-export const measuresInWorker = () => !!worker.current;
-
 // A measurement in the worker fed piece by piece, one piece in flight: each piece's channels are
-// copied there, or moved when `push(piece, true)` (the caller gives them up). A failure of the
-// worker gives it up for good and rejects with `workerStopped` set, so that the caller can
-// measure elsewhere.
+// copied there, or moved when `push(piece, true)` (the caller gives them up). A worker that stops
+// meanwhile rejects with `workerStopped` set, so that the caller can measure elsewhere; the
+// song's own failure rejects without it.
 export async function openWorkerMeasurement(wanted) {
+  const to = runningWorker();
   const id = worker.nextId++;
-  const asking = async (message, transfer) => {
-    try {
-      return await ask(id, message, transfer);
-    } catch (error) {
-      giveUpWorker();
-      throw Object.assign(error, { workerStopped: true });
-    }
-  };
+  const asking = (message, transfer) => ask(to, id, message, transfer);
   await asking({ open: wanted });
   return {
     push: (piece, moved = false) => asking({ piece }, moved ? piece.map((channel) => channel.buffer) : []),
@@ -93,11 +110,11 @@ async function measureHere(buffer, wanted) {
 // { tempo, key, peaks }, null for each one not asked for or not found.
 export async function measureAudio(buffer, asked) {
   const wanted = measureWanted(buffer.numberOfChannels, buffer.length, buffer.sampleRate, asked);
-  if (worker.current) {
+  if (measuresInWorker()) {
     try {
       return await measureInWorker(buffer, wanted);
-    } catch {
-      giveUpWorker();
+    } catch (error) {
+      if (!error?.workerStopped) throw error;
     }
   }
   return measureHere(buffer, wanted);

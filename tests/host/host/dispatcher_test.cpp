@@ -276,10 +276,9 @@ TEST(Dispatch, AsyncCommandsRunSeveralAtATime) {
   two_done.get();
 }
 
-TEST(TaskPools, RunAndWaitHandsBackTheResultOrTheFailure) {
-  EXPECT_EQ(blocking_pool().run_and_wait([] { return 42; }), 42);
-  EXPECT_THROW(blocking_pool().run_and_wait([]() -> int { throw CommandError("no"); }),
-               CommandError);
+TEST(Rows, OnlyAnAsyncRowCanWaitLong) {
+  EXPECT_TRUE(waiting_long(command("voice_status", which_thread)).waits_long);
+  EXPECT_THROW(waiting_long(command("voice_models", which_thread)), std::logic_error);
 }
 
 TEST(Rows, AreRefusedForAShortKeyListOrANameThatIsNoCommand) {

@@ -3,9 +3,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <numbers>
 
 #include "addons/addon_status.h"
+#include "addons/tool_lock.h"
+#include "host/dispatcher.h"
+#include "host/task_pool.h"
+#include "main/command_table.h"
 #include "support/addon_test_support.h"
 #include "support/float_wav.h"
 #include "voice/voice_status.h"
@@ -263,6 +270,41 @@ TEST_F(VoiceCommands, TemporaryInputGoesWhenTheOutputFolderCannotBeMade) {
     EXPECT_EQ(failure_of([&] { command(with_body({{"model", "Alto"}})); }), "Not a directory");
   }
   EXPECT_EQ(files_in_temp(), 0u);
+}
+
+// Dispatched through the program's table; the future holds the answer once it is given.
+std::future<host::Outcome> dispatched(host::Request request) {
+  auto answered = std::make_shared<std::promise<host::Outcome>>();
+  auto outcome = answered->get_future();
+  program::dispatch_command(std::move(request),
+                            [answered](host::Outcome o) { answered->set_value(std::move(o)); });
+  return outcome;
+}
+
+TEST_F(VoiceCommands, RunsWaitingForTheirTurnLeaveTheOtherCommandsGoing) {
+  // More tool runs than the runtime has workers, all waiting for the busy lock as they do behind
+  // a long separation: the page's other asynchronous commands are answered meanwhile.
+  write_text(root / "notes.txt", "still here");
+  std::unique_lock busy(addons::tool_lock());
+  std::vector<std::future<host::Outcome>> runs;
+  for (std::size_t i = 0; i <= host::async_runtime().worker_count(); ++i) {
+    host::Request run = with_body({{"tool", "notes"}, {"mode", "json"}});
+    run.name = "voice_tool";
+    runs.push_back(dispatched(std::move(run)));
+  }
+  auto other = dispatched({"read_text", host::Json{{"path", (root / "notes.txt").string()}}, {}});
+  const bool answered = other.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  const bool runs_waited =
+      runs.front().wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+  busy.unlock();
+  ASSERT_TRUE(answered) << "the other command waited for the tool runs";
+  EXPECT_EQ(std::get<host::Json>(other.get()), "still here");
+  EXPECT_TRUE(runs_waited);
+  for (auto& run : runs) {
+    const host::Outcome outcome = run.get();
+    ASSERT_TRUE(std::holds_alternative<host::Json>(outcome));
+    EXPECT_TRUE(std::get<host::Json>(outcome).contains("done"));
+  }
 }
 
 // The add-on as shipped: its scripts in the resource folder, run by the system's Python.

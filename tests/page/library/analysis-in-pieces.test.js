@@ -115,14 +115,23 @@ test('a piece that fails marks the file failed and lets go of the host\'s copy a
   assert.equal(worker().open.size, 0);
 });
 
-test('a worker that stops midway is given up and the file is measured here from a full decoding', async () => {
+test('a worker that stops midway: the file is measured from a full decoding, the next from pieces in a new worker', async () => {
   const first = worker();
   FakeMeasureWorker.failAfter = first.pieces + 2;
   const src = onDisk('late.mp3');
   await ensureAnalysed(src);
+  FakeMeasureWorker.failAfter = Infinity;
   assert.equal(first.terminated, true);
   assert.equal(src.error, false);
   assert.deepEqual(measuredFields(src), measuredFields(whole));
   assert.equal(decoding.held.size, 0);
   assert.equal(buffersMade, 1);
+
+  const next = onDisk('next.mp3');
+  await ensureAnalysed(next);
+  assert.deepEqual(measuredFields(next), measuredFields(whole));
+  assert.equal(buffersMade, 1, 'no buffer for the next song');
+  assert.notEqual(worker(), first);
+  assert.equal(worker().terminated, undefined);
+  assert.equal(worker().open.size, 0);
 });

@@ -1,5 +1,6 @@
 // The measurements' worker road, a piece at a time with one piece in flight, against the
-// main-thread road, and the fallback when the worker fails; with a stand-in worker.
+// main-thread road, and what a failing song or a failing worker leaves for the next song; with a
+// stand-in worker.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { installPageFakes, toneBuffer } from '../support/audio-fakes.js';
@@ -36,10 +37,40 @@ test('the worker gets one piece at a time, moved not copied, and measures the sa
   assert.equal(worker.mostInFlight, 2, 'one message in flight for each of the two measurements');
 });
 
-test('a worker that fails is given up, and its measurement is made here', async () => {
-  FakeWorker.failAfter = 1;
+test('a song that fails in the worker fails alone: the next song is measured there too', async () => {
+  const [worker] = FakeWorker.created;
+  const other = toneBuffer(2, rate);
+  FakeWorker.refusedFrames = other.length;
+  await assert.rejects(measureAudio(other, wanted), /the song is too long to measure/);
+  FakeWorker.refusedFrames = null;
+  const piecesBefore = worker.pieces;
   assert.deepEqual(await measureAudio(buffer, wanted), here);
-  assert.equal(FakeWorker.created[0].terminated, true);
-  assert.deepEqual(await measureAudio(buffer, wanted), here);
+  assert.equal(worker.pieces - piecesBefore, Math.ceil(buffer.length / 2 ** 18));
+  assert.equal(worker.terminated, undefined);
   assert.equal(FakeWorker.created.length, 1);
+});
+
+test('a worker that stops midway: its song is measured here, and the next song gets a new worker', async () => {
+  const [first] = FakeWorker.created;
+  FakeWorker.failAfter = first.pieces + 1;
+  assert.deepEqual(await measureAudio(buffer, wanted), here);
+  assert.equal(first.terminated, true);
+  FakeWorker.failAfter = Infinity;
+  assert.deepEqual(await measureAudio(buffer, wanted), here);
+  assert.equal(FakeWorker.created.length, 2);
+  assert.equal(FakeWorker.created[1].pieces, Math.ceil(buffer.length / 2 ** 18));
+});
+
+test('a worker that stops before it ever answered is given up for good', async () => {
+  startMeasureWorker('analysis-worker.js');
+  const made = FakeWorker.created.length;
+  FakeWorker.failAtStart = true;
+  try {
+    assert.deepEqual(await measureAudio(buffer, wanted), here);
+    assert.deepEqual(await measureAudio(buffer, wanted), here);
+  } finally {
+    FakeWorker.failAtStart = false;
+  }
+  assert.equal(FakeWorker.created.length, made, 'no worker started after the one that could not run');
+  assert.equal(FakeWorker.created.at(-1).terminated, true);
 });

@@ -1,11 +1,16 @@
 // A stand-in for the analysis worker that answers as the real one does, a millisecond later,
-// counting what it is sent and keeping what each measurement asked for (`asked`). `failAfter` pieces (of all its measurements) it fails as a crashed
-// worker does.
+// counting what it is sent and keeping what each measurement asked for (`asked`). `failAfter`
+// pieces (of all its measurements) it fails as a crashed worker does; with `failAtStart` it fails
+// so at its first message, as a worker that cannot load does; a measurement opened for
+// `refusedFrames` frames it answers with an error, as the real one does for a song it cannot
+// measure.
 import { openMeasure } from '../../../page/audio-measures.js';
 
 export class FakeMeasureWorker {
   static created = [];
   static failAfter = Infinity;
+  static failAtStart = false;
+  static refusedFrames = null;
   // Buffers that cannot be moved, as the program's engine refuses those its C API has written.
   static unmovable = new WeakSet();
   constructor(url) {
@@ -22,6 +27,10 @@ export class FakeMeasureWorker {
     setTimeout(() => {
       this.inFlight--;
       if (data.piece && ++this.pieces > FakeMeasureWorker.failAfter) return this.onerror?.(new Error('worker crashed'));
+      if (FakeMeasureWorker.failAtStart) return this.onerror?.(new Error('the worker\'s module did not load'));
+      if (data.open?.frameCount === FakeMeasureWorker.refusedFrames) {
+        return this.onmessage({ data: { id: data.id, error: 'the song is too long to measure' } });
+      }
       if (data.open) {
         this.asked.push(data.open);
         this.open.set(data.id, openMeasure(data.open));
