@@ -131,13 +131,13 @@ export const floats = (b64) => {
   return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
 };
 
-// The program with a sound server whose default input is `microphone` ('pipe' fed with
-// `feed(t)`, `ahead` of real time when asked, or 'loopback'); answers its takes and the probe's
-// `extra`. Every kept take is saved in the recordings folder.
-export async function recordTakes(t, microphone, { feed = null, ahead = false, setup = '', stopWhen = null, punchIn = null, after = '',
+// The program with a sound server whose default input is `microphone` ('pipe' of `micChannels`
+// channels fed with `feed(t)`, `ahead` of real time when asked, or 'loopback'); answers its takes
+// and the probe's `extra`. Every kept take is saved in the recordings folder.
+export async function recordTakes(t, microphone, { micChannels = 1, feed = null, ahead = false, setup = '', stopWhen = null, punchIn = null, after = '',
   drawn = false, keepCapture = false }) {
   const home = testHome(t, 'sonavell-rec-');
-  const sound = await startSoundServer(t, home, RATE, { microphone });
+  const sound = await startSoundServer(t, home, RATE, { microphone, micChannels });
   if (feed) sound.feedMicrophone(feed, { ahead });
   const run = launchProgram(home, [], takeProbe({ setup, stopWhen, punchIn, after, drawn, keepCapture }), sound.clientEnv);
   t.after(() => run.child.kill('SIGKILL'));

@@ -1,8 +1,8 @@
 // A sound server standing in for the sound card: PulseAudio with one float null sink, in its own
 // runtime folder, ended with the test. `record` captures the sink's monitor with parec. With
-// `microphone` 'pipe', a pipe source fed by the test is the default input; with 'loopback', a
-// source remapped from the sink's monitor, which hears what is played (web views list no
-// monitor sources).
+// `microphone` 'pipe', a pipe source of `micChannels` channels fed by the test is the default
+// input; with 'loopback', a source remapped from the sink's monitor, which hears what is played
+// (web views list no monitor sources).
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { createWriteStream, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -27,7 +27,7 @@ async function until(ready, ms, what) {
 }
 
 // `folder` holds the runtime folder, the server's home and its configuration.
-export async function startSoundServer(t, folder, rate, { microphone = null } = {}) {
+export async function startSoundServer(t, folder, rate, { microphone = null, micChannels = 1 } = {}) {
   const run = join(folder, 'pulse-run');
   const home = join(folder, 'pulse-home');
   mkdirSync(run, { recursive: true });
@@ -39,7 +39,7 @@ export async function startSoundServer(t, folder, rate, { microphone = null } = 
     `load-module module-null-sink sink_name=${SINK} format=float32le rate=${rate} channels=${CHANNELS}`,
     `set-default-sink ${SINK}`,
     ...({
-      pipe: [`load-module module-pipe-source source_name=${MIC} file=${join(folder, 'mic.fifo')} format=float32le rate=${rate} channels=1`],
+      pipe: [`load-module module-pipe-source source_name=${MIC} file=${join(folder, 'mic.fifo')} format=float32le rate=${rate} channels=${micChannels}`],
       loopback: [`load-module module-remap-source master=${SINK}.monitor source_name=${MIC}`],
     }[microphone] ?? []),
     ...(microphone ? [`set-default-source ${MIC}`] : []),
@@ -95,8 +95,8 @@ export async function startSoundServer(t, folder, rate, { microphone = null } = 
     const started = Date.now();
     let written = 0;
     const write = (due) => {
-      const samples = new Float32Array(due - written);
-      for (let i = 0; i < samples.length; i++) samples[i] = sample((written + i) / rate);
+      const samples = new Float32Array((due - written) * micChannels);
+      for (let i = 0; i < samples.length; i++) samples[i] = sample((written + Math.floor(i / micChannels)) / rate);
       written = due;
       return fifo.write(Buffer.from(samples.buffer));
     };
