@@ -59,19 +59,28 @@ function hostFolder(page, dir, rels, analysed = {}) {
 
 const calls = (page, command) => page.evaluate((c) => window.host.calls.filter(([name]) => name === c).map(([, arg]) => arg), command);
 const opened = (page) => page.waitForFunction(() => document.querySelector('#libFolder').dataset.set);
+// The library analysis's runs so far, and the wait for the one after them to have ended: what a
+// listed folder reads, it has read by then.
+const analysisRuns = (page) => page.evaluate(async () => (await import('/app/library/analysis-queue.js')).libraryAnalysis.analyzeGen);
+const untilAnalysed = async (page, runsBefore) => {
+  await page.evaluate(async () => (window.analysisQueue = await import('/app/library/analysis-queue.js')));
+  await page.waitForFunction((before) => window.analysisQueue.libraryAnalysis.analyzeGen > before
+    && !document.querySelector('#status').textContent.includes('Detecting tempo and key'), runsBefore);
+};
 
 describe('music folders in the desktop program', () => {
   test('the host dialog picks, the scan lists without reading audio, and the folder is remembered', async () => {
     const { page, context, errors } = await openLibraryPage(session, files, { initScript: FAKE_HOST });
     const rels = ['Track 10.mp3', 'track 2.mp3', 'Track 1.wav'];
     await hostFolder(page, '/music/Mix', rels, Object.fromEntries(rels.map((rel) => [rel, { bpm: 120, detectedBpm: 120 }])));
+    const runsBefore = await analysisRuns(page);
     await page.click('#btnOpenFolder');
     await opened(page);
     assert.equal(await page.$eval('#libFolder', (el) => el.textContent), '📂 Mix — 3 audio files');
     assert.deepEqual(await rowNames(page), ['Track 1', 'track 2', 'Track 10']);
     assert.deepEqual(await page.evaluate(() => [JSON.parse(localStorage.getItem('corvessa:folders')), localStorage.getItem('corvessa:lastFolder')]),
       [{ Mix: '/music/Mix' }, '/music/Mix']);
-    await page.waitForTimeout(200);
+    await untilAnalysed(page, runsBefore);
     assert.deepEqual(await calls(page, 'read_file'), [], 'no audio is read for the list');
     await page.locator('#libList .lib-row', { hasText: 'track 2' }).locator('.lib-play').click();
     await page.waitForFunction(() => document.querySelector('#previewAudio').src.startsWith('blob:'));

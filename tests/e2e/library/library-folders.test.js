@@ -106,7 +106,8 @@ describe('music folders in a plain browser', () => {
     };
     const inputClicks = () => page.evaluate(() => window.folderInputClicks);
     await clickOpen('cancel');
-    await page.waitForTimeout(100);
+    // The page takes the picker's answer in the same task as it comes.
+    await page.waitForFunction(() => window.pickerCalls.length === 1);
     assert.equal(await inputClicks(), 0);
     await clickOpen('blocked');
     await page.waitForFunction(() => window.folderInputClicks > 0);

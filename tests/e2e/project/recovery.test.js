@@ -83,7 +83,8 @@ test('Recover brings the copy back unsaved, asks before the start-up file replac
   assert.ok(JSON.parse(await stored(page)).at > before, 'a fresh copy of the recovered work is written at once');
 
   await page.click('#saveCancel');
-  await page.waitForTimeout(200);
+  // The answer is taken when the question closes; the start-up file would be asked for then.
+  await page.locator('#saveDlg').waitFor({ state: 'hidden' });
   assert.deepEqual(await invoked(page, 'read_file'), [], 'the start-up file stays closed after Cancel');
   await page.keyboard.press('Control+s');
   await page.waitForFunction(() => !document.title.startsWith('\u2022'));
