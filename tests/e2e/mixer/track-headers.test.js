@@ -264,6 +264,47 @@ describe('track headers', () => {
   });
 });
 
+// A real double-click on a slider away from its thumb: the first press moves the thumb there,
+// the double-click resets the value; each slider starts away from its reset value.
+const RESET_SLIDERS = [
+  ['track volume', (page) => header(page, 0).locator('.th-vol input'), 't.volume', 0.5, 1],
+  ['track pan', (page) => header(page, 0).locator('.th-pan input'), 't.pan', 0.4, 0],
+  ['FX filter', (page) => page.locator('#fxPop input[data-key="filter"]'), 't.fx.filter', 0.5, 0],
+  ['FX bass', (page) => page.locator('#fxPop input[data-key="eq.bass"]'), 't.fx.eq.bass', 6, 0],
+  ['FX treble', (page) => page.locator('#fxPop input[data-key="eq.treble"]'), 't.fx.eq.treble', -6, 0],
+  ['master volume', (page) => page.locator('#masterVol'), 'state.master.volume', 0.5, 1],
+];
+
+test('a double-click on a mixer slider takes one undo step, and undo brings back the value before it', async () => {
+  const { page, context, errors } = await openMixer();
+  await page.evaluate(async () => {
+    const { defaultFx } = await import('/app/audio/fx-record.js');
+    const { renderMasterControls } = await import('/app/audio/master-strip.js');
+    const { renderHeaders } = await import('/app/mixer/track-headers.js');
+    const { state, ed } = window.model;
+    ed.trackSel.clear();
+    Object.assign(state.tracks[0], { volume: 0.5, pan: 0.4, fx: { ...defaultFx(), filter: 0.5, eq: { bass: 6, treble: -6 } } });
+    state.master.volume = 0.5;
+    renderMasterControls();
+    renderHeaders();
+    window.sliderValue = (path) => new Function('t', 'state', `return ${path}`)(state.tracks[0], state);
+  });
+  const undoDepth = () => page.evaluate(async () => (await import('/app/arrange/undo.js')).undoStack.length);
+  for (const [name, slider, path, before, reset] of RESET_SLIDERS) {
+    // a press outside the effects panel closes it
+    if (name.startsWith('FX') && await page.locator('#fxPop').isHidden()) await header(page, 0).locator('.th-fx').click();
+    const box = await slider(page).boundingBox();
+    const depth = await undoDepth();
+    await page.mouse.dblclick(box.x + box.width * 0.2, box.y + box.height / 2);
+    assert.equal(await page.evaluate((p) => window.sliderValue(p), path), reset, `${name}: reset`);
+    assert.equal(await undoDepth(), depth + 1, `${name}: one undo step`);
+    await page.evaluate(async () => (await import('/app/arrange/undo.js')).undo());
+    assert.equal(await page.evaluate((p) => window.sliderValue(p), path), before, `${name}: undone`);
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 describe('effects panel', () => {
   test("the track menu's effects item opens the panel beside that track's FX button", async () => {
     const { page, context } = await openMixer();
