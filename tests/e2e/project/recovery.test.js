@@ -138,14 +138,16 @@ test('saving, opening a project and New project each remove the copy', async () 
   }
 });
 
-test('New project empties the arrangement but keeps zoom, snap, stretch mode, metronome and library; Cancel keeps it all', async () => {
+test('New project empties the arrangement and keeps pitch but keeps zoom, snap, metronome and library; Cancel keeps it all', async () => {
   const { page, errors, context } = await editorWithChanges();
   const setUp = await page.evaluate(async () => {
     const { editor, state } = await import('./app/arrange/model.js');
     const { view } = await import('./app/ui/view.js');
     Object.assign(state, { bpm: 140, beatsPerBar: 3, markers: [{ id: 'm5', beat: 2, name: 'Drop' }], master: { volume: 0.5, limiter: false } });
     Object.assign(editor.loop, { on: true, start: 4, end: 12 });
-    Object.assign(editor, { snapMode: 'bar', stretchMode: 'vinyl', metronomeOn: true, playhead: 9, projectName: 'Gig', projectCopyMedia: true });
+    Object.assign(editor, { snapMode: 'bar', metronomeOn: true, playhead: 9, projectName: 'Gig', projectCopyMedia: true });
+    const { setStretchMode } = await import('./app/chrome/stretch-mode.js');
+    setStretchMode('resample');
     editor.libOrder.push('lib/a.wav');
     editor.selection.add('c2');
     Object.assign(view, { pxPerBeat: 77, scrollX: 300 });
@@ -161,7 +163,8 @@ test('New project empties the arrangement but keeps zoom, snap, stretch mode, me
       bpm: state.bpm, beatsPerBar: state.beatsPerBar, tracks: state.tracks.length, clips: state.clips.length, markers: state.markers.length,
       master: state.master, loop: { ...editor.loop }, playhead: editor.playhead, selection: editor.selection.size, name: editor.projectName,
       copyMedia: editor.projectCopyMedia, history: view.viewHistory.length, scrollX: view.scrollX, undo: undoStack.length + redoStack.length,
-      kept: [view.pxPerBeat, editor.snapMode, editor.stretchMode, editor.metronomeOn, editor.libOrder.length],
+      kept: [view.pxPerBeat, editor.snapMode, editor.metronomeOn, editor.libOrder.length],
+      stretch: [editor.stretchMode, document.querySelector('#stretchSelect').value],
       bpmShown: document.querySelector('#bpmInput').value, loopShown: document.querySelector('#btnLoop').classList.contains('on'),
     };
   });
@@ -178,7 +181,7 @@ test('New project empties the arrangement but keeps zoom, snap, stretch mode, me
   assert.deepEqual(after, {
     bpm: 120, beatsPerBar: 4, tracks: 0, clips: 0, markers: 0, master: { volume: 1, limiter: true },
     loop: { on: false, start: 0, end: 8 }, playhead: 0, selection: 0, name: 'Untitled', copyMedia: false, history: 0, scrollX: 0,
-    undo: 0, kept: [77, 'bar', 'vinyl', true, 1], bpmShown: '120', loopShown: false,
+    undo: 0, kept: [77, 'bar', true, 1], stretch: ['pitch', 'pitch'], bpmShown: '120', loopShown: false,
   });
   assert.deepEqual(errors, []);
   await context.close();
