@@ -233,6 +233,46 @@ describe('track headers', () => {
     await context.close();
   });
 
+  test('a header shows its pan row from 84 px and its volume row from 74 px, whole; Fit tracks keeps them', async () => {
+    const { page, context } = await openMixer();
+    // Per height, the rows a header shows: each shown row must lie inside the header, none cut or
+    // moved aside, and nothing of a row it hides may show.
+    const rowsAt = (heights) => page.evaluate(async (hs) => {
+      const { renderHeaders } = await import('/app/mixer/track-headers.js');
+      const { sizeHeaders } = await import('/app/timeline/header-sizes.js');
+      const { state } = window.model;
+      hs.forEach((h, i) => { state.tracks[i].height = h; });
+      renderHeaders();
+      sizeHeaders();
+      return [...document.querySelectorAll('#headersInner .thead')].slice(0, hs.length).map((head) => {
+        const box = head.getBoundingClientRect();
+        return ['th-top', 'th-buttons', 'th-meter-row', 'th-vol', 'th-pan'].flatMap((name) => {
+          const row = head.querySelector(`.${name}`).getBoundingClientRect();
+          if (!row.width || row.left >= box.right) return [];
+          return [row.top >= box.top && row.bottom <= box.bottom && row.right <= box.right ? name : `${name} cut`];
+        });
+      });
+    }, heights);
+    const ALL = ['th-top', 'th-buttons', 'th-meter-row', 'th-vol', 'th-pan'];
+    const cases = [[104, ALL], [84, ALL], [83, ALL.slice(0, 4)], [77, ALL.slice(0, 4)], [74, ALL.slice(0, 4)], [73, ALL.slice(0, 3)]];
+    for (let at = 0; at < cases.length; at += 3) {
+      const some = cases.slice(at, at + 3);
+      assert.deepEqual(await rowsAt(some.map(([h]) => h)), some.map(([, rows]) => rows), some.map(([h]) => h).join(', '));
+    }
+
+    // Tracks are added until Fit tracks makes them shorter than 84 px, as it did at 77 px.
+    const fitted = await page.evaluate(async () => {
+      const { fitAllTracks } = await import('/app/timeline/scroll-zoom.js');
+      const { addTrackCommand } = await import('/app/arrange/tracks.js');
+      const { state } = window.model;
+      for (fitAllTracks(); state.tracks[0].height >= 84; fitAllTracks()) addTrackCommand(state.tracks.length);
+      return state.tracks.map((t) => t.height);
+    });
+    assert.ok(fitted[0] >= 74, `fitted to ${fitted[0]} px`);
+    assert.deepEqual(await rowsAt(fitted), fitted.map(() => ALL.slice(0, 4)), `fitted to ${fitted[0]} px`);
+    await context.close();
+  });
+
   test('renaming, from a double-click and from F2: Enter keeps a new name, Escape restores, an empty name keeps the old one; names are text', async () => {
     const { page, context } = await openMixer();
     const name = () => header(page, 0).locator('.th-name');
