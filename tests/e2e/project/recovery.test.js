@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { openEditor, startPageSession } from '../support/browser.js';
 import { untilStarted } from '../support/arrangement.js';
 import { pickerScript } from '../support/pickers.js';
+import { fakeHostDecoding } from '../support/host-decoding.js';
 
 let session;
 before(async () => { session = await startPageSession(); });
@@ -108,6 +109,66 @@ test('a copy that cannot be loaded still leaves the editor ready and unsaved, an
   await context.close();
 });
 
+// A desktop program whose "+ Files" dialog answers one song on disk: its information, its bytes
+// (a second of a quiet tone) and their decoding; every call recorded in __invoked.
+function songOnDisk(path) {
+  const rate = 8000;
+  const wav = new DataView(new ArrayBuffer(44 + rate * 2));
+  const text = (at, t) => [...t].forEach((ch, i) => wav.setUint8(at + i, ch.charCodeAt(0)));
+  text(0, 'RIFF'); wav.setUint32(4, 36 + rate * 2, true); text(8, 'WAVE'); text(12, 'fmt ');
+  wav.setUint32(16, 16, true); wav.setUint16(20, 1, true); wav.setUint16(22, 1, true); wav.setUint32(24, rate, true);
+  wav.setUint32(28, rate * 2, true); wav.setUint16(32, 2, true); wav.setUint16(34, 16, true); text(36, 'data');
+  wav.setUint32(40, rate * 2, true);
+  for (let i = 0; i < rate; i++) wav.setInt16(44 + i * 2, Math.round(2000 * Math.sin(i * 0.3)), true);
+  window.__fakeHostDecoding.read = async (asked) => (asked === path ? wav.buffer.slice(0) : Promise.reject(`no file ${asked}`));
+  window.__invoked = [];
+  window.__SHELL__ = {
+    core: {
+      invoke: async (command, payload, options) => {
+        const decoded = await window.__fakeHostDecoding(command, payload, options);
+        if (decoded !== undefined) return decoded;
+        window.__invoked.push([command, payload?.path ?? null]);
+        if (command === 'pick_open_files') return [path];
+        if (command === 'file_info') return payload.path === path ? { size: wav.byteLength, modified: 5000 } : null;
+        if (command === 'read_file' && payload.path === path) return wav.buffer.slice(0);
+        return null;
+      },
+    },
+  };
+}
+
+test('a song added with "+ Files" in the desktop program is found again by its path when its work is recovered', async () => {
+  const SONG = '/music/Loose/Song.wav';
+  const initScript = [fakeHostDecoding, `(${songOnDisk})(${JSON.stringify(SONG)})`];
+  const first = await openEditor(session, { initScript });
+  await first.page.goto(session.url + 'index.html');
+  await untilStarted(first.page);
+  await first.page.click('#btnAddFiles');
+  await first.page.locator('#libList .lib-row', { hasText: 'Song' }).dblclick();
+  await first.page.evaluate(async () => (window.model = await import('./app/arrange/model.js')));
+  await first.page.waitForFunction(() => window.model.state.clips.length === 1);
+  await hidePage(first.page);
+  const copied = await stored(first.page);
+  await first.context.close();
+
+  // The next start finds the copy the run that did not close left behind.
+  const second = await openEditor(session, { initScript: [...initScript, `(${seedOnce})(${JSON.stringify(KEY)}, ${JSON.stringify(copied)})`] });
+  const { page, errors } = second;
+  await page.goto(session.url + 'index.html');
+  await page.locator('#recoverDlg').waitFor({ state: 'visible' });
+  await page.click('#recoverYes');
+  await page.waitForFunction(() => document.querySelector('#toast').textContent.startsWith('Recovered'));
+  assert.equal(await page.locator('#locateDlg').isHidden(), true, 'the song is not asked for');
+  const found = await page.evaluate(async () => {
+    const { editor, state } = await import('./app/arrange/model.js');
+    const { diskPathOf } = await import('./app/project/document.js');
+    return state.clips.map((clip) => diskPathOf(editor.sources.get(clip.sourceId)));
+  });
+  assert.deepEqual(found, [SONG]);
+  assert.deepEqual(errors, []);
+  await second.context.close();
+});
+
 test('saving, opening a project and New project each remove the copy', async () => {
   const cases = {
     save: async (page) => page.click('#btnSave'),
@@ -145,9 +206,8 @@ test('New project empties the arrangement and keeps pitch but keeps zoom, snap, 
     const { view } = await import('./app/ui/view.js');
     Object.assign(state, { bpm: 140, beatsPerBar: 3, markers: [{ id: 'm5', beat: 2, name: 'Drop' }], master: { volume: 0.5, limiter: false } });
     Object.assign(editor.loop, { on: true, start: 4, end: 12 });
-    Object.assign(editor, { snapMode: 'bar', metronomeOn: true, playhead: 9, projectName: 'Gig', projectCopyMedia: true });
-    const { setStretchMode } = await import('./app/chrome/stretch-mode.js');
-    setStretchMode('resample');
+    Object.assign(editor, { snapMode: 'bar', stretchMode: 'resample', metronomeOn: true, playhead: 9, projectName: 'Gig', projectCopyMedia: true });
+    document.querySelector('#stretchSelect').value = 'resample';
     editor.libOrder.push('lib/a.wav');
     editor.selection.add('c2');
     Object.assign(view, { pxPerBeat: 77, scrollX: 300 });
