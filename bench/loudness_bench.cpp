@@ -53,7 +53,11 @@ void BM_ReferenceLoudness(benchmark::State& state) {
 
 void BM_TruePeak(benchmark::State& state) {
   const test_signals::Planar& p = mix();
-  for (auto _ : state) benchmark::DoNotOptimize(dsp_true_peak(p.samples.data(), 2, p.frame_count));
+  double peak = 0;
+  for (auto _ : state) {
+    dsp_true_peak(p.samples.data(), 2, p.frame_count, &peak);
+    benchmark::DoNotOptimize(peak);
+  }
 }
 
 void BM_ReferenceTruePeak(benchmark::State& state) {

@@ -4,8 +4,8 @@
 #include "loudness_api.h"
 #include "scratch.h"
 
-int dsp_biquad_coefs(int type, double frequency_hz, double sample_rate_hz, double gain_db, double q,
-                     double* coefficients) {
+dsp_status dsp_biquad_coefs(dsp_biquad_type type, double frequency_hz, double sample_rate_hz,
+                            double gain_db, double q, double* coefficients) {
   const double a = std::pow(10.0, gain_db / 40.0);
   const double w = 2.0 * M_PI * frequency_hz / sample_rate_hz;
   const double cos_w = std::cos(w);
@@ -46,14 +46,14 @@ int dsp_biquad_coefs(int type, double frequency_hz, double sample_rate_hz, doubl
       break;
     }
     default:
-      return -1;
+      return DSP_BAD_ARGUMENT;
   }
   coefficients[0] = b0 / a0;
   coefficients[1] = b1 / a0;
   coefficients[2] = b2 / a0;
   coefficients[3] = a1 / a0;
   coefficients[4] = a2 / a0;
-  return 0;
+  return DSP_OK;
 }
 
 void dsp_biquad_run_piece(const float* input, float* output, size_t sample_count,

@@ -92,10 +92,10 @@ void multiply(Spectrum& z, const Spectrum& p, const Spectrum& q, size_t size) {
 }  // namespace
 }  // namespace dsp
 
-int dsp_convolve_pair(const float* input, size_t frame_count, const float* impulse,
-                      size_t impulse_frame_count, double scale, float* output) {
+dsp_status dsp_convolve_pair(const float* input, size_t frame_count, const float* impulse,
+                             size_t impulse_frame_count, double scale, float* output) {
   using namespace dsp;
-  if (impulse_frame_count == 0) return DSP_CONVOLVE_EMPTY_IMPULSE;
+  if (impulse_frame_count == 0) return DSP_BAD_ARGUMENT;
   const size_t output_frame_count = frame_count + impulse_frame_count - 1;
   const size_t size = transform_size(frame_count, impulse_frame_count);
   const size_t block = size - impulse_frame_count + 1;
@@ -103,7 +103,7 @@ int dsp_convolve_pair(const float* input, size_t frame_count, const float* impul
   Spectrum z(size), p(size / 2 + 1), q(size / 2 + 1);
   Scratch<double> carry_left = make_scratch<double>(carry_count);
   Scratch<double> carry_right = make_scratch<double>(carry_count);
-  if (!z.ok() || !p.ok() || !q.ok() || !carry_left || !carry_right) return DSP_CONVOLVE_NO_MEMORY;
+  if (!z.ok() || !p.ok() || !q.ok() || !carry_left || !carry_right) return DSP_NO_MEMORY;
   const Fft fft(size);
   impulse_spectra(fft, impulse, impulse + impulse_frame_count, impulse_frame_count, scale, z, p, q);
   std::fill(carry_left.get(), carry_left.get() + carry_count, 0.0);
@@ -144,5 +144,5 @@ int dsp_convolve_pair(const float* input, size_t frame_count, const float* impul
     out_left[start + i] = static_cast<float>(carry_left[i]);
     out_right[start + i] = static_cast<float>(carry_right[i]);
   }
-  return 0;
+  return DSP_OK;
 }

@@ -22,9 +22,9 @@ double wanted_gain_db(double over_db, double ratio) {
 
 }  // namespace
 
-struct DspGlue {
-  DspGlue(double sample_rate_hz, double threshold_db, double ratio, double attack_seconds,
-          double release_seconds)
+struct dsp_glue {
+  dsp_glue(double sample_rate_hz, double threshold_db, double ratio, double attack_seconds,
+           double release_seconds)
       : threshold_db(threshold_db),
         ratio(ratio),
         detector(1.0 - std::exp(-1.0 / (0.01 * sample_rate_hz))),
@@ -66,25 +66,25 @@ struct DspGlue {
   size_t counted = 0;
 };
 
-DspGlue* dsp_glue_new(double sample_rate_hz, double threshold_db, double ratio,
-                      double attack_seconds, double release_seconds) {
-  return dsp::new_handle<DspGlue>(sample_rate_hz, threshold_db, ratio, attack_seconds,
-                                  release_seconds);
+dsp_glue* dsp_glue_new(double sample_rate_hz, double threshold_db, double ratio,
+                       double attack_seconds, double release_seconds) {
+  return dsp::new_handle<dsp_glue>(sample_rate_hz, threshold_db, ratio, attack_seconds,
+                                   release_seconds);
 }
 
-void dsp_glue_run(DspGlue* glue, float* samples, size_t channel_count, size_t channel_stride,
+void dsp_glue_run(dsp_glue* glue, float* samples, size_t channel_count, size_t channel_stride,
                   size_t frame_count) {
   glue->run(samples, channel_count, channel_stride, frame_count);
 }
 
-double dsp_glue_result(const DspGlue* glue) { return glue->average_reduction_db(); }
+double dsp_glue_result(const dsp_glue* glue) { return glue->average_reduction_db(); }
 
-void dsp_glue_free(DspGlue* glue) { delete glue; }
+void dsp_glue_free(dsp_glue* glue) { delete glue; }
 
 double dsp_glue_compress(float* samples, size_t channel_count, size_t frame_count,
                          double sample_rate_hz, double threshold_db, double ratio,
                          double attack_seconds, double release_seconds) {
-  DspGlue glue(sample_rate_hz, threshold_db, ratio, attack_seconds, release_seconds);
+  dsp_glue glue(sample_rate_hz, threshold_db, ratio, attack_seconds, release_seconds);
   glue.run(samples, channel_count, frame_count, frame_count);
   return glue.average_reduction_db();
 }

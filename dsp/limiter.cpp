@@ -22,9 +22,9 @@ size_t look_ahead_of(double sample_rate_hz) {
 
 }  // namespace
 
-struct DspLimiter {
-  DspLimiter(size_t channel_count, size_t frame_count, double sample_rate_hz, double ceiling_linear,
-             size_t piece_frames)
+struct dsp_limiter {
+  dsp_limiter(size_t channel_count, size_t frame_count, double sample_rate_hz,
+              double ceiling_linear, size_t piece_frames)
       : channel_count(channel_count),
         frame_count(frame_count),
         look_ahead(look_ahead_of(sample_rate_hz)),
@@ -143,30 +143,30 @@ struct DspLimiter {
   float smallest = 1.0f;
 };
 
-size_t dsp_limiter_margin(double sample_rate_hz) { return DspLimiter::margin(sample_rate_hz); }
+size_t dsp_limiter_margin(double sample_rate_hz) { return dsp_limiter::margin(sample_rate_hz); }
 
-DspLimiter* dsp_limiter_new(size_t channel_count, size_t frame_count, double sample_rate_hz,
-                            double ceiling_linear, size_t piece_frames) {
-  return dsp::new_handle<DspLimiter>(channel_count, frame_count, sample_rate_hz, ceiling_linear,
-                                     piece_frames);
+dsp_limiter* dsp_limiter_new(size_t channel_count, size_t frame_count, double sample_rate_hz,
+                             double ceiling_linear, size_t piece_frames) {
+  return dsp::new_handle<dsp_limiter>(channel_count, frame_count, sample_rate_hz, ceiling_linear,
+                                      piece_frames);
 }
 
-void dsp_limiter_run(DspLimiter* limiter, float* window, size_t window_first, size_t window_frames,
+void dsp_limiter_run(dsp_limiter* limiter, float* window, size_t window_first, size_t window_frames,
                      size_t first, size_t count) {
   limiter->run(window, window_first, window_frames, first, count);
 }
 
-double dsp_limiter_reduction_db(const DspLimiter* limiter) { return limiter->reduction_db(); }
+double dsp_limiter_reduction_db(const dsp_limiter* limiter) { return limiter->reduction_db(); }
 
-void dsp_limiter_free(DspLimiter* limiter) { delete limiter; }
+void dsp_limiter_free(dsp_limiter* limiter) { delete limiter; }
 
-int dsp_limit_to(float* samples, size_t channel_count, size_t frame_count, double sample_rate_hz,
-                 double ceiling_linear, double* reduction_db) {
+dsp_status dsp_limit_to(float* samples, size_t channel_count, size_t frame_count,
+                        double sample_rate_hz, double ceiling_linear, double* reduction_db) {
   *reduction_db = 0.0;
-  if (frame_count == 0 || channel_count == 0) return 0;
-  DspLimiter limiter(channel_count, frame_count, sample_rate_hz, ceiling_linear, frame_count);
-  if (!limiter.ok()) return DSP_OUT_OF_MEMORY;
+  if (frame_count == 0 || channel_count == 0) return DSP_OK;
+  dsp_limiter limiter(channel_count, frame_count, sample_rate_hz, ceiling_linear, frame_count);
+  if (!limiter.ok()) return DSP_NO_MEMORY;
   limiter.run(samples, 0, frame_count, 0, frame_count);
   *reduction_db = limiter.reduction_db();
-  return 0;
+  return DSP_OK;
 }

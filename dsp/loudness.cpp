@@ -66,8 +66,8 @@ double loudness_of(double mean_square) { return -0.691 + 10.0 * std::log10(mean_
 
 }  // namespace
 
-struct DspLoudness {
-  DspLoudness(size_t channel_count, size_t frame_count, double sample_rate_hz)
+struct dsp_loudness_meter {
+  dsp_loudness_meter(size_t channel_count, size_t frame_count, double sample_rate_hz)
       : channel_count(channel_count),
         hop(static_cast<size_t>(std::floor(0.1 * sample_rate_hz + 0.5))),
         segment_count(hop == 0 ? 0 : frame_count / hop),
@@ -167,26 +167,27 @@ struct DspLoudness {
   dsp::Scratch<ChannelPair> pairs;
 };
 
-DspLoudness* dsp_loudness_new(size_t channel_count, size_t frame_count, double sample_rate_hz) {
-  return dsp::new_handle<DspLoudness>(channel_count, frame_count, sample_rate_hz);
+dsp_loudness_meter* dsp_loudness_meter_new(size_t channel_count, size_t frame_count,
+                                           double sample_rate_hz) {
+  return dsp::new_handle<dsp_loudness_meter>(channel_count, frame_count, sample_rate_hz);
 }
 
-void dsp_loudness_add(DspLoudness* meter, const float* samples, size_t channel_stride,
-                      size_t frame_count) {
+void dsp_loudness_meter_add(dsp_loudness_meter* meter, const float* samples, size_t channel_stride,
+                            size_t frame_count) {
   meter->add(samples, channel_stride, frame_count);
 }
 
-double dsp_loudness_result(const DspLoudness* meter) { return meter->lufs(); }
+double dsp_loudness_meter_result(const dsp_loudness_meter* meter) { return meter->lufs(); }
 
-void dsp_loudness_free(DspLoudness* meter) { delete meter; }
+void dsp_loudness_meter_free(dsp_loudness_meter* meter) { delete meter; }
 
-int dsp_measure_lufs(const float* samples, size_t channel_count, size_t frame_count,
-                     double sample_rate_hz, double* loudness_lufs) {
+dsp_status dsp_measure_lufs(const float* samples, size_t channel_count, size_t frame_count,
+                            double sample_rate_hz, double* loudness_lufs) {
   *loudness_lufs = -INFINITY;
-  if (channel_count == 0 || std::floor(0.1 * sample_rate_hz + 0.5) == 0) return 0;
-  DspLoudness meter(channel_count, frame_count, sample_rate_hz);
-  if (!meter.ok()) return DSP_OUT_OF_MEMORY;
+  if (channel_count == 0 || std::floor(0.1 * sample_rate_hz + 0.5) == 0) return DSP_OK;
+  dsp_loudness_meter meter(channel_count, frame_count, sample_rate_hz);
+  if (!meter.ok()) return DSP_NO_MEMORY;
   meter.add(samples, frame_count, frame_count);
   *loudness_lufs = meter.lufs();
-  return 0;
+  return DSP_OK;
 }

@@ -164,26 +164,30 @@ double TruePeakMeter::peak() const {
 
 }  // namespace dsp
 
-struct DspTruePeak : dsp::TruePeakMeter {
+struct dsp_true_peak_meter : dsp::TruePeakMeter {
   using TruePeakMeter::TruePeakMeter;
 };
 
-DspTruePeak* dsp_true_peak_new(size_t channel_count, size_t frame_count) {
-  return dsp::new_handle<DspTruePeak>(channel_count, frame_count);
+dsp_true_peak_meter* dsp_true_peak_meter_new(size_t channel_count, size_t frame_count) {
+  return dsp::new_handle<dsp_true_peak_meter>(channel_count, frame_count);
 }
 
-int dsp_true_peak_add(DspTruePeak* meter, const float* samples, size_t channel_stride,
-                      size_t frame_count) {
+dsp_status dsp_true_peak_meter_add(dsp_true_peak_meter* meter, const float* samples,
+                                   size_t channel_stride, size_t frame_count) {
   meter->add(samples, channel_stride, frame_count);
-  return meter->ok() ? 0 : DSP_OUT_OF_MEMORY;
+  return meter->ok() ? DSP_OK : DSP_NO_MEMORY;
 }
 
-double dsp_true_peak_result(const DspTruePeak* meter) { return meter->peak(); }
+double dsp_true_peak_meter_result(const dsp_true_peak_meter* meter) { return meter->peak(); }
 
-void dsp_true_peak_free(DspTruePeak* meter) { delete meter; }
+void dsp_true_peak_meter_free(dsp_true_peak_meter* meter) { delete meter; }
 
-double dsp_true_peak(const float* samples, size_t channel_count, size_t frame_count) {
+dsp_status dsp_true_peak(const float* samples, size_t channel_count, size_t frame_count,
+                         double* peak_linear) {
+  *peak_linear = 0.0;
   dsp::TruePeakMeter meter(channel_count, frame_count);
   meter.add(samples, frame_count, frame_count);
-  return meter.peak();
+  if (!meter.ok()) return DSP_NO_MEMORY;
+  *peak_linear = meter.peak();
+  return DSP_OK;
 }

@@ -44,9 +44,9 @@ size_t wsola_frame_sample_count(double sample_rate_hz) {
   return frame_samples;
 }
 
-StretchStatus WsolaStream::open(size_t channel_count, size_t frame_count, double rate,
-                                double sample_rate_hz, size_t piece_frames) {
-  if (!usable(rate)) return StretchStatus::bad_rate;
+dsp_status WsolaStream::open(size_t channel_count, size_t frame_count, double rate,
+                             double sample_rate_hz, size_t piece_frames) {
+  if (!usable(rate)) return DSP_BAD_ARGUMENT;
   channel_count_ = channel_count;
   frame_count_ = frame_count;
   output_count_ = wsola_output_frame_count(frame_count, rate);
@@ -76,8 +76,7 @@ StretchStatus WsolaStream::open(size_t channel_count, size_t frame_count, double
   outputs_ = make_scratch<float>(channel_count * out_capacity_);
   weights_ = make_scratch<float>(out_capacity_);
   new_input_ = make_scratch<const float*>(channel_count);
-  if (!window_ || !inputs_ || !mono_ || !outputs_ || !weights_ || !new_input_)
-    return StretchStatus::no_memory;
+  if (!window_ || !inputs_ || !mono_ || !outputs_ || !weights_ || !new_input_) return DSP_NO_MEMORY;
   for (size_t i = 0; i < frame_samples_; ++i)
     window_[i] =
         static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
@@ -85,7 +84,7 @@ StretchStatus WsolaStream::open(size_t channel_count, size_t frame_count, double
   std::fill_n(outputs_.get(), channel_count * out_capacity_, 0.0f);
   std::fill_n(weights_.get(), out_capacity_, 0.0f);
   plan_ = plan_frame();
-  return StretchStatus::ok;
+  return DSP_OK;
 }
 
 bool WsolaStream::finished() const {
@@ -234,11 +233,11 @@ size_t WsolaStream::push(size_t frame_count) {
   return ready_;
 }
 
-StretchStatus wsola_stretch(const float* const* channels, size_t channel_count, size_t frame_count,
-                            double rate, double sample_rate_hz, float* const* outputs) {
+dsp_status wsola_stretch(const float* const* channels, size_t channel_count, size_t frame_count,
+                         double rate, double sample_rate_hz, float* const* outputs) {
   WsolaStream stream;
-  const StretchStatus status = stream.open(channel_count, frame_count, rate, sample_rate_hz);
-  if (status != StretchStatus::ok) return status;
+  const dsp_status status = stream.open(channel_count, frame_count, rate, sample_rate_hz);
+  if (status != DSP_OK) return status;
   for (size_t written = 0; written < stream.output_frame_count();) {
     const size_t start = stream.input_start(), room = stream.input_room();
     for (size_t c = 0; c < channel_count; ++c)
@@ -248,26 +247,10 @@ StretchStatus wsola_stretch(const float* const* channels, size_t channel_count, 
       std::memcpy(outputs[c] + written, stream.output(c), ready * sizeof(float));
     written += ready;
   }
-  return StretchStatus::ok;
+  return DSP_OK;
 }
 
 }  // namespace dsp
-
-namespace {
-
-int status_code(dsp::StretchStatus status) {
-  switch (status) {
-    case dsp::StretchStatus::ok:
-      return 0;
-    case dsp::StretchStatus::bad_rate:
-      return DSP_WSOLA_BAD_RATE;
-    case dsp::StretchStatus::no_memory:
-      return DSP_WSOLA_NO_MEMORY;
-  }
-  return DSP_WSOLA_NO_MEMORY;
-}
-
-}  // namespace
 
 struct dsp_wsola_stream {
   dsp::WsolaStream stream;
@@ -277,17 +260,15 @@ size_t dsp_wsola_output_frame_count(size_t frame_count, double rate) {
   return dsp::wsola_output_frame_count(frame_count, rate);
 }
 
-int dsp_wsola_stretch(const float* const* channels, size_t channel_count, size_t frame_count,
-                      double rate, double sample_rate_hz, float* const* outputs) {
-  return status_code(
-      dsp::wsola_stretch(channels, channel_count, frame_count, rate, sample_rate_hz, outputs));
+dsp_status dsp_wsola_stretch(const float* const* channels, size_t channel_count, size_t frame_count,
+                             double rate, double sample_rate_hz, float* const* outputs) {
+  return dsp::wsola_stretch(channels, channel_count, frame_count, rate, sample_rate_hz, outputs);
 }
 
-dsp_wsola_stream* dsp_wsola_stream_open(size_t channel_count, size_t frame_count, double rate,
-                                        double sample_rate_hz) {
+dsp_wsola_stream* dsp_wsola_stream_new(size_t channel_count, size_t frame_count, double rate,
+                                       double sample_rate_hz) {
   auto* handle = new (std::nothrow) dsp_wsola_stream;
-  if (handle && handle->stream.open(channel_count, frame_count, rate, sample_rate_hz) !=
-                    dsp::StretchStatus::ok) {
+  if (handle && handle->stream.open(channel_count, frame_count, rate, sample_rate_hz) != DSP_OK) {
     delete handle;
     return nullptr;
   }
@@ -314,4 +295,4 @@ const float* dsp_wsola_stream_output(const dsp_wsola_stream* stream, size_t chan
   return stream->stream.output(channel);
 }
 
-void dsp_wsola_stream_close(dsp_wsola_stream* stream) { delete stream; }
+void dsp_wsola_stream_free(dsp_wsola_stream* stream) { delete stream; }

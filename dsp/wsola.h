@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "dsp_api.h"
 #include "scratch.h"
 #include "similarity_search.h"
 
@@ -15,8 +16,6 @@ size_t wsola_output_frame_count(size_t frame_count, double rate);
 
 // Frame length: the smallest power of two not below 40 ms.
 size_t wsola_frame_sample_count(double sample_rate_hz);
-
-enum class StretchStatus { ok, bad_rate, no_memory };
 
 // Input frames a stream takes, and output frames it gives, per push at most.
 constexpr size_t WSOLA_PIECE_FRAMES = 65536;
@@ -33,8 +32,8 @@ class WsolaStream {
   WsolaStream(const WsolaStream&) = delete;
   WsolaStream& operator=(const WsolaStream&) = delete;
 
-  StretchStatus open(size_t channel_count, size_t frame_count, double rate, double sample_rate_hz,
-                     size_t piece_frames = WSOLA_PIECE_FRAMES);
+  dsp_status open(size_t channel_count, size_t frame_count, double rate, double sample_rate_hz,
+                  size_t piece_frames = WSOLA_PIECE_FRAMES);
 
   size_t output_frame_count() const { return output_count_; }
   size_t input_start() const { return in_base_ + in_filled_; }
@@ -81,7 +80,7 @@ class WsolaStream {
 
 // The whole input at once into `outputs`, which hold wsola_output_frame_count(frame_count, rate)
 // samples per channel.
-StretchStatus wsola_stretch(const float* const* channels, size_t channel_count, size_t frame_count,
-                            double rate, double sample_rate_hz, float* const* outputs);
+dsp_status wsola_stretch(const float* const* channels, size_t channel_count, size_t frame_count,
+                         double rate, double sample_rate_hz, float* const* outputs);
 
 }  // namespace dsp

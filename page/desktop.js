@@ -19,12 +19,16 @@ function createDesktop(shell) {
     navigationRead: () => call('navigation_settings_read'),
     navigationWrite: (data) => call('navigation_settings_write', { data }),
     // `start` says where a dialog opens: { kind } of what is chosen ('projects', 'exports',
-    // 'music', 'voices'), which the host remembers a folder for, and the project's `folder`.
+    // 'music', 'songs', 'voices'), which the host remembers a folder for, and the project's
+    // `folder`.
     pickFolder: (title, { kind, folder } = {}) => call('pick_folder', { title, kind, folder }),
     pickSavePath: (suggested, filterName, extensions, { kind, folder } = {}) =>
       call('pick_save_path', { suggested, filterName, extensions, kind, folder }),
     pickOpenFile: (filterName, extensions, { kind, folder } = {}) =>
       call('pick_open_file', { filterName, extensions, kind, folder }),
+    // The host's own command beside the 32: several files at once, a list of paths.
+    pickOpenFiles: (filterName, extensions, { kind, folder } = {}) =>
+      call('pick_open_files', { filterName, extensions, kind, folder }),
     scanFolder: (path) => call('scan_folder', { path }),
     readFile: (path) => call('read_file', { path }),
     readText: (path) => call('read_text', { path }),

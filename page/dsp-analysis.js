@@ -16,7 +16,7 @@ export function stretchFits(channelCount, frameCount, rate) {
   return 4 * channelCount * Math.floor(frameCount / rate) <= STRETCH_MEMORY_BUDGET_BYTES;
 }
 
-export function analysisFunctions({ exports, allocate, copyChannelsIn, withOutputFloats }) {
+export function analysisFunctions({ exports, allocate, succeeded, copyChannelsIn, withOutputFloats }) {
   const floatsAt = (pointer, count) => new Float32Array(exports.memory.buffer, pointer >>> 0, count);
   const u32 = () => new Uint32Array(exports.memory.buffer);
 
@@ -79,7 +79,7 @@ export function analysisFunctions({ exports, allocate, copyChannelsIn, withOutpu
   // Tempo, beats and key (`parts`: BEATS, KEY or both) of `frameCount` frames given a piece at a
   // time: the module holds one piece and what the measurements keep, never the whole audio.
   function openAnalysis(channelCount, frameCount, sampleRate, parts) {
-    const stream = exports.dsp_analysis_open(channelCount, frameCount, sampleRate, parts);
+    const stream = exports.dsp_analysis_new(channelCount, frameCount, sampleRate, parts);
     if (!stream) throw new Error('Not enough memory for the analysis');
     const room = exports.dsp_analysis_room(stream) >>> 0;
     return {
@@ -94,19 +94,20 @@ export function analysisFunctions({ exports, allocate, copyChannelsIn, withOutpu
         }
       },
       tempo: () => withScratch(16, (out) => {
-        if (!exports.dsp_analysis_tempo(stream, out, out + 8)) return null;
+        if (!succeeded(exports.dsp_analysis_tempo(stream, out, out + 8), 'the analysis')) return null;
         const [bpm, firstBeat] = new Float64Array(exports.memory.buffer, out, 2);
         return { bpm, firstBeat };
       }),
       key: () => withScratch(8, (out) => {
-        if (!exports.dsp_analysis_key(stream, out, out + 4)) return null;
+        if (!succeeded(exports.dsp_analysis_key(stream, out, out + 4), 'the analysis')) return null;
         const [pc, minor] = new Int32Array(exports.memory.buffer, out, 2);
         return { pc, mode: minor ? 'minor' : 'major' };
       }),
       followBeats(t0, period, maxDrift = DEFAULT_MAX_DRIFT) {
-        const path = exports.dsp_analysis_follow_beats(stream, t0, period, maxDrift);
+        const path = exports.dsp_beat_path_new();
         if (!path) throw new Error('Not enough memory for the beat path');
         try {
+          exports.dsp_analysis_follow_beats(stream, t0, period, maxDrift, path);
           const times = Array.from(new Float64Array(exports.memory.buffer,
             exports.dsp_beat_path_times_seconds(path) >>> 0, exports.dsp_beat_path_count(path)));
           return { times, first: exports.dsp_beat_path_first(path) };
@@ -114,7 +115,7 @@ export function analysisFunctions({ exports, allocate, copyChannelsIn, withOutpu
           exports.dsp_beat_path_free(path);
         }
       },
-      close: () => exports.dsp_analysis_close(stream),
+      close: () => exports.dsp_analysis_free(stream),
     };
   }
 
@@ -144,7 +145,7 @@ export function analysisFunctions({ exports, allocate, copyChannelsIn, withOutpu
   function wsolaStretch(channels, rate, sampleRate) {
     const frameCount = frameCountOf(channels);
     if (!stretchFits(channels.length, frameCount, rate)) return [];
-    const stream = exports.dsp_wsola_stream_open(channels.length, frameCount, rate, sampleRate);
+    const stream = exports.dsp_wsola_stream_new(channels.length, frameCount, rate, sampleRate);
     if (!stream) return [];
     try {
       const outputCount = exports.dsp_wsola_output_frame_count(frameCount, rate) >>> 0;
@@ -161,7 +162,7 @@ export function analysisFunctions({ exports, allocate, copyChannelsIn, withOutpu
       }
       return outputs;
     } finally {
-      exports.dsp_wsola_stream_close(stream);
+      exports.dsp_wsola_stream_free(stream);
     }
   }
 

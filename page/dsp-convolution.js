@@ -1,9 +1,8 @@
 // The FFT convolution of the DSP core, presented to the page and its workers.
 
-const NO_MEMORY = -1;
 const WHAT = 'a reverb';
 
-export function convolutionFunctions({ exports, allocate, copyChannelsIn }) {
+export function convolutionFunctions({ exports, allocate, succeeded, copyChannelsIn }) {
   // The stereo pair `channels` convolved with the stereo `impulse` scaled by `scale`, left with
   // left and right with right: two channels as long as the pair and the impulse less one frame.
   function convolvePair(channels, impulse, scale) {
@@ -22,9 +21,7 @@ export function convolutionFunctions({ exports, allocate, copyChannelsIn }) {
       const output = hold(2 * outputFrameCount);
       copyChannelsIn(channels, input, frameCount);
       copyChannelsIn(impulse, taps, impulseFrameCount);
-      if (exports.dsp_convolve_pair(input, frameCount, taps, impulseFrameCount, scale, output) === NO_MEMORY) {
-        throw new Error(`Not enough memory for ${WHAT}`);
-      }
+      succeeded(exports.dsp_convolve_pair(input, frameCount, taps, impulseFrameCount, scale, output), WHAT);
       return [0, 1].map((c) =>
         new Float32Array(exports.memory.buffer, output + c * outputFrameCount * 4, outputFrameCount).slice());
     } finally {

@@ -8,7 +8,7 @@ const BIQUAD_TYPES = { hp: 0, peak: 1, lowshelf: 2, highshelf: 3 };
 const PIECE_FRAMES = 1 << 16;
 const MEASUREMENTS = 3;
 
-export function loudnessFunctions({ exports, allocate }) {
+export function loudnessFunctions({ exports, allocate, succeeded }) {
   const floatsAt = (pointer, count) => new Float32Array(exports.memory.buffer, pointer, count);
 
   // A handle of the module, or "Not enough memory for <what>" when it cannot be made.
@@ -56,25 +56,25 @@ export function loudnessFunctions({ exports, allocate }) {
 
   function measureLufs(channels, sampleRate) {
     const frameCount = channels[0]?.length ?? 0;
-    const meter = handle(exports.dsp_loudness_new(channels.length, frameCount, sampleRate), 'measuring loudness');
+    const meter = handle(exports.dsp_loudness_meter_new(channels.length, frameCount, sampleRate), 'measuring loudness');
     try {
-      eachPiece(channels, 'measuring loudness', ({ pointer, stride, count }) => exports.dsp_loudness_add(meter, pointer, stride, count));
-      return exports.dsp_loudness_result(meter);
+      eachPiece(channels, 'measuring loudness', ({ pointer, stride, count }) => exports.dsp_loudness_meter_add(meter, pointer, stride, count));
+      return exports.dsp_loudness_meter_result(meter);
     } finally {
-      exports.dsp_loudness_free(meter);
+      exports.dsp_loudness_meter_free(meter);
     }
   }
 
   function truePeak(channels) {
     const frameCount = channels[0]?.length ?? 0;
-    const meter = handle(exports.dsp_true_peak_new(channels.length, frameCount), 'the true peak');
+    const meter = handle(exports.dsp_true_peak_meter_new(channels.length, frameCount), 'the true peak');
     try {
       eachPiece(channels, 'the true peak', ({ pointer, stride, count }) => {
-        if (exports.dsp_true_peak_add(meter, pointer, stride, count) !== 0) throw new Error('Not enough memory for the true peak');
+        succeeded(exports.dsp_true_peak_meter_add(meter, pointer, stride, count), 'the true peak');
       });
-      return exports.dsp_true_peak_result(meter);
+      return exports.dsp_true_peak_meter_result(meter);
     } finally {
-      exports.dsp_true_peak_free(meter);
+      exports.dsp_true_peak_meter_free(meter);
     }
   }
 
@@ -82,7 +82,7 @@ export function loudnessFunctions({ exports, allocate }) {
     if (!(type in BIQUAD_TYPES)) throw new Error(`Unknown filter type ${type}`);
     const pointer = allocate(5 * 8, 'a filter');
     try {
-      exports.dsp_biquad_coefs(BIQUAD_TYPES[type], frequency, sampleRate, gainDb, q, pointer);
+      succeeded(exports.dsp_biquad_coefs(BIQUAD_TYPES[type], frequency, sampleRate, gainDb, q, pointer), 'a filter');
       return Array.from(new Float64Array(exports.memory.buffer, pointer, 5));
     } finally {
       exports.dsp_free(pointer);
@@ -130,7 +130,7 @@ export function loudnessFunctions({ exports, allocate }) {
   // them and the compressor's average reduction. The channels get the result only with `write`.
   function toneAndGlue(channels, sampleRate, coefsList, comp, write) {
     const frameCount = channels[0]?.length ?? 0;
-    const meter = handle(exports.dsp_loudness_new(channels.length, frameCount, sampleRate), 'the tone and glue');
+    const meter = handle(exports.dsp_loudness_meter_new(channels.length, frameCount, sampleRate), 'the tone and glue');
     const glue = comp ? exports.dsp_glue_new(sampleRate, ...comp) : 0;
     try {
       if (comp) handle(glue, 'the tone and glue');
@@ -141,11 +141,11 @@ export function loudnessFunctions({ exports, allocate }) {
             coefsList.forEach((coefs, k) => exports.dsp_biquad_run_piece(at, at, count, coefsAt(k), stateAt(k, c)));
           }
           if (comp) exports.dsp_glue_run(glue, pointer, channels.length, stride, count);
-          exports.dsp_loudness_add(meter, pointer, stride, count);
+          exports.dsp_loudness_meter_add(meter, pointer, stride, count);
         }, { writeBack: write }));
-      return { loudness: exports.dsp_loudness_result(meter), compGr: comp ? exports.dsp_glue_result(glue) : 0 };
+      return { loudness: exports.dsp_loudness_meter_result(meter), compGr: comp ? exports.dsp_glue_result(glue) : 0 };
     } finally {
-      exports.dsp_loudness_free(meter);
+      exports.dsp_loudness_meter_free(meter);
       if (glue) exports.dsp_glue_free(glue);
     }
   }
@@ -171,7 +171,7 @@ export function loudnessFunctions({ exports, allocate }) {
       const measured = allocate(MEASUREMENTS * 8, 'mastering');
       try {
         eachPiece(channels, 'mastering', ({ pointer, stride, origin, first, count }) => {
-          if (exports.dsp_master_pass_run(pass, pointer, origin, stride, first, count) !== 0) throw new Error('Not enough memory for mastering');
+          succeeded(exports.dsp_master_pass_run(pass, pointer, origin, stride, first, count), 'mastering');
         }, { margin, writeBack });
         exports.dsp_master_pass_result(pass, measured);
         const [after, tp, limGr] = new Float64Array(exports.memory.buffer, measured, MEASUREMENTS);

@@ -41,6 +41,18 @@ function allocate(byteCount, what) {
   return pointer;
 }
 
+// The module's `dsp_status` results.
+const STATUS = Object.freeze({ ok: 0, noMemory: -1, badArgument: -2, noResult: -3 });
+
+// Whether a routine that may find nothing to measure found something; any failure throws:
+// "Not enough memory for <what>", or the refusal of an argument the caller should not pass.
+function succeeded(status, what) {
+  if (status === STATUS.ok) return true;
+  if (status === STATUS.noResult) return false;
+  if (status === STATUS.noMemory) throw new Error(`Not enough memory for ${what}`);
+  throw new Error(`The DSP core refused ${what} (status ${status})`);
+}
+
 // Writes the channels as one planar block of `frameCount` frames each at `pointer`; a shorter
 // channel is padded with silence.
 function copyChannelsIn(channels, pointer, frameCount) {
@@ -76,6 +88,6 @@ function withOutputFloats(count, use, what = 'a result') {
   }
 }
 
-export const wasm = { exports, allocate, copyChannelsIn, withBuffer, withOutputFloats };
+export const wasm = { exports, allocate, succeeded, copyChannelsIn, withBuffer, withOutputFloats };
 
 export const DSP = { ...loudnessFunctions(wasm), ...analysisFunctions(wasm), ...convolutionFunctions(wasm) };

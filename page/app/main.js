@@ -13,7 +13,7 @@ import { showBpm, showEmptyHint, showLoop } from './ui/frame-fields.js';
 import { redraw } from './ui/view.js';
 import { saveCache } from './library/analysis-cache.js';
 import { ensureDecoded } from './library/decoding.js';
-import { importTracksAt } from './library/drops.js';
+import { importTracksAt } from './library/picked-files.js';
 import { openFolder, updateReopenButton } from './library/file-list.js';
 import { refreshLibRows, updateLibRow } from './library/library-panel.js';
 import { wireLibrary } from './library/library-wiring.js';

@@ -2,8 +2,15 @@
 
 namespace addons {
 
-std::mutex& tool_lock() {
-  static std::mutex lock;
+void ToolLock::lock() {
+  if (mutex_.try_lock()) return;
+  ++waiting_;
+  mutex_.lock();
+  --waiting_;
+}
+
+ToolLock& tool_lock() {
+  static ToolLock lock;
   return lock;
 }
 

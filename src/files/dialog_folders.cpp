@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 4> KINDS{"exports", "music", "projects", "voices"};
+constexpr std::array<std::string_view, 5> KINDS{"exports", "music", "projects", "songs", "voices"};
 
 // Two dialogs may close at nearly the same time; each read-change-write stays whole.
 std::mutex memory_lock;
@@ -59,7 +59,8 @@ fs::path dialog_start_folder(const std::optional<std::string>& kind,
     if (const auto path = memory_path()) {
       const host::Json folders = stored_folders(*path);
       const auto last = folders.find(*kind);
-      if (last != folders.end() && last->is_string()) candidates.emplace_back(last->get<std::string>());
+      if (last != folders.end() && last->is_string())
+        candidates.emplace_back(last->get<std::string>());
     }
   }
   if (project_folder) candidates.emplace_back(*project_folder);
@@ -81,7 +82,8 @@ void remember_dialog_choice(const std::optional<std::string>& kind, const std::s
   const std::string text = folders.dump(2, ' ', false, host::Json::error_handler_t::replace);
   try {
     fs::create_directories(path->parent_path());
-    write_atomically(*path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    write_atomically(*path,
+                     std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   } catch (const std::exception&) {
   }
 }

@@ -8,8 +8,9 @@
 
 namespace files {
 
-// The kinds that are remembered: "projects", "exports", "music" (music folders) and "voices"
-// (voice models). Any other kind, or none, is not remembered.
+// The kinds that are remembered: "projects", "exports", "music" (music folders), "songs" (music
+// files added one by one) and "voices" (voice models). Any other kind, or none, is not
+// remembered.
 bool is_dialog_kind(const std::optional<std::string>& kind);
 
 // The first existing folder of: the one last used for `kind`, `project_folder`, the music

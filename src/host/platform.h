@@ -26,6 +26,9 @@ class Platform {
                                                  const std::filesystem::path& start) = 0;
   virtual std::optional<std::string> pick_open_file(const FileFilter& filter,
                                                     const std::filesystem::path& start) = 0;
+  // An open dialog that takes several files: their paths, none when the user cancels.
+  virtual std::vector<std::string> pick_open_files(const FileFilter& filter,
+                                                   const std::filesystem::path& start) = 0;
   virtual std::optional<std::string> pick_save_path(const std::string& suggested,
                                                     const FileFilter& filter,
                                                     const std::filesystem::path& start) = 0;

@@ -41,6 +41,8 @@ std::span<const CommandRow> command_table() {
       command("copy_into", files::copy_into, {"from", "dir"}),
       command("pick_open_file", files::pick_open_file,
               {"filterName", "extensions", "kind", "folder"}),
+      command("pick_open_files", files::pick_open_files,
+              {"filterName", "extensions", "kind", "folder"}),
       command("pick_save_path", files::pick_save_path,
               {"suggested", "filterName", "extensions", "kind", "folder"}),
       command("navigation_settings_read", files::navigation_settings_read),

@@ -5,8 +5,8 @@
 #include "host/command.h"
 #include "shell/app.h"
 #include "shell/file_manager.h"
-#include "shell/link_opener.h"
 #include "shell/gobject.h"
+#include "shell/link_opener.h"
 #include "shell/main_thread.h"
 #include "shell/program_files.h"
 #include "shell/terminal.h"
@@ -37,6 +37,12 @@ std::optional<std::string> DesktopPlatform::pick_open_file(const host::FileFilte
   return choose({ChooserKind::open, "Open", &filter, {}, start});
 }
 
+std::vector<std::string> DesktopPlatform::pick_open_files(const host::FileFilter& filter,
+                                                          const std::filesystem::path& start) {
+  const ChooserRequest request{ChooserKind::open_several, "Add music files", &filter, {}, start};
+  return run_on_main([&] { return run_files_chooser(parent_(), request); });
+}
+
 std::optional<std::string> DesktopPlatform::pick_save_path(const std::string& suggested,
                                                            const host::FileFilter& filter,
                                                            const std::filesystem::path& start) {
@@ -50,9 +56,7 @@ void DesktopPlatform::reveal_in_file_manager(const std::filesystem::path& path) 
   run_on_main([&] { show_in_file_manager(item, folder); });
 }
 
-void DesktopPlatform::open_with_default_handler(const std::string& uri) {
-  open_with_handler(uri);
-}
+void DesktopPlatform::open_with_default_handler(const std::string& uri) { open_with_handler(uri); }
 
 void DesktopPlatform::open_in_terminal(const std::filesystem::path& script) {
   open_in_terminal_emulator(script);

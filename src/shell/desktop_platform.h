@@ -20,6 +20,8 @@ class DesktopPlatform : public host::Platform {
                                          const std::filesystem::path& start) override;
   std::optional<std::string> pick_open_file(const host::FileFilter& filter,
                                             const std::filesystem::path& start) override;
+  std::vector<std::string> pick_open_files(const host::FileFilter& filter,
+                                           const std::filesystem::path& start) override;
   std::optional<std::string> pick_save_path(const std::string& suggested,
                                             const host::FileFilter& filter,
                                             const std::filesystem::path& start) override;

@@ -35,6 +35,7 @@ GtkFileChooserAction action_of(ChooserKind kind) {
     case ChooserKind::folder:
       return GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
     case ChooserKind::open:
+    case ChooserKind::open_several:
       return GTK_FILE_CHOOSER_ACTION_OPEN;
     case ChooserKind::save:
       return GTK_FILE_CHOOSER_ACTION_SAVE;
@@ -51,25 +52,31 @@ void add_filter(GtkFileChooser* chooser, const host::FileFilter& filter) {
   gtk_file_chooser_add_filter(chooser, file_filter);
 }
 
-// One showing of the chooser: the path as GTK answers it, or none.
-std::optional<fs::path> ask_once(GtkWindow* parent, const ChooserRequest& request,
-                                 const fs::path& folder, const std::string& name) {
+struct FileNamesDeleter {
+  void operator()(GSList* names) const { g_slist_free_full(names, g_free); }
+};
+
+// One showing of the chooser: the paths as GTK answers them, none when cancelled.
+std::vector<fs::path> ask_once(GtkWindow* parent, const ChooserRequest& request,
+                               const fs::path& folder, const std::string& name) {
   const bool saving = request.kind == ChooserKind::save;
-  Owned<GtkFileChooserNative> dialog(gtk_file_chooser_native_new(
-      request.title.c_str(), parent, action_of(request.kind), saving ? "_Save" : "_Open",
-      "_Cancel"));
+  Owned<GtkFileChooserNative> dialog(
+      gtk_file_chooser_native_new(request.title.c_str(), parent, action_of(request.kind),
+                                  saving ? "_Save" : "_Open", "_Cancel"));
   auto* chooser = GTK_FILE_CHOOSER(dialog.get());
   if (request.filter != nullptr) add_filter(chooser, *request.filter);
+  gtk_file_chooser_set_select_multiple(chooser, request.kind == ChooserKind::open_several);
   if (!folder.empty()) gtk_file_chooser_set_current_folder(chooser, folder.c_str());
   if (saving) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     gtk_file_chooser_set_current_name(chooser, name.c_str());
   }
-  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog.get())) != GTK_RESPONSE_ACCEPT)
-    return std::nullopt;
-  GText chosen(gtk_file_chooser_get_filename(chooser));
-  if (!chosen) return std::nullopt;
-  return fs::path(chosen.get());
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog.get())) != GTK_RESPONSE_ACCEPT) return {};
+  const std::unique_ptr<GSList, FileNamesDeleter> names(gtk_file_chooser_get_filenames(chooser));
+  std::vector<fs::path> chosen;
+  for (const GSList* item = names.get(); item != nullptr; item = item->next)
+    chosen.emplace_back(static_cast<const char*>(item->data));
+  return chosen;
 }
 
 // GTK's overwrite question, for a name that only its added extension makes an existing file.
@@ -104,17 +111,25 @@ std::optional<std::string> run_chooser(GtkWindow* parent, const ChooserRequest& 
   fs::path folder = request.start;
   std::string name = request.suggested;
   for (;;) {
-    const auto chosen = ask_once(parent, request, folder, name);
-    if (!chosen) return std::nullopt;
-    if (request.kind != ChooserKind::save || request.filter == nullptr) return chosen->string();
-    const fs::path target = with_filter_extension(*chosen, *request.filter);
+    const auto answer = ask_once(parent, request, folder, name);
+    if (answer.empty()) return std::nullopt;
+    const fs::path& chosen = answer.front();
+    if (request.kind != ChooserKind::save || request.filter == nullptr) return chosen.string();
+    const fs::path target = with_filter_extension(chosen, *request.filter);
     // GTK has asked about the name as typed; a name its extension turns into another file's
     // is asked about here. Declining goes back to the chooser, as GTK's own question does.
-    if (target == *chosen || !is_taken(target) || confirm_replace(parent, target))
+    if (target == chosen || !is_taken(target) || confirm_replace(parent, target))
       return target.string();
     folder = target.parent_path();
     name = target.filename().string();
   }
+}
+
+std::vector<std::string> run_files_chooser(GtkWindow* parent, const ChooserRequest& request) {
+  std::vector<std::string> paths;
+  for (const fs::path& chosen : ask_once(parent, request, request.start, {}))
+    paths.push_back(chosen.string());
+  return paths;
 }
 
 }  // namespace shell

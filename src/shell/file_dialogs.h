@@ -8,12 +8,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/platform.h"
 
 namespace shell {
 
-enum class ChooserKind { folder, open, save };
+enum class ChooserKind { folder, open, open_several, save };
 
 struct ChooserRequest {
   ChooserKind kind;
@@ -25,5 +26,8 @@ struct ChooserRequest {
 
 // Runs on the main thread until the user answers; the chosen path, or none when cancelled.
 std::optional<std::string> run_chooser(GtkWindow* parent, const ChooserRequest& request);
+
+// The same for several files (open_several): their paths, none when cancelled.
+std::vector<std::string> run_files_chooser(GtkWindow* parent, const ChooserRequest& request);
 
 }  // namespace shell

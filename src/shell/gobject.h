@@ -51,6 +51,12 @@ struct GFreeDeleter {
 };
 using GText = std::unique_ptr<char, GFreeDeleter>;
 
+struct VariantDeleter {
+  void operator()(GVariant* v) const { g_variant_unref(v); }
+};
+// Holds one reference to a GVariant.
+using OwnedVariant = std::unique_ptr<GVariant, VariantDeleter>;
+
 // A GError out-parameter that frees itself.
 class ErrorSlot {
  public:

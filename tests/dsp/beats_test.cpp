@@ -104,8 +104,9 @@ TEST(BeatFollower, UnusableDriftLimitsFallBackToTheDefault) {
 TEST(BeatFollower, CInterfaceHandsOverThePath) {
   const auto mono = signals::click_track(120, 0.25, 6, RATE_HZ);
   const float* channels[] = {mono.data()};
-  dsp_beat_path* path = dsp_follow_beats(channels, 1, mono.size(), RATE_HZ, 2.25, 0.5, 0.12);
+  dsp_beat_path* path = dsp_beat_path_new();
   ASSERT_NE(path, nullptr);
+  dsp_follow_beats(channels, 1, mono.size(), RATE_HZ, 2.25, 0.5, 0.12, path);
   ASSERT_EQ(dsp_beat_path_first(path), -4);
   ASSERT_EQ(dsp_beat_path_count(path), 12u);
   EXPECT_NEAR(dsp_beat_path_times_seconds(path)[0], 0.25, 0.006);

@@ -17,7 +17,8 @@ std::vector<float> noise(size_t frame_count, unsigned seed, double decay_frames 
   std::vector<float> out(2 * frame_count);
   for (size_t i = 0; i < out.size(); ++i) {
     const double at = static_cast<double>(i % frame_count);
-    out[i] = uniform(random) * static_cast<float>(decay_frames > 0 ? std::exp(-at / decay_frames) : 1);
+    out[i] =
+        uniform(random) * static_cast<float>(decay_frames > 0 ? std::exp(-at / decay_frames) : 1);
   }
   return out;
 }
@@ -30,7 +31,8 @@ std::vector<double> direct(const std::vector<float>& input, const std::vector<fl
   for (size_t c = 0; c < 2; ++c) {
     for (size_t i = 0; i < frames; ++i) {
       const double x = input[c * frames + i];
-      for (size_t k = 0; k < taps; ++k) out[c * out_frames + i + k] += x * impulse[c * taps + k] * scale;
+      for (size_t k = 0; k < taps; ++k)
+        out[c * out_frames + i + k] += x * impulse[c * taps + k] * scale;
     }
   }
   return out;
@@ -57,13 +59,14 @@ TEST(ConvolvePair, EqualsTheDirectConvolutionPerChannel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<float> input = noise(c.frame_count, 11);
-    const std::vector<float> impulse = noise(c.impulse_frame_count, 29, c.impulse_frame_count / 4.0);
+    const std::vector<float> impulse =
+        noise(c.impulse_frame_count, 29, c.impulse_frame_count / 4.0);
     const double scale = 0.37;
     const size_t out_frames = c.frame_count + c.impulse_frame_count - 1;
     std::vector<float> output(2 * out_frames, NAN);
     ASSERT_EQ(dsp_convolve_pair(input.data(), c.frame_count, impulse.data(), c.impulse_frame_count,
                                 scale, output.data()),
-              0);
+              DSP_OK);
     const std::vector<double> expected = direct(input, impulse, scale);
     double peak = 0, diff = 0;
     for (size_t i = 0; i < output.size(); ++i) {
@@ -84,7 +87,8 @@ TEST(ConvolvePair, KeepsTheChannelsApart) {
   const std::vector<float> input = {1, 0, 0, 0, 0, 0, 2, 0};
   const std::vector<float> impulse = {0.5f, 0.25f, 0, 0, 1, -1};
   std::vector<float> output(2 * (frames + taps - 1));
-  ASSERT_EQ(dsp_convolve_pair(input.data(), frames, impulse.data(), taps, 2.0, output.data()), 0);
+  ASSERT_EQ(dsp_convolve_pair(input.data(), frames, impulse.data(), taps, 2.0, output.data()),
+            DSP_OK);
   const std::vector<float> expected = {1, 0.5f, 0, 0, 0, 0, 0, 0, 0, 4, -4, 0};
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(output[i], expected[i], 1e-6) << i;
 }
@@ -92,8 +96,7 @@ TEST(ConvolvePair, KeepsTheChannelsApart) {
 TEST(ConvolvePair, RefusesAnEmptyImpulse) {
   const std::vector<float> input(8, 1.0f);
   std::vector<float> output(8);
-  EXPECT_EQ(dsp_convolve_pair(input.data(), 4, nullptr, 0, 1.0, output.data()),
-            DSP_CONVOLVE_EMPTY_IMPULSE);
+  EXPECT_EQ(dsp_convolve_pair(input.data(), 4, nullptr, 0, 1.0, output.data()), DSP_BAD_ARGUMENT);
 }
 
 }  // namespace

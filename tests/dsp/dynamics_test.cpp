@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "loudness_api.h"
+#include "measured.h"
 #include "test_signals.h"
 
 namespace {
@@ -24,7 +25,7 @@ double limit(Planar& s, double rate_hz, double ceiling) {
   double reduction_db = -1;
   EXPECT_EQ(dsp_limit_to(s.samples.data(), s.channel_count, s.frame_count, rate_hz, ceiling,
                          &reduction_db),
-            0);
+            DSP_OK);
   return reduction_db;
 }
 
@@ -37,7 +38,7 @@ TEST(Limiter, KeepsSamplesAndPeaksBetweenThemUnderTheCeiling) {
     float sample_peak = 0;
     for (float v : s.samples) sample_peak = std::max(sample_peak, std::fabs(v));
     EXPECT_LE(sample_peak, 0.5f);
-    EXPECT_LE(dsp_true_peak(s.samples.data(), 2, s.frame_count), 0.5 * 1.02);
+    EXPECT_LE(measured::true_peak(s.samples.data(), 2, s.frame_count), 0.5 * 1.02);
   }
 }
 
@@ -58,7 +59,7 @@ TEST(Limiter, GainFallsAheadOfAStepWithoutJumpsAndRecovers) {
   Planar s = constant(1, 48000, 0.1f);
   for (size_t i = step_at; i < loud_end; ++i) s.samples[i] = 1.0f;
   const std::vector<float> input = s.samples;
-  const double input_peak = dsp_true_peak(input.data(), 1, input.size());
+  const double input_peak = measured::true_peak(input.data(), 1, input.size());
   ASSERT_GT(input_peak, 1.0);
   const double lowest_gain = 0.5 / input_peak;
   EXPECT_NEAR(limit(s, rate, 0.5), -20 * std::log10(lowest_gain), 1e-4);
@@ -129,7 +130,7 @@ double response_db(const double* k, double frequency_hz, double rate_hz) {
 TEST(Biquad, ResponsesHaveTheirShape) {
   const struct {
     std::string name;
-    int type;
+    dsp_biquad_type type;
     double frequency_hz, gain_db, q, probe_hz, expected_db;
   } cases[] = {
       {"high_pass_corner", DSP_BIQUAD_HIGH_PASS, 25, 0, 0.707, 25, -3.01},
@@ -147,11 +148,12 @@ TEST(Biquad, ResponsesHaveTheirShape) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     double k[5];
-    ASSERT_EQ(dsp_biquad_coefs(c.type, c.frequency_hz, 48000, c.gain_db, c.q, k), 0);
+    ASSERT_EQ(dsp_biquad_coefs(c.type, c.frequency_hz, 48000, c.gain_db, c.q, k), DSP_OK);
     EXPECT_NEAR(response_db(k, c.probe_hz, 48000), c.expected_db, 0.06);
   }
   double k[5];
-  EXPECT_EQ(dsp_biquad_coefs(7, 100, 48000, 0, 0.707, k), -1);
+  EXPECT_EQ(dsp_biquad_coefs(static_cast<dsp_biquad_type>(7), 100, 48000, 0, 0.707, k),
+            DSP_BAD_ARGUMENT);
 }
 
 TEST(Biquad, RunMatchesTheResponseInPlaceAndOutOfPlace) {
@@ -172,9 +174,9 @@ TEST(Biquad, RunMatchesTheResponseInPlaceAndOutOfPlace) {
 // A burst followed by silence: the decaying tail must reach exact zero without passing
 // through subnormal values, which are slow on every target.
 TEST(Biquad, TailsOfEveryTypeEndWithoutSubnormals) {
-  const int types[] = {DSP_BIQUAD_HIGH_PASS, DSP_BIQUAD_PEAK, DSP_BIQUAD_LOW_SHELF,
-                       DSP_BIQUAD_HIGH_SHELF};
-  for (int type : types) {
+  const dsp_biquad_type types[] = {DSP_BIQUAD_HIGH_PASS, DSP_BIQUAD_PEAK, DSP_BIQUAD_LOW_SHELF,
+                                   DSP_BIQUAD_HIGH_SHELF};
+  for (dsp_biquad_type type : types) {
     SCOPED_TRACE(type);
     double k[5];
     dsp_biquad_coefs(type, type == DSP_BIQUAD_HIGH_SHELF ? 15000 : 100, 48000, 6, 0.707, k);

@@ -181,12 +181,12 @@ TEST(KeyDetection, CInterfaceReportsPitchClassAndMode) {
   const auto audio = signals::chords(cadence(55, true), 1.5, 44100);
   const float* channels[] = {audio.data(), audio.data()};
   int pitch_class = -1, minor = -1;
-  ASSERT_EQ(dsp_detect_key(channels, 2, audio.size(), 44100, &pitch_class, &minor), 1);
+  ASSERT_EQ(dsp_detect_key(channels, 2, audio.size(), 44100, &pitch_class, &minor), DSP_OK);
   EXPECT_EQ(pitch_class, 7);
   EXPECT_EQ(minor, 1);
   const signals::Samples silence(audio.size(), 0.0f);
   const float* quiet[] = {silence.data()};
-  EXPECT_EQ(dsp_detect_key(quiet, 1, silence.size(), 44100, &pitch_class, &minor), 0);
+  EXPECT_EQ(dsp_detect_key(quiet, 1, silence.size(), 44100, &pitch_class, &minor), DSP_NO_RESULT);
 }
 
 }  // namespace

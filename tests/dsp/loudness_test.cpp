@@ -14,7 +14,8 @@ using test_signals::Step;
 
 double measure(const Planar& s, double rate_hz) {
   double lufs = 0;
-  EXPECT_EQ(dsp_measure_lufs(s.samples.data(), s.channel_count, s.frame_count, rate_hz, &lufs), 0);
+  EXPECT_EQ(dsp_measure_lufs(s.samples.data(), s.channel_count, s.frame_count, rate_hz, &lufs),
+            DSP_OK);
   return lufs;
 }
 
@@ -79,7 +80,7 @@ TEST(MeasureLufs, NothingAboveTheAbsoluteGateIsMinusInfinity) {
     EXPECT_TRUE(std::isinf(lufs) && lufs < 0) << lufs;
   }
   double no_channels = 0;
-  EXPECT_EQ(dsp_measure_lufs(nullptr, 0, 48000, 48000, &no_channels), 0);
+  EXPECT_EQ(dsp_measure_lufs(nullptr, 0, 48000, 48000, &no_channels), DSP_OK);
   EXPECT_TRUE(std::isinf(no_channels) && no_channels < 0);
 }
 

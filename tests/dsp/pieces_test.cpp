@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "loudness_api.h"
+#include "measured.h"
 #include "test_signals.h"
 
 namespace {
@@ -58,22 +59,22 @@ Window window_of(const Planar& s, size_t at, size_t n, size_t margin) {
 TEST(Pieces, LoudnessAndTruePeakAreTheWholeBuffersValues) {
   const Planar s = loud_program();
   double whole_lufs = 0;
-  ASSERT_EQ(dsp_measure_lufs(s.samples.data(), 2, s.frame_count, kRate, &whole_lufs), 0);
-  const double whole_peak = dsp_true_peak(s.samples.data(), 2, s.frame_count);
+  ASSERT_EQ(dsp_measure_lufs(s.samples.data(), 2, s.frame_count, kRate, &whole_lufs), DSP_OK);
+  const double whole_peak = measured::true_peak(s.samples.data(), 2, s.frame_count);
 
-  DspLoudness* loudness = dsp_loudness_new(2, s.frame_count, kRate);
-  DspTruePeak* peak = dsp_true_peak_new(2, s.frame_count);
+  dsp_loudness_meter* loudness = dsp_loudness_meter_new(2, s.frame_count, kRate);
+  dsp_true_peak_meter* peak = dsp_true_peak_meter_new(2, s.frame_count);
   ASSERT_TRUE(loudness && peak);
   size_t at = 0;
   for (size_t n : pieces_of(s.frame_count)) {
-    dsp_loudness_add(loudness, s.samples.data() + at, s.frame_count, n);
-    EXPECT_EQ(dsp_true_peak_add(peak, s.samples.data() + at, s.frame_count, n), 0);
+    dsp_loudness_meter_add(loudness, s.samples.data() + at, s.frame_count, n);
+    EXPECT_EQ(dsp_true_peak_meter_add(peak, s.samples.data() + at, s.frame_count, n), DSP_OK);
     at += n;
   }
-  EXPECT_EQ(dsp_loudness_result(loudness), whole_lufs);
-  EXPECT_EQ(dsp_true_peak_result(peak), whole_peak);
-  dsp_loudness_free(loudness);
-  dsp_true_peak_free(peak);
+  EXPECT_EQ(dsp_loudness_meter_result(loudness), whole_lufs);
+  EXPECT_EQ(dsp_true_peak_meter_result(peak), whole_peak);
+  dsp_loudness_meter_free(loudness);
+  dsp_true_peak_meter_free(peak);
 }
 
 // Which pairs count towards the true peak is known only at the end: the early pairs peak above
@@ -85,13 +86,13 @@ TEST(Pieces, TruePeakKeepsEarlyPairsUntilTheSamplePeakIsKnown) {
     std::vector<float> x(4000, 0.0f);
     for (size_t i = 100; i < 140; ++i) x[i] = 0.55f * std::sin(M_PI * i / 2 + M_PI / 4);
     x[3000] = late_peak;
-    const double whole = dsp_true_peak(x.data(), 1, x.size());
-    DspTruePeak* meter = dsp_true_peak_new(1, x.size());
+    const double whole = measured::true_peak(x.data(), 1, x.size());
+    dsp_true_peak_meter* meter = dsp_true_peak_meter_new(1, x.size());
     for (size_t at = 0; at < x.size(); at += 7) {
-      dsp_true_peak_add(meter, x.data() + at, x.size(), std::min<size_t>(7, x.size() - at));
+      dsp_true_peak_meter_add(meter, x.data() + at, x.size(), std::min<size_t>(7, x.size() - at));
     }
-    EXPECT_EQ(dsp_true_peak_result(meter), whole);
-    dsp_true_peak_free(meter);
+    EXPECT_EQ(dsp_true_peak_meter_result(meter), whole);
+    dsp_true_peak_meter_free(meter);
     if (late_peak == 0.95f)
       EXPECT_EQ(whole, 0.95f);
     else
@@ -107,12 +108,12 @@ TEST(Pieces, LimiterAndMasterPassAreTheWholeBuffersRun) {
     double whole_reduction = 0;
     ASSERT_EQ(
         dsp_limit_to(whole.samples.data(), 2, whole.frame_count, kRate, ceiling, &whole_reduction),
-        0);
+        DSP_OK);
 
     // Each piece in a window of its own: the piece and the margin either side.
     const size_t margin = dsp_limiter_margin(kRate);
     Planar pieced = source;
-    DspLimiter* limiter = dsp_limiter_new(2, source.frame_count, kRate, ceiling, 30000);
+    dsp_limiter* limiter = dsp_limiter_new(2, source.frame_count, kRate, ceiling, 30000);
     ASSERT_TRUE(limiter);
     size_t at = 0;
     for (size_t n : pieces_of(source.frame_count)) {
@@ -136,16 +137,17 @@ TEST(Pieces, LimiterAndMasterPassAreTheWholeBuffersRun) {
     dsp_limit_to(boosted.samples.data(), 2, boosted.frame_count, kRate, ceiling, &reduction);
     dsp_measure_lufs(boosted.samples.data(), 2, boosted.frame_count, kRate, &lufs);
     const double tp =
-        20.0 * std::log10(dsp_true_peak(boosted.samples.data(), 2, boosted.frame_count) + 1e-12);
+        20.0 *
+        std::log10(measured::true_peak(boosted.samples.data(), 2, boosted.frame_count) + 1e-12);
 
     const double ceiling_dbtp = 20.0 * std::log10(ceiling);
-    DspMasterPass* pass =
+    dsp_master_pass* pass =
         dsp_master_pass_new(2, source.frame_count, kRate, 3.0, ceiling_dbtp, 30000);
     ASSERT_TRUE(pass);
     at = 0;
     for (size_t n : pieces_of(source.frame_count)) {
       Window w = window_of(source, at, n, margin);
-      EXPECT_EQ(dsp_master_pass_run(pass, w.samples.data(), w.origin, w.frames, at, n), 0);
+      EXPECT_EQ(dsp_master_pass_run(pass, w.samples.data(), w.origin, w.frames, at, n), DSP_OK);
       at += n;
     }
     double measured[3];
@@ -164,14 +166,14 @@ TEST(Pieces, GlueAndFiltersCarryTheirStateAcross) {
   const double whole_reduction =
       dsp_glue_compress(whole.samples.data(), 2, whole.frame_count, kRate, -20, 3, 0.02, 0.15);
   double coefficients[5];
-  ASSERT_EQ(dsp_biquad_coefs(DSP_BIQUAD_LOW_SHELF, 80, kRate, 2, 0.707, coefficients), 0);
+  ASSERT_EQ(dsp_biquad_coefs(DSP_BIQUAD_LOW_SHELF, 80, kRate, 2, 0.707, coefficients), DSP_OK);
   std::vector<float> filtered(source.samples.begin(), source.samples.begin() + source.frame_count);
   dsp_biquad_run(filtered.data(), filtered.data(), filtered.size(), coefficients);
 
   Planar pieced = source;
   std::vector<float> pieced_filtered(filtered.size());
   std::copy_n(source.samples.begin(), filtered.size(), pieced_filtered.begin());
-  DspGlue* glue = dsp_glue_new(kRate, -20, 3, 0.02, 0.15);
+  dsp_glue* glue = dsp_glue_new(kRate, -20, 3, 0.02, 0.15);
   double state[4] = {0, 0, 0, 0};
   size_t at = 0;
   for (size_t n : pieces_of(source.frame_count)) {

@@ -102,9 +102,9 @@ TEST(TempoAnalysis, CInterfaceMixesChannels) {
   const signals::Samples right(left.size(), 0.0f);
   const float* channels[] = {left.data(), right.data()};
   double bpm = 0, first_beat = 0;
-  ASSERT_EQ(dsp_analyze_tempo(channels, 2, left.size(), 44100, &bpm, &first_beat), 1);
+  ASSERT_EQ(dsp_analyze_tempo(channels, 2, left.size(), 44100, &bpm, &first_beat), DSP_OK);
   EXPECT_EQ(bpm, 100.0);
-  EXPECT_EQ(dsp_analyze_tempo(channels, 2, 44100, 44100, &bpm, &first_beat), 0);
+  EXPECT_EQ(dsp_analyze_tempo(channels, 2, 44100, 44100, &bpm, &first_beat), DSP_NO_RESULT);
 }
 
 }  // namespace

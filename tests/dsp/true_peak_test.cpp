@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "loudness_api.h"
+#include "measured.h"
 #include "reference_loudness.h"
 #include "test_signals.h"
 
@@ -12,7 +12,7 @@ namespace {
 using test_signals::Planar;
 
 double true_peak(const Planar& s) {
-  return dsp_true_peak(s.samples.data(), s.channel_count, s.frame_count);
+  return measured::true_peak(s.samples.data(), s.channel_count, s.frame_count);
 }
 
 double to_db(double linear) { return 20 * std::log10(linear); }
@@ -76,7 +76,7 @@ TEST(TruePeak, InterpolatesOnlyWhereAllTapsExist) {
 
 TEST(TruePeak, SilenceAndEmptyAreZero) {
   EXPECT_EQ(true_peak(test_signals::sine_steps(48000, 2, 1000, {{-INFINITY, 1}})), 0.0);
-  EXPECT_EQ(dsp_true_peak(nullptr, 2, 0), 0.0);
+  EXPECT_EQ(measured::true_peak(nullptr, 2, 0), 0.0);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ signals::Samples stretch(const signals::Samples& input, double rate, double rate
   signals::Samples output(dsp::wsola_output_frame_count(input.size(), rate));
   const float* in[] = {input.data()};
   float* out[] = {output.data()};
-  EXPECT_EQ(dsp::wsola_stretch(in, 1, input.size(), rate, rate_hz, out), dsp::StretchStatus::ok);
+  EXPECT_EQ(dsp::wsola_stretch(in, 1, input.size(), rate, rate_hz, out), DSP_OK);
   return output;
 }
 
@@ -100,7 +100,7 @@ TEST(WsolaStretch, ChannelsMoveTogether) {
   signals::Samples out_left(out_count), out_right(out_count);
   const float* in[] = {left.data(), right.data()};
   float* out[] = {out_left.data(), out_right.data()};
-  ASSERT_EQ(dsp::wsola_stretch(in, 2, left.size(), 1.25, 44100, out), dsp::StretchStatus::ok);
+  ASSERT_EQ(dsp::wsola_stretch(in, 2, left.size(), 1.25, 44100, out), DSP_OK);
   for (size_t i = 0; i < out_count; ++i) ASSERT_NEAR(out_right[i], -0.5f * out_left[i], 1e-6f);
 }
 
@@ -134,8 +134,7 @@ Channels stereo_material(size_t length, double rate_hz) {
 Channels stretch_in_pieces(const Channels& input, double rate, double rate_hz, size_t piece_frames,
                            size_t push_frames) {
   dsp::WsolaStream stream;
-  EXPECT_EQ(stream.open(input.size(), input[0].size(), rate, rate_hz, piece_frames),
-            dsp::StretchStatus::ok);
+  EXPECT_EQ(stream.open(input.size(), input[0].size(), rate, rate_hz, piece_frames), DSP_OK);
   Channels output(input.size(), signals::Samples(stream.output_frame_count()));
   size_t written = 0, asked_from = 0;
   while (written < stream.output_frame_count()) {
@@ -198,7 +197,7 @@ TEST(WsolaStretch, WholeBufferCallGivesTheDefinedStretch) {
   for (const double rate : {0.5, 1.05, 2.0}) {
     Channels output(2, signals::Samples(dsp::wsola_output_frame_count(input[0].size(), rate)));
     float* out[] = {output[0].data(), output[1].data()};
-    ASSERT_EQ(dsp::wsola_stretch(in, 2, input[0].size(), rate, 44100, out), dsp::StretchStatus::ok);
+    ASSERT_EQ(dsp::wsola_stretch(in, 2, input[0].size(), rate, 44100, out), DSP_OK);
     EXPECT_TRUE(output == reference::whole_buffer_stretch(input, rate, 44100)) << rate;
   }
 }
@@ -211,7 +210,7 @@ TEST(WsolaStretch, RefusesRatesThatAreNotFiniteAndPositive) {
   const double inf = std::numeric_limits<double>::infinity();
   for (const double rate : {0.0, -1.0, std::nan(""), inf, -inf}) {
     EXPECT_EQ(dsp_wsola_output_frame_count(input.size(), rate), 0u) << rate;
-    EXPECT_EQ(dsp_wsola_stretch(in, 1, input.size(), rate, 44100, out), DSP_WSOLA_BAD_RATE) << rate;
+    EXPECT_EQ(dsp_wsola_stretch(in, 1, input.size(), rate, 44100, out), DSP_BAD_ARGUMENT) << rate;
   }
 }
 

@@ -68,6 +68,8 @@ describe('commands with JSON arguments', () => {
       { suggested: 'a.wav', filterName: 'WAV', extensions: ['wav'], kind: 'exports', folder: '/p' }],
     ['pickOpenFile', ['Projects', ['corvessa'], { kind: 'projects' }], 'pick_open_file',
       { filterName: 'Projects', extensions: ['corvessa'], kind: 'projects' }],
+    ['pickOpenFiles', ['Audio files', ['wav', 'mp3'], { kind: 'songs' }], 'pick_open_files',
+      { filterName: 'Audio files', extensions: ['wav', 'mp3'], kind: 'songs' }],
     ['scanFolder', ['/m'], 'scan_folder', { path: '/m' }],
     ['readFile', ['/m/a.wav'], 'read_file', { path: '/m/a.wav' }],
     ['readText', ['/m/a.txt'], 'read_text', { path: '/m/a.txt' }],

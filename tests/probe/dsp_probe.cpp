@@ -29,20 +29,23 @@ int main(int argc, char** argv) {
 
   if (op == "tempo") {
     double bpm = 0, first_beat = 0;
-    if (dsp_analyze_tempo(channels.data(), channel_count, frame_count, rate_hz, &bpm, &first_beat))
+    if (dsp_analyze_tempo(channels.data(), channel_count, frame_count, rate_hz, &bpm,
+                          &first_beat) == DSP_OK)
       std::printf("{\"bpm\":%.17g,\"firstBeat\":%.17g}\n", bpm, first_beat);
     else
       std::printf("null\n");
   } else if (op == "key") {
     int pitch_class = 0, minor = 0;
-    if (dsp_detect_key(channels.data(), channel_count, frame_count, rate_hz, &pitch_class, &minor))
+    if (dsp_detect_key(channels.data(), channel_count, frame_count, rate_hz, &pitch_class,
+                       &minor) == DSP_OK)
       std::printf("{\"pc\":%d,\"mode\":\"%s\"}\n", pitch_class, minor ? "minor" : "major");
     else
       std::printf("null\n");
   } else if (op == "beats" && argc >= 7) {
-    dsp_beat_path* path =
-        dsp_follow_beats(channels.data(), channel_count, frame_count, rate_hz, std::atof(argv[4]),
-                         std::atof(argv[5]), std::atof(argv[6]));
+    dsp_beat_path* path = dsp_beat_path_new();
+    if (path == nullptr) return 1;
+    dsp_follow_beats(channels.data(), channel_count, frame_count, rate_hz, std::atof(argv[4]),
+                     std::atof(argv[5]), std::atof(argv[6]), path);
     std::printf("{\"first\":%d,\"times\":[", dsp_beat_path_first(path));
     for (size_t i = 0; i < dsp_beat_path_count(path); ++i)
       std::printf("%s%.17g", i ? "," : "", dsp_beat_path_times_seconds(path)[i]);

@@ -1,7 +1,8 @@
 // The one arrangement of the page and the editor globals beside it. Every feature reads and
 // changes these records in place; the records themselves are never replaced.
 
-export const AUDIO_EXT = /\.(mp3|wav|ogg|oga|flac|m4a|aac|aif|aiff|opus|webm)$/i;
+export const AUDIO_EXTENSIONS = ['mp3', 'wav', 'ogg', 'oga', 'flac', 'm4a', 'aac', 'aif', 'aiff', 'opus', 'webm'];
+export const AUDIO_EXT = new RegExp(`\\.(${AUDIO_EXTENSIONS.join('|')})$`, 'i');
 export const TRACK_COLORS = ['#4fb3ff', '#ff8a4f', '#7ddc6f', '#c792ff', '#ffd84f', '#ff5f8a', '#4fe0d0', '#a0a8ff'];
 export const TRACK_H = 104;
 export const MIN_TRACK_H = 48;

@@ -4,6 +4,7 @@ import { pushUndo } from '../arrange/undo.js';
 import { $ } from '../ui/dom.js';
 import { toast } from '../ui/feedback.js';
 import { fmtDb, gainToDb } from '../ui/levels.js';
+import { sliderUndoStep } from '../ui/slider-step.js';
 import { masterVolume } from './master-chain.js';
 import { playback } from './playback.js';
 import { restartPlayback } from './transport.js';
@@ -47,15 +48,16 @@ export function toggleMetronome() {
 
 export function wireMasterStrip() {
   const vol = $('#masterVol');
-  vol.addEventListener('pointerdown', () => pushUndo());
+  const takeStep = sliderUndoStep(vol);
   vol.addEventListener('input', () => {
+    takeStep();
     masterOf().volume = sliderGain(Number(vol.value));
     $('#masterVal').textContent = fmtDb(masterOf().volume);
     applyMaster();
   });
   vol.addEventListener('change', () => vol.blur());
   vol.addEventListener('dblclick', () => {
-    pushUndo();
+    takeStep();
     masterOf().volume = 1;
     renderMasterControls();
     applyMaster();

@@ -1,12 +1,20 @@
 // The MIDI dialog: the connection's status, one row per action with its control, Learn and
 // remove, and Clear all / Done.
 import { $ } from '../ui/dom.js';
+import { toast } from '../ui/feedback.js';
 import { MIDI_ACTIONS, controlLabel } from '../audio/midi-map.js';
 import { connectMidi, midi, storeMidiMap } from '../audio/midi-control.js';
 
 const NO_DEVICE = 'No MIDI controller found — plug one in (it appears here straight away).';
 
 const dialog = { failure: null };
+
+// Without MIDI no control can ever answer a Learn: it ends, and says why.
+function cannotLearn() {
+  midi.learn = null;
+  renderList();
+  toast(`Can't learn — ${dialog.failure}`);
+}
 
 function el(tag, attrs = {}, text = '') {
   const node = document.createElement(tag);
@@ -38,6 +46,7 @@ function actionRow(action) {
   const learning = midi.learn === action.id;
   const learn = el('button', { className: learning ? 'primary' : '' }, learning ? 'Waiting…' : 'Learn');
   learn.addEventListener('click', () => {
+    if (dialog.failure) return cannotLearn();
     midi.learn = learning ? null : action.id;
     renderList();
   });
@@ -94,6 +103,7 @@ export async function openMidi() {
     await connectMidi();
   } catch (error) {
     dialog.failure = error.message;
+    if (midi.learn) cannotLearn();
   }
   renderStatus();
 }

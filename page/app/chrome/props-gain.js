@@ -3,7 +3,7 @@
 import { restartPlayback } from '../audio/transport.js';
 import { redraw } from '../ui/view.js';
 import { editor } from '../arrange/model.js';
-import { pushUndo } from '../arrange/undo.js';
+import { sliderUndoStep } from '../ui/slider-step.js';
 import { fmtDb, gainToDb } from '../ui/levels.js';
 
 const FLOOR_DB = -61;
@@ -16,20 +16,9 @@ function heard() {
   if (editor.playing) restartPlayback();
 }
 
-// One undo step per gesture, taken when the gesture first changes the gain: a slide, or a
-// double-click with the press that began it (whose click may already have moved the thumb).
 export function wireClipGain(slider, readout, clip) {
-  let stepTaken = false;
-  const takeStep = () => {
-    if (stepTaken) return;
-    stepTaken = true;
-    pushUndo();
-  };
+  const takeStep = sliderUndoStep(slider);
   slider.value = String(sliderDb(clip.gain ?? 1));
-  // The second press of a double-click (detail 2) goes on with the first press's gesture.
-  slider.addEventListener('mousedown', (e) => {
-    if (e.detail < 2) stepTaken = false;
-  });
   slider.addEventListener('input', () => {
     takeStep();
     clip.gain = gainOfDb(Number(slider.value));

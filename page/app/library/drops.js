@@ -1,5 +1,5 @@
-// Files coming in by drag and drop or by "Import tracks here": reading dropped folders, and
-// placing the files on the timeline one after another.
+// Files coming in by drag and drop: reading dropped folders, and placing the files on the
+// timeline one after another.
 import { AUDIO_EXT, editor, state } from '../arrange/model.js';
 import { addSourceClip } from '../arrange/placing.js';
 import { clipEnd, srcSpanBeats } from '../arrange/source-timing.js';
@@ -64,21 +64,6 @@ export function rowTaken(row, beat) {
   if (!track) return true;
   const barEnd = beat + state.beatsPerBar;
   return state.clips.some((clip) => clip.trackId === track.id && clipEnd(clip) > beat - OVERLAP_EPS && clip.startBeat < barEnd);
-}
-
-export function importTracksAt(beat, row) {
-  ui.importAt = { beat, row };
-  $('#filesInput').click();
-}
-
-// Loose files from the files input, placed when an "Import tracks here" waits for them.
-export async function takePickedFiles(files) {
-  const sources = addFilesToLibrary(files.map((file) => ({ file, path: file.name })));
-  const pending = ui.importAt;
-  ui.importAt = null;
-  if (!pending) return;
-  const freeRow = (row) => (rowTaken(row, pending.beat) ? state.tracks.length : row);
-  await placeInSequence(sources, pending.beat, pending.row, freeRow);
 }
 
 function ghostAt(event) {

@@ -8,7 +8,8 @@ import { addSourceClip } from '../arrange/placing.js';
 import { projectCursorBeat } from '../arrange/cursor.js';
 import { showMenu } from '../ui/menu.js';
 import { redraw, view } from '../ui/view.js';
-import { blockStrayDrops, takePickedFiles, wireLaneDrops, wireListDrops } from './drops.js';
+import { blockStrayDrops, wireLaneDrops, wireListDrops } from './drops.js';
+import { pickLooseFiles, takePickedFiles } from './picked-files.js';
 import { wireRowWindow } from './row-window.js';
 import { loadFileList, markFolderLoaded, openFolder } from './file-list.js';
 import { nextSort } from './lib-sort.js';
@@ -33,7 +34,7 @@ function wireHead() {
   $('#btnOpenFolder').addEventListener('click', () => openFolder());
   $('#btnAddFiles').addEventListener('click', () => {
     ui.importAt = null;
-    $('#filesInput').click();
+    pickLooseFiles();
   });
   $('#folderInput').addEventListener('change', (event) => takeFolderInput(event.target));
   $('#filesInput').addEventListener('change', (event) => {

@@ -9,6 +9,7 @@ import { isVocalPreset, VOCAL_PRESETS } from '../audio/vocal-presets.js';
 import { renderHeaders } from './track-headers.js';
 import { $ } from '../ui/dom.js';
 import { ui } from '../ui/ui.js';
+import { sliderUndoStep } from '../ui/slider-step.js';
 
 const PANEL_GAP = 8;
 const FILTER_NOTCH = 0.04;
@@ -78,8 +79,9 @@ function sliderRow(track, key, label, min, max, step, title) {
   input.dataset.key = key;
   if (title) input.title = title;
   const text = el('span', 'fx-value', fxValueText(key, Number(input.value)));
-  input.addEventListener('mousedown', () => pushUndo());
+  const takeStep = sliderUndoStep(input, `${track.id} ${key}`);
   input.addEventListener('input', () => {
+    takeStep();
     let value = Number(input.value);
     if (key === 'filter' && Math.abs(value) <= FILTER_NOTCH) value = 0;
     setKey(fxOf(track), key, value);
@@ -92,7 +94,7 @@ function sliderRow(track, key, label, min, max, step, title) {
   });
   if (RESET_ON_DOUBLE_CLICK.has(key)) {
     input.addEventListener('dblclick', () => {
-      pushUndo();
+      takeStep();
       setKey(fxOf(track), key, 0);
       input.value = '0';
       text.textContent = fxValueText(key, 0);

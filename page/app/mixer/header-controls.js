@@ -4,6 +4,7 @@ import { actOn } from '../arrange/tracks.js';
 import { pushUndo } from '../arrange/undo.js';
 import { applyTrackGains } from '../audio/live-mix.js';
 import { fmtDb, fmtPan, gainToDb } from '../ui/levels.js';
+import { sliderUndoStep } from '../ui/slider-step.js';
 import { timelineCanvas } from '../ui/viewport.js';
 
 export const VOL_MIN_DB = -61;
@@ -40,11 +41,10 @@ function showVolume(header, track) {
 export function wireVolume(trackOf, slider, headerOf) {
   let recorded = null;
   const levels = () => new Map(actOn(trackOf()).map((t) => [t, gainToDb(t.volume)]));
-  slider.addEventListener('mousedown', () => {
-    pushUndo();
-    recorded = levels();
-  });
+  const takeStep = sliderUndoStep(slider);
+  slider.addEventListener('mousedown', () => (recorded = levels()));
   slider.addEventListener('input', () => {
+    takeStep();
     const track = trackOf();
     if (!recorded) recorded = levels();
     for (const [t, db] of linkedLevels(recorded, track, Number(slider.value))) {
@@ -56,7 +56,7 @@ export function wireVolume(trackOf, slider, headerOf) {
   });
   slider.addEventListener('change', () => (recorded = null));
   slider.addEventListener('dblclick', () => {
-    pushUndo();
+    takeStep();
     trackOf().volume = 1;
     showVolume(headerOf(trackOf()), trackOf());
     applyTrackGains();
@@ -64,14 +64,15 @@ export function wireVolume(trackOf, slider, headerOf) {
 }
 
 export function wirePan(trackOf, slider) {
-  slider.addEventListener('mousedown', () => pushUndo());
+  const takeStep = sliderUndoStep(slider);
   slider.addEventListener('input', () => {
+    takeStep();
     trackOf().pan = panFromSlider(Number(slider.value));
     slider.nextElementSibling.textContent = fmtPan(trackOf().pan);
     applyTrackGains();
   });
   slider.addEventListener('dblclick', () => {
-    pushUndo();
+    takeStep();
     trackOf().pan = 0;
     slider.value = '0';
     slider.nextElementSibling.textContent = fmtPan(0);

@@ -97,3 +97,37 @@ test('a typed project name gets its extension, replacing a file is asked first, 
   ({ answerTo } = dialogSteps(run));
   assert.equal(await answerTo(0, () => answerFileDialog('Open', 'Live.corvessa')), join(sets, 'Live.corvessa'));
 });
+
+// "+ Files" as a user clicks it, three times; each time reports the paths the library then holds.
+const ADD_FILES = pageModuleScript(`
+const { editor } = await import('/app/arrange/model.js');
+const { diskPathOf } = await import('/app/project/document.js');
+const paths = () => editor.libOrder.map((id) => diskPathOf(editor.sources.get(id)));
+// The page is wired once its start sequence has named the document.
+while (!document.title.endsWith(' \\u2014 Sonavell')) await new Promise((resolve) => setTimeout(resolve, 50));
+for (let i = 1; i <= 3; i++) {
+  report({ asking: i });
+  document.getElementById('btnAddFiles').click();
+  while (paths().length < i) await new Promise((resolve) => setTimeout(resolve, 50));
+  report({ answer: paths() });
+}`);
+
+test('"+ Files" opens its dialog in the music folder, then where songs were last added, and the library keeps their paths', { timeout: 300000 }, async (t) => {
+  const home = testHome(t, 'sonavell-add-files-');
+  const music = join(home, 'Music');
+  const crate = join(home, 'Crate');
+  mkdirSync(music);
+  mkdirSync(crate);
+  for (const file of [join(music, 'Loose.wav'), join(crate, 'Spare.wav'), join(crate, 'Other.wav')]) writeFileSync(file, 'RIFF');
+  const run = launchProgram(home, [], ADD_FILES);
+  t.after(() => run.child.kill('SIGKILL'));
+  const { answerTo, last } = dialogSteps(run);
+  // A bare name is found only in the folder the dialog shows, never in the empty Recent view.
+  assert.deepEqual(await answerTo(1, () => answerFileDialog('Add music files', 'Loose.wav')), [join(music, 'Loose.wav')]);
+  assert.deepEqual(await answerTo(2, () => answerFileDialog('Add music files', join(crate, 'Spare.wav'), { except: last() })),
+    [join(music, 'Loose.wav'), join(crate, 'Spare.wav')]);
+  assert.deepEqual(await answerTo(3, () => answerFileDialog('Add music files', 'Other.wav', { except: last() })),
+    [join(music, 'Loose.wav'), join(crate, 'Spare.wav'), join(crate, 'Other.wav')]);
+  run.child.kill('SIGKILL');
+  await run.exited;
+});

@@ -63,3 +63,20 @@ test('show in folder answers while the file manager holds the call; the folder o
   assert.ok(await waitFor(() => folders().length === 2), 'the third failure opens the folder');
   assert.deepEqual(folders(), [home, home], 'the answered call opened nothing');
 });
+
+// The page's own "Show in folder" of a song on disk; reports the message it shows.
+const showProbe = (song) => pageModuleScript(`
+const { DesktopFile } = await import('/desktop.js');
+const { showInFolder } = await import('/app/project/file-actions.js');
+await showInFolder({ file: new DesktopFile(${JSON.stringify(song)}, 'Song.wav', 5, 0) });
+report({ shown: document.querySelector('#toast').textContent });`);
+
+test('with no file manager and nothing to open folders, show in folder says why', { timeout: 300000 }, async (t) => {
+  const home = testHome(t, 'sonavell-reveal-none-');
+  const song = join(home, 'Song.wav');
+  writeFileSync(song, 'audio');
+  const run = launchProgram(home, [], showProbe(song));
+  t.after(() => run.child.kill('SIGKILL'));
+  // GLib's own words: "No application is registered as handling this file".
+  assert.match((await run.next('shown')).shown, /application/i);
+});

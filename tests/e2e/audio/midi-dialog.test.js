@@ -82,11 +82,36 @@ describe('the MIDI dialog', () => {
     assert.equal(await page.textContent('#masterVal'), '0.0 dB');
   });
 
-  test('a page without MIDI says so in the status line', async () => {
-    const { page } = await loadEditor(() => { delete Navigator.prototype.requestMIDIAccess; });
+  // No MIDI in the page, and MIDI access refused as the program refuses it without a sequencer.
+  const NO_MIDI = [
+    ['a page without MIDI', () => { delete Navigator.prototype.requestMIDIAccess; },
+      'MIDI is not supported here — use Chrome or Edge, or the desktop app'],
+    ['a refused MIDI access', () => {
+      navigator.requestMIDIAccess = () => Promise.reject(new DOMException('MIDI is unavailable: the ALSA sequencer could not be opened (No such file or directory)', 'NotSupportedError'));
+    }, 'MIDI is unavailable: the ALSA sequencer could not be opened (No such file or directory)'],
+  ];
+  for (const [name, initScript, reason] of NO_MIDI) {
+    test(`${name} says why in the status line, and Learn says why it cannot learn instead of waiting`, async () => {
+      const { page } = await loadEditor(initScript);
+      await page.click('#btnMidi');
+      await page.waitForFunction(() => document.querySelector('#midiDlg .midi-status').textContent !== '');
+      assert.equal(await page.textContent('#midiDlg .midi-status'), reason);
+      await row(page, 'master').getByRole('button', { name: 'Learn' }).click();
+      assert.equal(await row(page, 'master').locator('button').first().textContent(), 'Learn');
+      assert.equal(await page.textContent('#toast'), `Can't learn — ${reason}`);
+    });
+  }
+
+  test('a Learn pressed while the connection is still asked for ends with the reason when it is refused', async () => {
+    const { page } = await loadEditor(() => {
+      navigator.requestMIDIAccess = () => new Promise((resolve, reject) => { window.__refuseMidi = () => reject(new Error('MIDI is off')); });
+    });
     await page.click('#btnMidi');
-    await page.waitForFunction(() => document.querySelector('#midiDlg .midi-status').textContent !== '');
-    assert.equal(await page.textContent('#midiDlg .midi-status'),
-      'MIDI is not supported here — use Chrome or Edge, or the desktop app');
+    await row(page, 'master').getByRole('button', { name: 'Learn' }).click();
+    assert.equal(await row(page, 'master').locator('button').first().textContent(), 'Waiting…');
+    await page.evaluate(() => window.__refuseMidi());
+    await page.waitForFunction(() => document.querySelector('#midiDlg .midi-status').textContent === 'MIDI is off');
+    assert.equal(await row(page, 'master').locator('button').first().textContent(), 'Learn');
+    assert.equal(await page.textContent('#toast'), "Can't learn — MIDI is off");
   });
 });

@@ -61,12 +61,15 @@ describe('live changes', () => {
   });
 
   test('ten seeks within 25 ms build one graph, at the last position; Stop then returns to where Play was pressed', async () => {
-    const { page, context } = await playing(song());
-    const result = await page.evaluate(async () => {
-      const chainsBefore = __spies.splitters;
+    const { page, context } = await playing(song(), { clock: true });
+    await page.evaluate(() => {
+      window.chainsBefore = __spies.splitters;
       for (let i = 1; i <= 10; i++) m.seek(i);
-      // Time for a second graph to be built, were it built; then the one graph, however late.
-      await new Promise((r) => setTimeout(r, 200));
+    });
+    // Every timer the seeks set falls due, a second graph's were there one; then the one graph,
+    // however late.
+    await page.clock.runFor(1000);
+    const result = await page.evaluate(async () => {
       await until(() => __spies.splitters > chainsBefore && !m.playback.playPending);
       return { chains: __spies.splitters - chainsBefore, from: m.playback.segs[0].b0, playing: m.editor.playing };
     });
@@ -221,7 +224,8 @@ describe('loops', () => {
     const result = await page.evaluate(async () => {
       const ctx = m.playback.actx;
       while (m.playback.segs.length < 2) await new Promise((r) => setTimeout(r, 20));
-      await new Promise((r) => setTimeout(r, 100));
+      const playedFrom = ctx.currentTime;
+      await until(() => ctx.currentTime > playedFrom + 0.1);
       const held = m.playback.playNodes.length;
       m.pause();
       const t = ctx.currentTime;
@@ -358,8 +362,11 @@ describe('meters and loudness readout', () => {
       m.togglePlayStop();
     });
     await page.waitForFunction(() => m.editor.playing && !m.playback.playPending);
-    // let the audio run for real, then step the frames by hand
-    await page.waitForTimeout(600);
+    // let the audio run for real, 0.6 s of its clock, then step the frames by hand
+    await page.evaluate(async () => {
+      const playedFrom = m.playback.actx.currentTime;
+      await until(() => m.playback.actx.currentTime > playedFrom + 0.6);
+    });
     const shown = [];
     for (let frame = 0; frame < 90; frame++) {
       await page.clock.runFor(1000 / 60);

@@ -143,8 +143,8 @@ describe('the start sequence in the desktop program', () => {
     await page.goto(session.url + 'index.html');
     await page.locator('#recoverDlg').waitFor({ state: 'visible' });
     assert.match(await page.locator('#recoverText').textContent(), /unsaved changes to “Gig” \(2 clips\) from /);
+    // A key has been handled by the time its press is done.
     await page.keyboard.press('Escape');
-    await page.waitForTimeout(200);
     assert.equal(await page.locator('#recoverDlg').isVisible(), true, 'Escape does not answer it');
     const asked = () => page.evaluate(() => window.__invoked.filter((c) => ['startup_file', 'read_file'].includes(c)));
     assert.deepEqual(await asked(), []);
@@ -160,9 +160,11 @@ describe('the start sequence in the desktop program', () => {
 
   test('with nothing to recover the start-up file is asked for at once, and only in the desktop program', async () => {
     const desktop = await openEditor(session, { initScript: `(${fakeShell})()` });
+    await desktop.page.clock.install();
     await desktop.page.goto(session.url + 'index.html');
     await desktop.page.waitForFunction(() => window.__invoked.includes('startup_file'));
-    await desktop.page.waitForTimeout(200);
+    // Every timer the page set runs its course, a minute of them: none asks again.
+    await desktop.page.clock.runFor(60_000);
     assert.deepEqual(await desktop.page.evaluate(() => window.__invoked.filter((c) => c === 'startup_file')), ['startup_file']);
     await desktop.context.close();
   });

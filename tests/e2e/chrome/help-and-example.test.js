@@ -24,6 +24,10 @@ const desktopShell = ({ version, checks }) => `(() => {
 })()`;
 
 const toastText = (page) => page.locator('#toast').textContent();
+// Waits in the test for what a route handler records.
+async function waitUntil(ok) {
+  while (!ok()) await new Promise((resolve) => setTimeout(resolve, 10));
+}
 
 // The editor loaded under a clock paused before the page starts, so that time moves only when
 // the test says: the start-up check is due 4 s after the page started however slowly it loads.
@@ -74,11 +78,24 @@ describe('the update check', () => {
 
   test('quiet failures stay silent; switched off, nothing is asked', async () => {
     const { page, context } = await openEditor(session, { initScript: desktopShell({ version: '1.2.3', checks: true }) });
-    await context.route(`${SITE}/site-info.json`, (route) => route.abort());
+    let aborted = 0;
+    await context.route(`${SITE}/site-info.json`, async (route) => {
+      await route.abort();
+      aborted++;
+    });
     await loadUnderPausedClock(page);
+    await page.evaluate(() => {
+      window.__toasts = [];
+      new MutationObserver(() => window.__toasts.push(document.getElementById('toast').textContent))
+        .observe(document.getElementById('toast'), { childList: true, characterData: true, subtree: true });
+    });
     await page.clock.runFor(5000);
-    await page.waitForTimeout(200);
-    assert.equal(await toastText(page), '');
+    // The start-up check has failed by the time the asked check fails after it: only that one says so.
+    await waitUntil(() => aborted === 1);
+    await helpItem(page, 'Check for updates now');
+    await page.waitForFunction(() => window.__toasts.length > 0);
+    assert.deepEqual(await page.evaluate(() => window.__toasts), ["Couldn't reach updates.example.test to check for updates. Check the internet connection."]);
+    assert.equal(aborted, 2);
     await context.close();
   });
 

@@ -1,7 +1,7 @@
 // The frame as it shows at the default window size and at the minimum one: no text runs into
 // other text or is cut by its box, canvas labels included; the transport bar keeps still when a
-// time selection comes and goes; and the lanes keep two default tracks' height over every
-// window and text size, the library giving way.
+// time selection comes and goes; and over every window and text size the top bar wraps with
+// every control in sight and the lanes keep two default tracks' height, the library giving way.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openEditor, startPageSession } from '../support/browser.js';
@@ -131,7 +131,7 @@ describe('the frame at the default and the minimum window size', () => {
 const TEXT_SIZES = [1, 1.15, 1.3, 1.5];
 const WINDOWS = [[1000, 640], [1000, 760], [1100, 700], [1366, 700], [1366, 768], [1440, 900], [1920, 1080]];
 
-test('the lanes keep two default tracks\' height at every window and text size; the library gives way', async () => {
+test('at every window and text size the top bar wraps with every control in sight; the lanes keep two default tracks\' height until the library has given way', async () => {
   for (const zoom of TEXT_SIZES) {
     const { page, context } = await openEditor(session, {
       viewport: { width: Math.floor(1000 / zoom), height: Math.floor(640 / zoom) }, deviceScaleFactor: zoom,
@@ -144,11 +144,21 @@ test('the lanes keep two default tracks\' height at every window and text size; 
       await page.setViewportSize({ width: Math.floor(width / zoom), height: Math.floor(height / zoom) });
       const frame = await page.evaluate(() => {
         const box = (id) => document.getElementById(id).getBoundingClientRect();
-        return { lanes: box('laneWrap').height, bottom: box('bottom').bottom, rec: box('btnRec').bottom, page: innerHeight };
+        const bar = document.getElementById('transport');
+        const edges = bar.getBoundingClientRect();
+        const outside = [...bar.querySelectorAll('button, input, select, #clockTime')].filter((control) => {
+          const r = control.getBoundingClientRect();
+          return r.width && (r.left < edges.left - 0.5 || r.right > edges.right + 0.5 || r.bottom > edges.bottom + 0.5);
+        });
+        return { lanes: box('laneWrap').height, arranger: box('arranger').height, library: box('bottom').height,
+          bottom: box('bottom').bottom, rec: box('btnRec').bottom, page: innerHeight,
+          outside: outside.map((control) => control.id || control.textContent), scrolls: bar.scrollWidth > bar.clientWidth };
       });
       const where = `${width} × ${height} at ${zoom * 100} %`;
-      // Two tracks of 104 page pixels at the normal size, the same 208 pixels on screen at any.
-      assert.ok(frame.lanes * zoom >= 2 * 104 - 1, `${where}: lanes ${frame.lanes}`);
+      assert.deepEqual([frame.outside, frame.scrolls], [[], false], `${where}: the top bar shows every control`);
+      // Two tracks of 104 page pixels at the normal size, the same 208 pixels on screen at any,
+      // unless the library is gone already; then the arranger keeps at least 120 pixels.
+      assert.ok(frame.lanes * zoom >= 2 * 104 - 1 || (frame.library === 0 && frame.arranger >= 120), `${where}: lanes ${frame.lanes}`);
       assert.ok(frame.bottom <= frame.page + 0.5 && frame.rec <= frame.page, `${where}: the frame fits the window`);
     }
     await context.close();

@@ -257,25 +257,31 @@ test('a split export holds the exact sample ranges, joins up, and Keep both rena
   await context.close();
 });
 
+// Its checks run on Playwright's clock, paused: many of them pass before the stretching ends.
 test('renderMix waits until no stretch job is queued or running', async () => {
   const { page, context, errors } = await exportEditor();
-  const waited = await page.evaluate(async () => {
+  await page.clock.install();
+  await page.clock.pauseAt(await page.evaluate(() => Date.now()));
+  const step = async (change) => {
+    await page.evaluate(change);
+    await page.clock.runFor(10 * 200);
+    return page.evaluate(() => window.rendered);
+  };
+  const whileRunning = await step(async () => {
     const { renderMix } = await import('./app/export/render-mix.js');
-    const { stretchQueue, stretchWork } = await import('./app/library/stretch-queue.js');
-    let done = false;
-    stretchWork.stretching = true;
-    const rendering = renderMix(8000, 0, 4).then(() => { done = true; });
-    await new Promise((resolve) => setTimeout(resolve, 450));
-    const whileRunning = done;
-    stretchWork.stretching = false;
-    stretchQueue.push({ src: { id: 'x' }, key: 'queued' });
-    await new Promise((resolve) => setTimeout(resolve, 450));
-    const whileQueued = done;
-    stretchQueue.length = 0;
-    await rendering;
-    return { whileRunning, whileQueued, done };
+    window.stretch = await import('./app/library/stretch-queue.js');
+    window.stretch.stretchWork.stretching = true;
+    window.rendered = false;
+    window.rendering = renderMix(8000, 0, 4).then(() => { window.rendered = true; });
   });
-  assert.deepEqual(waited, { whileRunning: false, whileQueued: false, done: true });
+  const whileQueued = await step(() => {
+    window.stretch.stretchWork.stretching = false;
+    window.stretch.stretchQueue.push({ src: { id: 'x' }, key: 'queued' });
+  });
+  await step(() => { window.stretch.stretchQueue.length = 0; });
+  await page.clock.resume();
+  await page.evaluate(() => window.rendering);
+  assert.deepEqual({ whileRunning, whileQueued, done: await page.evaluate(() => window.rendered) }, { whileRunning: false, whileQueued: false, done: true });
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -14,18 +14,25 @@ before(async () => {
 after(() => session?.close());
 
 // The host: `window.host.folders` maps a folder path to its ScanEntry list, `window.host.texts`
-// a path to its text; every call is recorded in `window.host.calls`.
+// a path to its text, `window.host.infos` a path to its FileInfo; `window.host.picks` are the
+// files its dialog for several files answers. Every call is recorded in `window.host.calls`, its
+// arguments in `window.host.asked`.
 const FAKE_HOST = () => {
   const decode = (bytes) => new TextDecoder().decode(bytes);
-  window.host = { pick: '/music/Mix', folders: {}, texts: {}, calls: [], saved: {} };
+  window.host = { pick: '/music/Mix', picks: [], folders: {}, texts: {}, infos: {}, calls: [], asked: [], saved: {} };
   window.__SHELL__ = Object.freeze({
     core: {
       invoke: async (command, payload, options) => {
         const { host } = window;
         host.calls.push([command, options?.headers?.path ? decodeURIComponent(options.headers.path) : payload?.path ?? payload?.title ?? null]);
+        host.asked.push([command, payload]);
         switch (command) {
           case 'pick_folder':
             return host.pick;
+          case 'pick_open_files':
+            return host.picks;
+          case 'file_info':
+            return host.infos[payload.path] ?? null;
           case 'scan_folder':
             if (!host.folders[payload.path]) throw `Folder not found: ${payload.path}`;
             return host.folders[payload.path];
@@ -59,19 +66,28 @@ function hostFolder(page, dir, rels, analysed = {}) {
 
 const calls = (page, command) => page.evaluate((c) => window.host.calls.filter(([name]) => name === c).map(([, arg]) => arg), command);
 const opened = (page) => page.waitForFunction(() => document.querySelector('#libFolder').dataset.set);
+// The library analysis's runs so far, and the wait for the one after them to have ended: what a
+// listed folder reads, it has read by then.
+const analysisRuns = (page) => page.evaluate(async () => (await import('/app/library/analysis-queue.js')).libraryAnalysis.analyzeGen);
+const untilAnalysed = async (page, runsBefore) => {
+  await page.evaluate(async () => (window.analysisQueue = await import('/app/library/analysis-queue.js')));
+  await page.waitForFunction((before) => window.analysisQueue.libraryAnalysis.analyzeGen > before
+    && !document.querySelector('#status').textContent.includes('Detecting tempo and key'), runsBefore);
+};
 
 describe('music folders in the desktop program', () => {
   test('the host dialog picks, the scan lists without reading audio, and the folder is remembered', async () => {
     const { page, context, errors } = await openLibraryPage(session, files, { initScript: FAKE_HOST });
     const rels = ['Track 10.mp3', 'track 2.mp3', 'Track 1.wav'];
     await hostFolder(page, '/music/Mix', rels, Object.fromEntries(rels.map((rel) => [rel, { bpm: 120, detectedBpm: 120 }])));
+    const runsBefore = await analysisRuns(page);
     await page.click('#btnOpenFolder');
     await opened(page);
     assert.equal(await page.$eval('#libFolder', (el) => el.textContent), '📂 Mix — 3 audio files');
     assert.deepEqual(await rowNames(page), ['Track 1', 'track 2', 'Track 10']);
     assert.deepEqual(await page.evaluate(() => [JSON.parse(localStorage.getItem('corvessa:folders')), localStorage.getItem('corvessa:lastFolder')]),
       [{ Mix: '/music/Mix' }, '/music/Mix']);
-    await page.waitForTimeout(200);
+    await untilAnalysed(page, runsBefore);
     assert.deepEqual(await calls(page, 'read_file'), [], 'no audio is read for the list');
     await page.locator('#libList .lib-row', { hasText: 'track 2' }).locator('.lib-play').click();
     await page.waitForFunction(() => document.querySelector('#previewAudio').src.startsWith('blob:'));
@@ -102,6 +118,38 @@ describe('music folders in the desktop program', () => {
     assert.deepEqual(await calls(page, 'scan_folder'), ['/music/Mix', '/music/Gone']);
     assert.deepEqual(await rowNames(page), ['a']);
     assert.equal(await page.$eval('#libFolder', (el) => el.textContent), '📂 Mix — 1 audio files', 'the label\'s wording is the same for one file');
+    await context.close();
+  });
+});
+
+describe('loose files in the desktop program', () => {
+  test('"+ Files" takes the host dialog\'s audio files by their paths, and a cancelled dialog adds nothing', async () => {
+    const { page, context, errors } = await openLibraryPage(session, files, { initScript: FAKE_HOST });
+    await page.evaluate(() => {
+      window.host.picks = ['/music/Loose/one.wav', '/music/Loose/gone.wav', '/music/Loose/two.mp3'];
+      window.host.infos = { '/music/Loose/one.wav': { size: 1000, modified: 5000 }, '/music/Loose/two.mp3': { size: 2000, modified: 6000 } };
+    });
+    await page.click('#btnAddFiles');
+    await page.waitForFunction(() => document.querySelectorAll('#libList .lib-row').length === 2);
+    assert.deepEqual(await rowNames(page), ['one', 'two'], 'a file gone meanwhile is left out');
+    const asked = await page.evaluate(() => window.host.asked.filter(([c]) => c === 'pick_open_files').map(([, a]) => a));
+    assert.deepEqual(asked, [{ filterName: 'Audio files', extensions: ['mp3', 'wav', 'ogg', 'oga', 'flac', 'm4a', 'aac', 'aif', 'aiff', 'opus', 'webm'], kind: 'songs' }]);
+    const kept = await page.evaluate(async () => {
+      const { editor } = await import('/app/arrange/model.js');
+      const { diskPathOf } = await import('/app/project/document.js');
+      return editor.libOrder.map((id) => diskPathOf(editor.sources.get(id)));
+    });
+    assert.deepEqual(kept, ['/music/Loose/one.wav', '/music/Loose/two.mp3'], 'the library knows where they are');
+
+    // "Import tracks here" asks the same dialog; cancelled, nothing waits to be placed.
+    await page.evaluate(async () => {
+      window.host.picks = [];
+      await (await import('/app/library/picked-files.js')).importTracksAt(4, 0);
+    });
+    assert.equal(await page.evaluate(async () => (await import('/app/ui/ui.js')).ui.importAt), null);
+    assert.equal((await calls(page, 'pick_open_files')).length, 2);
+    assert.deepEqual(await rowNames(page), ['one', 'two']);
+    assert.deepEqual(errors, []);
     await context.close();
   });
 });

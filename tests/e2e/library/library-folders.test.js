@@ -106,7 +106,8 @@ describe('music folders in a plain browser', () => {
     };
     const inputClicks = () => page.evaluate(() => window.folderInputClicks);
     await clickOpen('cancel');
-    await page.waitForTimeout(100);
+    // The page takes the picker's answer in the same task as it comes.
+    await page.waitForFunction(() => window.pickerCalls.length === 1);
     assert.equal(await inputClicks(), 0);
     await clickOpen('blocked');
     await page.waitForFunction(() => window.folderInputClicks > 0);
@@ -248,17 +249,17 @@ describe('drops', () => {
       // on B a clip starts 3.5 beats after beat 8, inside the bar from there
       state.clips.push({ id: 'k', trackId: 'b', sourceId: 'busy', startBeat: 11.5, offset: 0, length: 1, gain: 1 });
       document.querySelector('#filesInput').click = () => {};
-      (await import('/app/library/drops.js')).importTracksAt(8, 1);
+      (await import('/app/library/picked-files.js')).importTracksAt(8, 1);
     });
     await page.setInputFiles('#filesInput', [
       { name: 'one.wav', mimeType: 'audio/wav', buffer: files['tone.wav'] },
       { name: 'two.wav', mimeType: 'audio/wav', buffer: files['tone.wav'] },
     ]);
     assert.deepEqual((await placedClips(page, 3)).slice(1), [[2, 8, 'one.wav'], [3, 8, 'two.wav']]);
-    await page.evaluate(async () => (await import('/app/library/drops.js')).importTracksAt(7, 0));
+    await page.evaluate(async () => (await import('/app/library/picked-files.js')).importTracksAt(7, 0));
     await page.setInputFiles('#filesInput', [{ name: 'three.wav', mimeType: 'audio/wav', buffer: files['tone.wav'] }]);
     assert.deepEqual((await placedClips(page, 4))[3], [0, 7, 'three.wav'], 'track A is free there');
-    await page.evaluate(async () => (await import('/app/library/drops.js')).importTracksAt(5, 0));
+    await page.evaluate(async () => (await import('/app/library/picked-files.js')).importTracksAt(5, 0));
     await page.click('#btnAddFiles');
     assert.equal(await page.evaluate(async () => (await import('/app/ui/ui.js')).ui.importAt), null, '"+ Files" places nothing');
     await context.close();

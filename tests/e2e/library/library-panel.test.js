@@ -199,14 +199,15 @@ describe('row mouse', () => {
     await page.dblclick('#libList .lib-row >> text=tone');
     assert.deepEqual(await placedClips(page, 1), [[1, 6, 'tone.wav']]);
     await page.dblclick('#libList .lib-row:first-child .lib-play');
-    await page.waitForTimeout(300);
-    assert.equal((await placedClips(page, 1)).length, 1, 'not from the preview button');
+    // A later double-click on the same row places its file after anything the first one began.
+    await page.dblclick('#libList .lib-row:first-child .lib-name');
+    assert.equal((await placedClips(page, 2)).length, 2, 'not from the preview button');
     await page.click('#libList .lib-row >> text=long', { button: 'right' });
     assert.equal(await page.$eval('#libList .lib-row.active .lib-name', (el) => el.textContent), 'long');
     assert.deepEqual(await page.$$eval('#ctxMenu .item', (items) => items.map((item) => item.textContent)),
       ['Add to the timeline at the playhead', 'Preview', 'Show in folder', 'Copy file location']);
     await page.click('#ctxMenu .item >> text=Add to the timeline at the playhead');
-    assert.deepEqual((await placedClips(page, 2))[1], [2, 6, 'long.aiff']);
+    assert.deepEqual((await placedClips(page, 3))[2], [3, 6, 'long.aiff']);
     await context.close();
   });
 });

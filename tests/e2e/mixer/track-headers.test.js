@@ -233,6 +233,46 @@ describe('track headers', () => {
     await context.close();
   });
 
+  test('a header shows its pan row from 84 px and its volume row from 74 px, whole; Fit tracks keeps them', async () => {
+    const { page, context } = await openMixer();
+    // Per height, the rows a header shows: each shown row must lie inside the header, none cut or
+    // moved aside, and nothing of a row it hides may show.
+    const rowsAt = (heights) => page.evaluate(async (hs) => {
+      const { renderHeaders } = await import('/app/mixer/track-headers.js');
+      const { sizeHeaders } = await import('/app/timeline/header-sizes.js');
+      const { state } = window.model;
+      hs.forEach((h, i) => { state.tracks[i].height = h; });
+      renderHeaders();
+      sizeHeaders();
+      return [...document.querySelectorAll('#headersInner .thead')].slice(0, hs.length).map((head) => {
+        const box = head.getBoundingClientRect();
+        return ['th-top', 'th-buttons', 'th-meter-row', 'th-vol', 'th-pan'].flatMap((name) => {
+          const row = head.querySelector(`.${name}`).getBoundingClientRect();
+          if (!row.width || row.left >= box.right) return [];
+          return [row.top >= box.top && row.bottom <= box.bottom && row.right <= box.right ? name : `${name} cut`];
+        });
+      });
+    }, heights);
+    const ALL = ['th-top', 'th-buttons', 'th-meter-row', 'th-vol', 'th-pan'];
+    const cases = [[104, ALL], [84, ALL], [83, ALL.slice(0, 4)], [77, ALL.slice(0, 4)], [74, ALL.slice(0, 4)], [73, ALL.slice(0, 3)]];
+    for (let at = 0; at < cases.length; at += 3) {
+      const some = cases.slice(at, at + 3);
+      assert.deepEqual(await rowsAt(some.map(([h]) => h)), some.map(([, rows]) => rows), some.map(([h]) => h).join(', '));
+    }
+
+    // Tracks are added until Fit tracks makes them shorter than 84 px, as it did at 77 px.
+    const fitted = await page.evaluate(async () => {
+      const { fitAllTracks } = await import('/app/timeline/scroll-zoom.js');
+      const { addTrackCommand } = await import('/app/arrange/tracks.js');
+      const { state } = window.model;
+      for (fitAllTracks(); state.tracks[0].height >= 84; fitAllTracks()) addTrackCommand(state.tracks.length);
+      return state.tracks.map((t) => t.height);
+    });
+    assert.ok(fitted[0] >= 74, `fitted to ${fitted[0]} px`);
+    assert.deepEqual(await rowsAt(fitted), fitted.map(() => ALL.slice(0, 4)), `fitted to ${fitted[0]} px`);
+    await context.close();
+  });
+
   test('renaming, from a double-click and from F2: Enter keeps a new name, Escape restores, an empty name keeps the old one; names are text', async () => {
     const { page, context } = await openMixer();
     const name = () => header(page, 0).locator('.th-name');
@@ -262,6 +302,47 @@ describe('track headers', () => {
     }
     await context.close();
   });
+});
+
+// A real double-click on a slider away from its thumb: the first press moves the thumb there,
+// the double-click resets the value; each slider starts away from its reset value.
+const RESET_SLIDERS = [
+  ['track volume', (page) => header(page, 0).locator('.th-vol input'), 't.volume', 0.5, 1],
+  ['track pan', (page) => header(page, 0).locator('.th-pan input'), 't.pan', 0.4, 0],
+  ['FX filter', (page) => page.locator('#fxPop input[data-key="filter"]'), 't.fx.filter', 0.5, 0],
+  ['FX bass', (page) => page.locator('#fxPop input[data-key="eq.bass"]'), 't.fx.eq.bass', 6, 0],
+  ['FX treble', (page) => page.locator('#fxPop input[data-key="eq.treble"]'), 't.fx.eq.treble', -6, 0],
+  ['master volume', (page) => page.locator('#masterVol'), 'state.master.volume', 0.5, 1],
+];
+
+test('a double-click on a mixer slider takes one undo step, and undo brings back the value before it', async () => {
+  const { page, context, errors } = await openMixer();
+  await page.evaluate(async () => {
+    const { defaultFx } = await import('/app/audio/fx-record.js');
+    const { renderMasterControls } = await import('/app/audio/master-strip.js');
+    const { renderHeaders } = await import('/app/mixer/track-headers.js');
+    const { state, ed } = window.model;
+    ed.trackSel.clear();
+    Object.assign(state.tracks[0], { volume: 0.5, pan: 0.4, fx: { ...defaultFx(), filter: 0.5, eq: { bass: 6, treble: -6 } } });
+    state.master.volume = 0.5;
+    renderMasterControls();
+    renderHeaders();
+    window.sliderValue = (path) => new Function('t', 'state', `return ${path}`)(state.tracks[0], state);
+  });
+  const undoDepth = () => page.evaluate(async () => (await import('/app/arrange/undo.js')).undoStack.length);
+  for (const [name, slider, path, before, reset] of RESET_SLIDERS) {
+    // a press outside the effects panel closes it
+    if (name.startsWith('FX') && await page.locator('#fxPop').isHidden()) await header(page, 0).locator('.th-fx').click();
+    const box = await slider(page).boundingBox();
+    const depth = await undoDepth();
+    await page.mouse.dblclick(box.x + box.width * 0.2, box.y + box.height / 2);
+    assert.equal(await page.evaluate((p) => window.sliderValue(p), path), reset, `${name}: reset`);
+    assert.equal(await undoDepth(), depth + 1, `${name}: one undo step`);
+    await page.evaluate(async () => (await import('/app/arrange/undo.js')).undo());
+    assert.equal(await page.evaluate((p) => window.sliderValue(p), path), before, `${name}: undone`);
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
 });
 
 describe('effects panel', () => {

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { openEditor, startPageSession } from '../support/browser.js';
 import { untilStarted } from '../support/arrangement.js';
 import { pickerScript } from '../support/pickers.js';
+import { fakeHostDecoding } from '../support/host-decoding.js';
 
 let session;
 before(async () => { session = await startPageSession(); });
@@ -83,7 +84,8 @@ test('Recover brings the copy back unsaved, asks before the start-up file replac
   assert.ok(JSON.parse(await stored(page)).at > before, 'a fresh copy of the recovered work is written at once');
 
   await page.click('#saveCancel');
-  await page.waitForTimeout(200);
+  // The answer is taken when the question closes; the start-up file would be asked for then.
+  await page.locator('#saveDlg').waitFor({ state: 'hidden' });
   assert.deepEqual(await invoked(page, 'read_file'), [], 'the start-up file stays closed after Cancel');
   await page.keyboard.press('Control+s');
   await page.waitForFunction(() => !document.title.startsWith('\u2022'));
@@ -105,6 +107,66 @@ test('a copy that cannot be loaded still leaves the editor ready and unsaved, an
   assert.equal(await page.title(), '\u2022 Untitled \u2014 Sonavell');
   assert.deepEqual(errors, []);
   await context.close();
+});
+
+// A desktop program whose "+ Files" dialog answers one song on disk: its information, its bytes
+// (a second of a quiet tone) and their decoding; every call recorded in __invoked.
+function songOnDisk(path) {
+  const rate = 8000;
+  const wav = new DataView(new ArrayBuffer(44 + rate * 2));
+  const text = (at, t) => [...t].forEach((ch, i) => wav.setUint8(at + i, ch.charCodeAt(0)));
+  text(0, 'RIFF'); wav.setUint32(4, 36 + rate * 2, true); text(8, 'WAVE'); text(12, 'fmt ');
+  wav.setUint32(16, 16, true); wav.setUint16(20, 1, true); wav.setUint16(22, 1, true); wav.setUint32(24, rate, true);
+  wav.setUint32(28, rate * 2, true); wav.setUint16(32, 2, true); wav.setUint16(34, 16, true); text(36, 'data');
+  wav.setUint32(40, rate * 2, true);
+  for (let i = 0; i < rate; i++) wav.setInt16(44 + i * 2, Math.round(2000 * Math.sin(i * 0.3)), true);
+  window.__fakeHostDecoding.read = async (asked) => (asked === path ? wav.buffer.slice(0) : Promise.reject(`no file ${asked}`));
+  window.__invoked = [];
+  window.__SHELL__ = {
+    core: {
+      invoke: async (command, payload, options) => {
+        const decoded = await window.__fakeHostDecoding(command, payload, options);
+        if (decoded !== undefined) return decoded;
+        window.__invoked.push([command, payload?.path ?? null]);
+        if (command === 'pick_open_files') return [path];
+        if (command === 'file_info') return payload.path === path ? { size: wav.byteLength, modified: 5000 } : null;
+        if (command === 'read_file' && payload.path === path) return wav.buffer.slice(0);
+        return null;
+      },
+    },
+  };
+}
+
+test('a song added with "+ Files" in the desktop program is found again by its path when its work is recovered', async () => {
+  const SONG = '/music/Loose/Song.wav';
+  const initScript = [fakeHostDecoding, `(${songOnDisk})(${JSON.stringify(SONG)})`];
+  const first = await openEditor(session, { initScript });
+  await first.page.goto(session.url + 'index.html');
+  await untilStarted(first.page);
+  await first.page.click('#btnAddFiles');
+  await first.page.locator('#libList .lib-row', { hasText: 'Song' }).dblclick();
+  await first.page.evaluate(async () => (window.model = await import('./app/arrange/model.js')));
+  await first.page.waitForFunction(() => window.model.state.clips.length === 1);
+  await hidePage(first.page);
+  const copied = await stored(first.page);
+  await first.context.close();
+
+  // The next start finds the copy the run that did not close left behind.
+  const second = await openEditor(session, { initScript: [...initScript, `(${seedOnce})(${JSON.stringify(KEY)}, ${JSON.stringify(copied)})`] });
+  const { page, errors } = second;
+  await page.goto(session.url + 'index.html');
+  await page.locator('#recoverDlg').waitFor({ state: 'visible' });
+  await page.click('#recoverYes');
+  await page.waitForFunction(() => document.querySelector('#toast').textContent.startsWith('Recovered'));
+  assert.equal(await page.locator('#locateDlg').isHidden(), true, 'the song is not asked for');
+  const found = await page.evaluate(async () => {
+    const { editor, state } = await import('./app/arrange/model.js');
+    const { diskPathOf } = await import('./app/project/document.js');
+    return state.clips.map((clip) => diskPathOf(editor.sources.get(clip.sourceId)));
+  });
+  assert.deepEqual(found, [SONG]);
+  assert.deepEqual(errors, []);
+  await second.context.close();
 });
 
 test('saving, opening a project and New project each remove the copy', async () => {
@@ -137,14 +199,15 @@ test('saving, opening a project and New project each remove the copy', async () 
   }
 });
 
-test('New project empties the arrangement but keeps zoom, snap, stretch mode, metronome and library; Cancel keeps it all', async () => {
+test('New project empties the arrangement and keeps pitch but keeps zoom, snap, metronome and library; Cancel keeps it all', async () => {
   const { page, errors, context } = await editorWithChanges();
   const setUp = await page.evaluate(async () => {
     const { editor, state } = await import('./app/arrange/model.js');
     const { view } = await import('./app/ui/view.js');
     Object.assign(state, { bpm: 140, beatsPerBar: 3, markers: [{ id: 'm5', beat: 2, name: 'Drop' }], master: { volume: 0.5, limiter: false } });
     Object.assign(editor.loop, { on: true, start: 4, end: 12 });
-    Object.assign(editor, { snapMode: 'bar', stretchMode: 'vinyl', metronomeOn: true, playhead: 9, projectName: 'Gig', projectCopyMedia: true });
+    Object.assign(editor, { snapMode: 'bar', stretchMode: 'resample', metronomeOn: true, playhead: 9, projectName: 'Gig', projectCopyMedia: true });
+    document.querySelector('#stretchSelect').value = 'resample';
     editor.libOrder.push('lib/a.wav');
     editor.selection.add('c2');
     Object.assign(view, { pxPerBeat: 77, scrollX: 300 });
@@ -160,7 +223,8 @@ test('New project empties the arrangement but keeps zoom, snap, stretch mode, me
       bpm: state.bpm, beatsPerBar: state.beatsPerBar, tracks: state.tracks.length, clips: state.clips.length, markers: state.markers.length,
       master: state.master, loop: { ...editor.loop }, playhead: editor.playhead, selection: editor.selection.size, name: editor.projectName,
       copyMedia: editor.projectCopyMedia, history: view.viewHistory.length, scrollX: view.scrollX, undo: undoStack.length + redoStack.length,
-      kept: [view.pxPerBeat, editor.snapMode, editor.stretchMode, editor.metronomeOn, editor.libOrder.length],
+      kept: [view.pxPerBeat, editor.snapMode, editor.metronomeOn, editor.libOrder.length],
+      stretch: [editor.stretchMode, document.querySelector('#stretchSelect').value],
       bpmShown: document.querySelector('#bpmInput').value, loopShown: document.querySelector('#btnLoop').classList.contains('on'),
     };
   });
@@ -177,7 +241,7 @@ test('New project empties the arrangement but keeps zoom, snap, stretch mode, me
   assert.deepEqual(after, {
     bpm: 120, beatsPerBar: 4, tracks: 0, clips: 0, markers: 0, master: { volume: 1, limiter: true },
     loop: { on: false, start: 0, end: 8 }, playhead: 0, selection: 0, name: 'Untitled', copyMedia: false, history: 0, scrollX: 0,
-    undo: 0, kept: [77, 'bar', 'vinyl', true, 1], bpmShown: '120', loopShown: false,
+    undo: 0, kept: [77, 'bar', true, 1], stretch: ['pitch', 'pitch'], bpmShown: '120', loopShown: false,
   });
   assert.deepEqual(errors, []);
   await context.close();

@@ -53,8 +53,11 @@ function fakeHost() {
   });
 }
 
-async function editorWith({ desktop = true, setup } = {}) {
+// With `clock`, the page's timers run on Playwright's clock: flowing as usual until a test pauses
+// it and runs it on by hand.
+async function editorWith({ desktop = true, setup, clock = false } = {}) {
   const editor = await openEditor(session, { initScript: desktop ? [fakeHostDecoding, fakeHost] : undefined });
+  if (clock) await editor.context.clock.install();
   await editor.page.goto(session.url + 'index.html');
   await loadArrangement(editor.page, FIXTURE);
   // The song's decoded audio (one second of stereo noise) and a small WAV for each stem.
@@ -108,6 +111,7 @@ describe('stems dialog', () => {
           return ${JSON.stringify(DONE_JOB())};
         };
         window.host.answers.stems_file = () => window.stemWav();`),
+      clock: true,
     });
     await openFromMenu(page);
     assert.equal(await text(page, '#stName'), 'My Song');
@@ -122,8 +126,11 @@ describe('stems dialog', () => {
     assert.match(await text(page, '#status'), /Separating 4 stems on CPU… 0% \(\ds\)/);
     assert.equal(await page.locator('#stGo').isDisabled(), true);
     await page.waitForFunction(() => window.host.calls.filter((c) => c.command === 'stems_job').length === 2);
-    await page.waitForTimeout(800); // the held poll is not asked again while it is unanswered
+    // The held poll is not asked again while it is unanswered, however long that takes.
+    await page.clock.pauseAt(await page.evaluate(() => Date.now()));
+    await page.clock.runFor(10 * 700);
     assert.equal((await callsOf(page, 'stems_job')).length, 2);
+    await page.clock.resume();
     await page.evaluate(() => window.host.release('job', { id: 'j1', state: 'running', progress: 0.5, stems: [] }));
     await page.locator('#stemsDlg').waitFor({ state: 'hidden' });
 

@@ -1,6 +1,8 @@
 // A fake page API for the voice tools (after the host's decoding of host-decoding.js): records
 // every command with its headers and answers the voice commands from `window.__voiceAnswers` (a
-// value, or a function of the headers), after `window.__voiceDelays[command]` ms when set.
+// value, or a function of the headers). A command named in `window.__voiceHeld` when it is called
+// waits for its answer until `window.__voiceRelease(command)`, so a test sees the page while the
+// tool runs for as long as it needs.
 // Results read by path are a second of a quiet tone as a WAV file, unless listed in
 // `window.__unreadable`, or bytes that are no audio when listed in `window.__undecodable`. A
 // command in `window.__voiceFailures` fails with that message, as the host's failures do.
@@ -19,7 +21,12 @@ export function voiceShell() {
   };
   window.__calls = [];
   window.__voiceAnswers = {};
-  window.__voiceDelays = {};
+  window.__voiceHeld = new Set();
+  const held = new Map(); // command -> the releases of its waiting calls
+  window.__voiceRelease = (command) => {
+    for (const release of held.get(command) ?? []) release();
+    held.delete(command);
+  };
   window.__unreadable = [];
   window.__undecodable = [];
   window.__voiceFailures = {};
@@ -35,8 +42,9 @@ export function voiceShell() {
           return window.__undecodable.includes(payload.path) ? new TextEncoder().encode('no audio here').buffer : wav();
         }
         if (command === 'navigation_settings_read') return { path: '/nav.json', data: null };
-        const delay = window.__voiceDelays[command];
-        if (delay) await new Promise((resolve) => setTimeout(resolve, delay));
+        if (window.__voiceHeld.has(command)) {
+          await new Promise((resolve) => held.set(command, [...(held.get(command) ?? []), resolve]));
+        }
         if (command in window.__voiceFailures) throw window.__voiceFailures[command];
         const answer = window.__voiceAnswers[command];
         return (typeof answer === 'function' ? answer(headers) : answer) ?? null;

@@ -118,16 +118,18 @@ test('note editor: analyse, double-click onto the note, drag onto a key note, un
   await context.close();
 });
 
-// Opens the editor on a clip as its Vocal menu does; the analysis answer comes after `delayMs`.
-// Resolves once the tool was asked, with the opening still under way.
-const openOn = (page, clipId, delayMs) => page.evaluate(async ([id, ms]) => {
+// Opens the editor on a clip as its Vocal menu does; with `held` the analysis answer waits for
+// `window.__voiceRelease('voice_tool')`. Resolves once the tool was asked, with the opening (in
+// `window.__openings`) still under way.
+const openOn = (page, clipId, held = false) => page.evaluate(async ([id, hold]) => {
   const { state } = await import('./app/arrange/model.js');
   const { openNoteEditor } = await import('./app/voice/note-editor.js');
-  window.__voiceDelays.voice_tool = ms;
+  if (hold) window.__voiceHeld.add('voice_tool');
   const asked = window.__calls.length;
-  window.__opening = openNoteEditor(state.clips.find((c) => c.id === id));
+  window.__openings = [...(window.__openings ?? []), openNoteEditor(state.clips.find((c) => c.id === id))];
   while (!window.__calls.slice(asked).some((c) => c.command === 'voice_tool')) await new Promise((r) => setTimeout(r, 5));
-}, [clipId, delayMs]);
+  window.__voiceHeld.delete('voice_tool');
+}, [clipId, held]);
 const shown = (page) => page.evaluate(async () => {
   const { note } = await import('./app/voice/note-state.js');
   return { name: document.getElementById('neName').textContent, clip: note.ed?.clip.id ?? null, open: !document.getElementById('noteDlg').hidden };
@@ -136,14 +138,14 @@ const shown = (page) => page.evaluate(async () => {
 test('an analysis that comes in after the editor was reopened on another clip is dropped', async () => {
   const { page, context, errors } = await openNotes();
   await page.click('#neCancel');
-  await openOn(page, 'c1', 1500);
-  await openOn(page, 'c3', 0);
-  await page.evaluate(() => window.__opening);
+  await openOn(page, 'c1', true);
+  await openOn(page, 'c3');
+  await page.evaluate(() => window.__openings[1]);
   assert.deepEqual(await shown(page), { name: 'second take', clip: 'c3', open: true });
-  // the first clip's answer, when it comes, leaves the second clip's notes alone
-  await page.evaluate(async () => {
-    while (window.__calls.filter((c) => c.command === 'voice_tool').length < 3) await new Promise((r) => setTimeout(r, 5));
-    await new Promise((r) => setTimeout(r, 1600));
+  // the first clip's answer, once its opening has taken it, leaves the second clip's notes alone
+  await page.evaluate(() => {
+    window.__voiceRelease('voice_tool');
+    return window.__openings[0];
   });
   assert.deepEqual(await shown(page), { name: 'second take', clip: 'c3', open: true });
   assert.deepEqual(errors, []);
@@ -157,13 +159,15 @@ test('an Apply that finishes after the editor was reopened on another clip place
   // analyses answered at once, the re-singing late
   await page.evaluate((analysis) => {
     window.__voiceAnswers.voice_tool = (headers) => (headers.mode === 'json' ? analysis : { path: '/m/Clean-up/take - notes edited.wav', done: {} });
-    window.__voiceDelays.voice_tool = 1500;
+    window.__voiceHeld.add('voice_tool');
   }, ANALYSIS);
   await page.click('#neApply');
   await page.waitForFunction(() => window.__calls.filter((c) => c.command === 'voice_tool').length === 2);
+  await page.evaluate(() => window.__voiceHeld.delete('voice_tool'));
   await page.click('#neCancel');
-  await openOn(page, 'c3', 0);
-  await page.evaluate(() => window.__opening);
+  await openOn(page, 'c3');
+  await page.evaluate(() => window.__openings.at(-1));
+  await page.evaluate(() => window.__voiceRelease('voice_tool'));
   // the Apply ends with its message, or by closing the editor
   await page.waitForFunction(() => / moved — /.test(document.querySelector('#toast').textContent) || document.getElementById('noteDlg').hidden);
   assert.ok(await page.evaluate(async () => (await import('./app/arrange/model.js')).state.tracks.some((t) => t.name === 'Edited notes')));

@@ -208,7 +208,7 @@ test('harmonies: four voices on four tracks under the lead, one undo step, an un
     voice_progress: 0.5,
   });
   await page.evaluate(() => {
-    window.__voiceDelays.voice_harmony = 700;
+    window.__voiceHeld.add('voice_harmony');
     window.__unreadable.push('/m/Harmonies/v - gone.wav');
   });
   await menuPath(page, 'Vocal', 'Add harmonies');
@@ -216,6 +216,7 @@ test('harmonies: four voices on four tracks under the lead, one undo step, an un
   await page.check('#hmVoices input[value=dbl]');
   await page.click('#hmGo');
   await page.waitForFunction(() => /^Singing 4 harmonies in A minor… \ds$/.test(document.querySelector('#hmProgress').textContent));
+  await page.evaluate(() => window.__voiceRelease('voice_harmony'));
   await untilClosed(page, 'harmDlg', 'hmProgress');
   const [call] = await callsOf(page, 'voice_harmony');
   assert.equal(call.headers.voices, '3up,3down,dblL,dblR');

@@ -66,9 +66,19 @@ TEST_F(DialogFolders, EachKindStartsWhereItsLastChoiceWasAndTheMemoryIsAFile) {
   pick_open_file("Voice model", {"pth"}, "voices", std::nullopt);
   EXPECT_EQ(dialogs.start, project);
 
+  // Songs added a few at a time start in the folder they came from, not the music folder's.
+  pick_open_files("Audio files", {"wav"}, "songs", std::nullopt);
+  EXPECT_EQ(dialogs.start, music);
+  dialogs.answers = {(exports / "a.wav").string(), (exports / "b.wav").string()};
+  pick_open_files("Audio files", {"wav"}, "songs", std::nullopt);
+  dialogs.answers = {};
+  pick_open_files("Audio files", {"wav"}, "songs", std::nullopt);
+  EXPECT_EQ(dialogs.start, exports);
+
   const host::Json stored = host::Json::parse(home_test::read_text(memory()));
   EXPECT_EQ(stored, (host::Json{{"exports", exports.string()},
                                 {"music", home.string()},
+                                {"songs", exports.string()},
                                 {"voices", project.string()}}));
 }
 

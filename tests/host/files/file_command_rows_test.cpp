@@ -34,6 +34,7 @@ TEST_F(CommandRows, ReadTheirArgumentsByTheirKeys) {
   FakeDialogs dialogs;
   host::set_platform(dialogs);
   dialogs.answer = "/chosen";
+  dialogs.answers = {"/one.wav", "/two.wav"};
   write("song.mp3", "song");
   write("notes.txt", "text");
 
@@ -56,6 +57,9 @@ TEST_F(CommandRows, ReadTheirArgumentsByTheirKeys) {
       {"copy_into", {{"from", at("song.mp3")}, {"dir", at("copies")}}, "song.mp3"},
       {"pick_folder", host::Json::object(), "/chosen"},
       {"pick_open_file", {{"filterName", "Voice model"}, {"extensions", {"pth"}}}, "/chosen"},
+      {"pick_open_files",
+       {{"filterName", "Audio files"}, {"extensions", {"wav"}}, {"kind", "songs"}},
+       {"/one.wav", "/two.wav"}},
       {"pick_save_path",
        {{"suggested", "Mix.wav"}, {"filterName", "WAV"}, {"extensions", {"wav"}}},
        "/chosen"},

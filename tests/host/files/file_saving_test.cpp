@@ -314,7 +314,8 @@ TEST(FileDialogs, PassTheFilterAndSuggestedNameAndAnswerThePathOrNull) {
   FakeDialogs dialogs;
   host::set_platform(dialogs);
   dialogs.answer = "/home/me/voice.pth";
-  EXPECT_EQ(pick_open_file("Voice model", {"pth"}, std::nullopt, std::nullopt), "/home/me/voice.pth");
+  EXPECT_EQ(pick_open_file("Voice model", {"pth"}, std::nullopt, std::nullopt),
+            "/home/me/voice.pth");
   EXPECT_EQ(dialogs.filter.name, "Voice model");
   EXPECT_EQ(dialogs.filter.extensions, std::vector<std::string>{"pth"});
 
@@ -328,6 +329,19 @@ TEST(FileDialogs, PassTheFilterAndSuggestedNameAndAnswerThePathOrNull) {
   dialogs.answer = "/home/me/Caf\xE9.wav";
   EXPECT_EQ(pick_save_path("Mix.wav", "Audio", {}, std::nullopt, std::nullopt), nullptr);
   EXPECT_EQ(pick_open_file("Voice model", {"pth"}, std::nullopt, std::nullopt), nullptr);
+}
+
+TEST(FileDialogs, SeveralFilesAnswerTheirPathsInOrderThoseThatAreText) {
+  FakeDialogs dialogs;
+  host::set_platform(dialogs);
+  dialogs.answers = {"/m/b.wav", "/m/Caf\xE9.wav", "/m/a.mp3"};
+  EXPECT_EQ(pick_open_files("Audio files", {"wav", "mp3"}, std::nullopt, std::nullopt),
+            (host::Json{"/m/b.wav", "/m/a.mp3"}));
+  EXPECT_EQ(dialogs.filter.extensions, (std::vector<std::string>{"wav", "mp3"}));
+  dialogs.answers = {};
+  EXPECT_EQ(pick_open_files("Audio files", {"wav"}, std::nullopt, std::nullopt),
+            host::Json::array())
+      << "cancelled";
 }
 
 }  // namespace

@@ -16,8 +16,15 @@ namespace fs = std::filesystem;
 class FakePlatform : public host::Platform {
  public:
   std::vector<fs::path> revealed;
-  std::optional<std::string> pick_folder(const std::string&, const fs::path&) override { return {}; }
-  std::optional<std::string> pick_open_file(const host::FileFilter&, const fs::path&) override { return {}; }
+  std::optional<std::string> pick_folder(const std::string&, const fs::path&) override {
+    return {};
+  }
+  std::optional<std::string> pick_open_file(const host::FileFilter&, const fs::path&) override {
+    return {};
+  }
+  std::vector<std::string> pick_open_files(const host::FileFilter&, const fs::path&) override {
+    return {};
+  }
   std::optional<std::string> pick_save_path(const std::string&, const host::FileFilter&,
                                             const fs::path&) override {
     return {};

@@ -21,9 +21,14 @@ inline const fs::path shipped_resources = fs::path(SOURCE_DIR) / "resources";
 class ResourcePlatform : public host::Platform {
  public:
   fs::path folder;
-  std::optional<std::string> pick_folder(const std::string&, const fs::path&) override { return std::nullopt; }
+  std::optional<std::string> pick_folder(const std::string&, const fs::path&) override {
+    return std::nullopt;
+  }
   std::optional<std::string> pick_open_file(const host::FileFilter&, const fs::path&) override {
     return std::nullopt;
+  }
+  std::vector<std::string> pick_open_files(const host::FileFilter&, const fs::path&) override {
+    return {};
   }
   std::optional<std::string> pick_save_path(const std::string&, const host::FileFilter&,
                                             const fs::path&) override {

@@ -128,6 +128,13 @@ class FakeDialogs : public host::Platform {
     start = from;
     return answer;
   }
+  std::vector<std::string> answers;  // of the dialog for several files
+  std::vector<std::string> pick_open_files(const host::FileFilter& f,
+                                           const std::filesystem::path& from) override {
+    filter = f;
+    start = from;
+    return answers;
+  }
   std::optional<std::string> pick_save_path(const std::string& s, const host::FileFilter& f,
                                             const std::filesystem::path& from) override {
     suggested = s;

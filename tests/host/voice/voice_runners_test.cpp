@@ -129,8 +129,8 @@ TEST_F(VoiceRunners, WaitsForTheToolLockBeforeResettingProgress) {
   std::thread run([&] {
     voice::run_tool(fixture("voice_report.py"), input(), std::nullopt, {"--value", "0.25"});
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(voice::voice_progress(), 0.77);  // still waiting, not reset
+  ASSERT_TRUE(eventually([] { return addons::tool_lock().waiting() == 1; }));
+  EXPECT_EQ(voice::voice_progress(), 0.77);  // waiting for the lock, not reset
   busy.unlock();
   run.join();
   EXPECT_EQ(voice::voice_progress(), 0.25);

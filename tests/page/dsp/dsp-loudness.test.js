@@ -76,12 +76,14 @@ test('pieces through module memory give the whole-buffer results', () => {
   const whole = (use) => wasm.withBuffer(Float32Array.from([...channels[0], ...channels[1]]), (pointer) => use(pointer));
   const frames = channels[0].length;
   const scratch = wasm.allocate(8, 'a result');
-  const wholeLufs = whole((p) => (wasm.exports.dsp_measure_lufs(p, 2, frames, rate, scratch), new Float64Array(wasm.exports.memory.buffer, scratch, 1)[0]));
+  // A whole-buffer measurement that must succeed, read from the scratch double.
+  const measured = (status) => (assert.equal(status, 0), new Float64Array(wasm.exports.memory.buffer, scratch, 1)[0]);
+  const wholeLufs = whole((p) => measured(wasm.exports.dsp_measure_lufs(p, 2, frames, rate, scratch)));
   assert.equal(DSP.measureLufs(channels, rate), wholeLufs);
-  assert.equal(DSP.truePeak(channels), whole((p) => wasm.exports.dsp_true_peak(p, 2, frames)));
+  assert.equal(DSP.truePeak(channels), whole((p) => measured(wasm.exports.dsp_true_peak(p, 2, frames, scratch))));
 
   const limitedWhole = whole((p) => {
-    wasm.exports.dsp_limit_to(p, 2, frames, rate, 0.7, scratch);
+    assert.equal(wasm.exports.dsp_limit_to(p, 2, frames, rate, 0.7, scratch), 0);
     return { reduction: new Float64Array(wasm.exports.memory.buffer, scratch, 1)[0], samples: new Float32Array(wasm.exports.memory.buffer, p, 2 * frames).slice() };
   });
   wasm.exports.dsp_free(scratch);

@@ -9,6 +9,7 @@ import { beatClip, markBeat, measureTempo, nudgeClips, redetect, tapTempo } from
 import { cacheKey } from '../../../page/app/library/analysis-cache.js';
 import { ui } from '../../../page/app/ui/ui.js';
 import { assertOneUndoStep, assertRefused, clip, clipById, freshArrangement, messages, page, select } from '../support/arrangement-fixture.js';
+import { manualClock } from '../support/manual-clock.js';
 
 const bravo = () => editor.sources.get('b.wav');
 // The beat-matched 120 BPM song with its first beat at 0.5 s: 15 s of it from beat 0 (to beat 30), 10 s from beat 40.
@@ -172,30 +173,15 @@ describe('the beat tools on the arrangement', () => {
   });
 });
 
-// A hand-driven timer queue in place of mock.timers, whose Node 18 version fires cleared timers
-// and loses re-armed ones.
-const clock = { now: 0, queue: new Map(), next: 1, real: null };
-const tick = (ms) => {
-  clock.now += ms;
-  const due = [...clock.queue].filter(([, t]) => t.at <= clock.now).sort((a, b) => a[1].at - b[1].at);
-  for (const [id, t] of due) {
-    clock.queue.delete(id);
-    t.fn();
-  }
-};
+const clock = manualClock();
+const tick = (ms) => clock.tick(ms);
 
 describe('tap tempo', () => {
   beforeEach(() => {
     withSong();
-    clock.real = { setTimeout, clearTimeout };
-    clock.queue.clear();
-    globalThis.setTimeout = (fn, ms) => {
-      clock.queue.set(clock.next, { at: clock.now + ms, fn });
-      return clock.next++;
-    };
-    globalThis.clearTimeout = (id) => clock.queue.delete(id);
+    clock.install();
   });
-  afterEach(() => Object.assign(globalThis, clock.real));
+  afterEach(() => clock.uninstall());
 
   test('four taps 500 ms apart set 120 BPM when the taps stop for 1.5 s; the button counts them', () => {
     page.shown.texts.delete('#tapTempo');

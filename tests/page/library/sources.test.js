@@ -152,8 +152,7 @@ describe('makeSource', () => {
     editor.sources.set('gone.wav', { id: 'gone.wav', file: null, missing: true });
     const src = makeSource(fakeFile('gone.wav'), 'gone.wav');
     src.stretches.set('unneeded', []);
-    await tick();
-    assert.equal(src.error, true);
+    while (!src.error) await tick();
     assert.equal(src.stretches.has('unneeded'), true);
   });
 });

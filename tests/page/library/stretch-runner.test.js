@@ -72,19 +72,23 @@ test('the worker gets a copy of the slice, one job at a time, and its answer res
   assert.equal(worker.mostBusy, 1);
 });
 
-test('a worker failing mid-job is given up; the job finishes here and resolves once', async () => {
+test('a worker failing mid-job is given up; the job runs here once, and a late answer of the worker is dropped', async () => {
   FakeWorker.failOn = 1;
   startStretchWorker();
   const worker = FakeWorker.created.at(-1);
-  let resolved = 0;
-  const result = await runStretch(buffer, 1.3, 0, Infinity).then((channels) => {
-    resolved++;
-    return channels;
-  });
+  const stretch = DSP.wsolaStretch;
+  let runsHere = 0;
+  DSP.wsolaStretch = (...args) => (runsHere++, stretch(...args));
+  let result;
+  try {
+    result = await runStretch(buffer, 1.3, 0, Infinity);
+  } finally {
+    DSP.wsolaStretch = stretch;
+  }
+  assert.equal(runsHere, 1, 'the failing worker stretched nothing; the main thread once');
   assert.deepEqual(result, expected(1.3, 0, Infinity));
-  await new Promise((resolve) => setTimeout(resolve, 20));
-  assert.equal(resolved, 1);
   assert.equal(worker.terminated, true);
+  worker.onmessage({ data: { id: worker.posted[0].message.id, channels: [] } });
   // From now on everything runs on the main thread.
   assert.deepEqual(await runStretch(buffer, 0.8, 0, 1), expected(0.8, 0, 1));
   assert.equal(worker.posted.length, 1);

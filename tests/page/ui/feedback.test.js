@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { setStatus, toast, toastDuration } from '../../../page/app/ui/feedback.js';
+import { manualClock } from '../support/manual-clock.js';
 
 function fakeElement() {
   const classes = new Set();
@@ -15,14 +16,19 @@ test('a toast stays 45 ms a character, between 2.6 s and 10 s, unless given a ti
   for (const [msg, ms, expected] of cases) assert.equal(toastDuration(msg, ms), expected);
 });
 
-test('a new toast replaces the one showing and restarts its timer', async () => {
+test('a new toast replaces the one showing and restarts its timer', (t) => {
+  const clock = manualClock();
+  clock.install();
+  t.after(() => clock.uninstall());
   const el = elements['#toast'];
   toast('first', 20);
   toast('second', 60);
   assert.equal(el.textContent, 'second');
-  await new Promise((r) => setTimeout(r, 35));
+  clock.tick(35);
   assert.ok(el.classList.has('show'), 'the first timer no longer hides the strip');
-  await new Promise((r) => setTimeout(r, 60));
+  clock.tick(24);
+  assert.ok(el.classList.has('show'), 'the second stays its whole time');
+  clock.tick(1);
   assert.ok(!el.classList.has('show'));
 });
 
