@@ -1,6 +1,5 @@
 // New project: an empty arrangement in place of the current one, after the unsaved-changes
-// question. Zoom, snap, metronome and the library stay as they are; the stretch mode, which is
-// saved with a project and changes how it sounds, goes back to keeping the pitch.
+// question. Zoom, snap, stretch mode, metronome and the library stay as they are.
 import { showBpm, showViewControls } from '../ui/frame-fields.js';
 import { renderMasterControls } from '../audio/master-strip.js';
 import { stopAndReturn } from '../audio/transport.js';
@@ -20,7 +19,6 @@ function emptyArrangement() {
   Object.assign(editor.timeSelection, { anchor: null, start: 0, end: 0 });
   renderMasterControls();
   Object.assign(editor.loop, EMPTY_LOOP);
-  editor.stretchMode = 'pitch';
   showViewControls();
   editor.selection.clear();
   editor.trackSel.clear();

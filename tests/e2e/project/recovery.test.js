@@ -199,7 +199,7 @@ test('saving, opening a project and New project each remove the copy', async () 
   }
 });
 
-test('New project empties the arrangement and keeps pitch but keeps zoom, snap, metronome and library; Cancel keeps it all', async () => {
+test('New project empties the arrangement but keeps zoom, snap, stretch mode, metronome and library; Cancel keeps it all', async () => {
   const { page, errors, context } = await editorWithChanges();
   const setUp = await page.evaluate(async () => {
     const { editor, state } = await import('./app/arrange/model.js');
@@ -241,7 +241,7 @@ test('New project empties the arrangement and keeps pitch but keeps zoom, snap, 
   assert.deepEqual(after, {
     bpm: 120, beatsPerBar: 4, tracks: 0, clips: 0, markers: 0, master: { volume: 1, limiter: true },
     loop: { on: false, start: 0, end: 8 }, playhead: 0, selection: 0, name: 'Untitled', copyMedia: false, history: 0, scrollX: 0,
-    undo: 0, kept: [77, 'bar', true, 1], stretch: ['pitch', 'pitch'], bpmShown: '120', loopShown: false,
+    undo: 0, kept: [77, 'bar', true, 1], stretch: ['resample', 'resample'], bpmShown: '120', loopShown: false,
   });
   assert.deepEqual(errors, []);
   await context.close();
