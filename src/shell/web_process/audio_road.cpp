@@ -27,7 +27,7 @@ constexpr std::string_view DESTINATION_PREFIX = "audio-destination";
 // The pipeline that hands a microphone track's samples to an audio context.
 constexpr std::string_view TRACK_PROVIDER_PREFIX = "WebAudioProvider_MediaStreamTrack";
 // What the sink asks the sound server to keep queued; WebKit's own choice is 100 ms.
-constexpr gint64 SINK_BUFFER_US = 200000;
+constexpr gint64 SINK_BUFFER_US = 300000;
 
 struct RoadTracer {
   GstTracer parent;

@@ -26,7 +26,7 @@ const CLOCK_WITHIN_S = 0.05;
 // From Stop to silence at the speakers.
 const SILENT_WITHIN_S = 0.25;
 // What the sink is asked to keep queued, and how far above it the sound server's queue may go.
-const SINK_QUEUE_S = 0.2;
+const SINK_QUEUE_S = 0.3;
 const QUEUE_SLACK_S = 0.1;
 const PLACED_WITHIN_S = 0.005;
 const PASS_BEATS = 8;
