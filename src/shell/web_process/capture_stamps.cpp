@@ -18,19 +18,17 @@ namespace {
 
 constexpr guint64 WORD_FRAMES = 32;
 
-// The format of a pad that carries interleaved float samples, else nothing.
-std::optional<GstAudioInfo> float_format(GstPad* pad) {
-  std::optional<GstAudioInfo> info = web_process::audio_info_of(pad);
-  const bool interleaved_float = info && GST_AUDIO_INFO_FORMAT(&*info) == GST_AUDIO_FORMAT_F32 &&
-                                 (GST_AUDIO_INFO_CHANNELS(&*info) == 1 ||
-                                  GST_AUDIO_INFO_LAYOUT(&*info) == GST_AUDIO_LAYOUT_INTERLEAVED);
-  return interleaved_float ? info : std::nullopt;
+// The rate of a pad that carries one channel of float samples, else 0.
+gint float_mono_rate(GstPad* pad) {
+  const std::optional<GstAudioInfo> info = web_process::audio_info_of(pad);
+  const bool float_mono = info && GST_AUDIO_INFO_FORMAT(&*info) == GST_AUDIO_FORMAT_F32 &&
+                          GST_AUDIO_INFO_CHANNELS(&*info) == 1;
+  return float_mono ? GST_AUDIO_INFO_RATE(&*info) : 0;
 }
 
-// Every channel of a frame carries the frame's bit.
-void stamp(float* samples, std::size_t count, gint channels, guint64 first_frame) {
+void stamp(float* samples, std::size_t count, guint64 first_frame) {
   for (std::size_t i = 0; i < count; i++) {
-    const guint64 frame = first_frame + i / static_cast<std::size_t>(channels);
+    const guint64 frame = first_frame + i;
     const auto word = static_cast<std::uint32_t>(frame / WORD_FRAMES);
     const std::uint32_t bit = (word >> (frame % WORD_FRAMES)) & 1U;
     std::uint32_t bits;
@@ -42,15 +40,14 @@ void stamp(float* samples, std::size_t count, gint channels, guint64 first_frame
 
 GstPadProbeReturn stamp_buffer(GstPad* pad, GstPadProbeInfo* info, gpointer) {
   GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-  const std::optional<GstAudioInfo> format = float_format(pad);
-  if (!GST_BUFFER_PTS_IS_VALID(buffer) || !format) return GST_PAD_PROBE_OK;
-  const gint rate = GST_AUDIO_INFO_RATE(&*format);
+  const gint rate = float_mono_rate(pad);
+  if (!GST_BUFFER_PTS_IS_VALID(buffer) || !rate) return GST_PAD_PROBE_OK;
   const guint64 first_frame = web_process::frame_at(GST_BUFFER_PTS(buffer), rate);
   buffer = gst_buffer_make_writable(buffer);
   GST_PAD_PROBE_INFO_DATA(info) = buffer;
   GstMapInfo map;
   if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) return GST_PAD_PROBE_OK;
-  stamp(reinterpret_cast<float*>(map.data), map.size / sizeof(float), GST_AUDIO_INFO_CHANNELS(&*format), first_frame);
+  stamp(reinterpret_cast<float*>(map.data), map.size / sizeof(float), first_frame);
   gst_buffer_unmap(buffer, &map);
   return GST_PAD_PROBE_OK;
 }

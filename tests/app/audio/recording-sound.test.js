@@ -1,14 +1,13 @@
 // Voice-over takes in the desktop program from a sound server the test starts. A pipe source fed
 // with a tone is the microphone, mono and then stereo: its take's WAV in "Corvessa
-// Stems/Recordings" must hold that tone, placed by its capture stamps. A source remapped from the
+// Stems/Recordings" must hold that tone, its capture stamped. A source remapped from the
 // sink's monitor is the microphone: the metronome is recorded in a straight take and then in a
 // punch-in, and the clicks of each must land on the beat, as the straight take's live drawing
 // showed them while it ran.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { restoreCapture } from '../../../page/app/audio/capture-stamps.js';
-import { UNTIMED_TAKE } from '../../../page/app/audio/take-messages.js';
-import { BEAT_S, clickTimes, drawnClicks, floats, offBeat, RATE, readWav, recordTakes } from '../support/recording-program.js';
+import { BEAT_S, clickTimes, drawnClicks, floats, offBeat, RATE, readWav, recordTakes, stampedShare } from '../support/recording-program.js';
 
 const TONE_HZ = 440;
 const TONE_LEVEL = 0.5;
@@ -19,12 +18,12 @@ const PLACED_WITHIN_S = 0.005;
 const DRAWN_WITHIN_S = 0.01;
 
 for (const micChannels of [1, 2]) {
-  test(`a take from a ${micChannels === 1 ? 'mono' : 'stereo'} microphone playing a tone is saved holding that tone, placed by when it was heard`, { timeout: 300000 }, async (t) => {
+  test(`a take from a ${micChannels === 1 ? 'mono' : 'stereo'} microphone playing a tone is saved holding that tone, its capture stamped`, { timeout: 300000 }, async (t) => {
     // Stopped 4 s into it by the audio clock: what was played last had not been heard yet, so the
     // take holds less.
     const { takes: [take] } = await recordTakes(t, 'pipe', { micChannels, feed: (s) => TONE_LEVEL * Math.sin(2 * Math.PI * TONE_HZ * s),
-      stopWhen: 'ctx.currentTime > rec.t0 + 4' });
-    assert.ok(!take.toast.includes(UNTIMED_TAKE), `placed by its stamps: ${take.toast}`);
+      stopWhen: 'ctx.currentTime > rec.t0 + 4', keepCapture: true });
+    assert.ok(stampedShare(floats(take.captured)) > 0.9, 'the capture carries its stamps');
     // the pulse: a 3 px glow of rgba(224, 52, 74, .35) that fades out and in again over each second
     const glows = take.shadows.map((shadow) => /rgba\(224, 52, 74, ([\d.]+)\).*\b3px\b/.exec(shadow)?.[1]).filter(Boolean).map(Number);
     assert.ok(glows.length && Math.max(...glows) > 0.3 && Math.min(...glows) < 0.05, `the Rec button's shadows: ${take.shadows}`);

@@ -229,5 +229,22 @@ export function passClicks(take, passSeconds) {
   });
 }
 
+// The share of a capture's 128-frame blocks whose samples carry a frame number in their lowest
+// mantissa bits: 32-frame words that count up by one.
+export function stampedShare(left) {
+  const bits = new Uint32Array(left.buffer, left.byteOffset, left.length);
+  const word = (at) => {
+    let w = 0;
+    for (let j = 31; j >= 0; j--) w = w * 2 + (bits[at + j] & 1);
+    return w;
+  };
+  const stamped = (from) => Array.from({ length: 32 }, (_, lead) => from + lead)
+    .some((at) => word(at + 32) === word(at) + 1 && word(at + 64) === word(at) + 2);
+  let blocks = 0;
+  let found = 0;
+  for (let from = 0; from + 128 <= left.length; from += 128, blocks++) if (stamped(from)) found++;
+  return blocks ? found / blocks : 0;
+}
+
 // How far each time lies off the nearest beat.
 export const offBeat = (times) => times.map((t) => t - Math.round(t / BEAT_S) * BEAT_S);
