@@ -6,6 +6,7 @@ import { restartPlayback } from './transport.js';
 import { filterFreqs, fxSettings } from './fx-record.js';
 import { hasEnv } from './automation.js';
 import { playback } from './playback.js';
+import { panPaths } from './reverb-feed.js';
 import { anySolo } from '../arrange/tracks.js';
 import { trackLevel, trackPan, vocalSignature } from './track-graph.js';
 
@@ -17,6 +18,15 @@ function glide(param, value, now, tc) {
   param.setTargetAtTime(value, now, tc);
 }
 
+// A shared reverb's feed glides as the fader and the panner do; what it sent before rings on in
+// the reverb as it was sent.
+function glideSend(send, gain, pan, now) {
+  const paths = panPaths(pan);
+  if (paths.lr || paths.rl) send.cross();
+  glide(send.feed.gain, gain, now, LEVEL_TC);
+  for (const [name, node] of Object.entries(send.paths)) glide(node.gain, paths[name], now, LEVEL_TC);
+}
+
 export function applyTrackGains() {
   if (!editor.playing || !playback.actx) return;
   const now = playback.actx.currentTime;
@@ -26,7 +36,8 @@ export function applyTrackGains() {
     if (!nodes) continue;
     const fx = fxSettings(track);
     const unless = (param) => !hasEnv(track, param);
-    glide(nodes.g.gain, trackLevel(track, solo), now, LEVEL_TC);
+    const level = trackLevel(track, solo);
+    glide(nodes.g.gain, level, now, LEVEL_TC);
     if (unless('pan')) glide(nodes.p.pan, trackPan(track), now, LEVEL_TC);
     if (unless('filter')) {
       const { lp, hp } = filterFreqs(fx.filter, playback.actx.sampleRate / 2);
@@ -41,6 +52,7 @@ export function applyTrackGains() {
       if (unless('echo')) glide(nodes.echo.wet.gain, fx.echo.mix, now, TONE_TC);
     }
     if (nodes.rev && unless('reverb')) glide(nodes.rev.wet.gain, fx.reverb.mix, now, TONE_TC);
+    if (nodes.send) glideSend(nodes.send, fx.reverb.mix * level, trackPan(track), now);
   }
 }
 
@@ -49,8 +61,9 @@ function graphShapeChanged() {
     const nodes = playback.trackNodes.get(track.id);
     if (!nodes) return true;
     const fx = fxSettings(track);
-    if (!!fx.echo.on !== !!nodes.echo || !!fx.reverb.on !== !!nodes.rev) return true;
-    if (nodes.rev && nodes.rev.size !== fx.reverb.size) return true;
+    const reverb = nodes.rev ?? nodes.send;
+    if (!!fx.echo.on !== !!nodes.echo || !!fx.reverb.on !== !!reverb) return true;
+    if (reverb && reverb.size !== fx.reverb.size) return true;
     return vocalSignature(fx) !== nodes.vocal;
   });
 }

@@ -6,7 +6,9 @@ import { RANGES, inRange } from '../arrange/ranges.js';
 import { anySolo } from '../arrange/tracks.js';
 import { EQ_BASS_HZ, EQ_TREBLE_HZ, filterFreqs, fxSettings } from './fx-record.js';
 import { hasEnv } from './automation.js';
-import { impulse } from './impulse.js';
+import { gainNode, keepStereo } from './graph-nodes.js';
+import { liveReverbs } from './live-reverbs.js';
+import { freshConvolver } from './spare-convolvers.js';
 import { playback } from './playback.js';
 import { buildVocalChain, trackVocalLevel } from './vocal-chain.js';
 import { isVocalPreset, VOCAL_PRESETS } from './vocal-presets.js';
@@ -26,12 +28,6 @@ export const trackPan = (track) => inRange(RANGES.track.pan, track.pan, 0);
 // What a graph was built with; a different signature needs a new graph.
 export function vocalSignature(fx) {
   return isVocalPreset(fx.vocal.preset) ? `${fx.vocal.preset}:${fx.vocal.amount}` : 'off';
-}
-
-export function gainNode(ctx, value) {
-  const node = ctx.createGain();
-  node.gain.value = value;
-  return node;
 }
 
 function filterNode(ctx, type, frequency, q, gain = 0) {
@@ -58,9 +54,8 @@ function echoUnit(ctx, echo, from, to) {
   return { d, fb, wet };
 }
 
-function reverbUnit(ctx, reverb, from, to) {
-  const conv = ctx.createConvolver();
-  conv.buffer = impulse(ctx, reverb.size);
+function reverbUnit(ctx, reverb, from, to, convolver) {
+  const conv = convolver(reverb.size);
   const wet = gainNode(ctx, reverb.mix);
   from.connect(conv);
   conv.connect(wet);
@@ -71,7 +66,7 @@ function reverbUnit(ctx, reverb, from, to) {
 // Offline nothing glides, so a stage that leaves the sound as it is (the DJ filter's side that
 // is open, flat tone control, no volume line) stays out of the graph; live every stage is there,
 // ready to glide.
-function trackGraph(ctx, track, solo, live, dest, reverbSend) {
+function trackGraph(ctx, track, solo, live, dest, reverbs) {
   const fx = fxSettings(track);
   const nyq = ctx.sampleRate / 2;
   const { lp, hp } = filterFreqs(fx.filter, nyq);
@@ -88,6 +83,7 @@ function trackGraph(ctx, track, solo, live, dest, reverbSend) {
     meter: null,
     echo: null,
     rev: null,
+    send: null,
     vocal: vocalSignature(fx),
   };
   nodes.p.pan.value = trackPan(track);
@@ -117,27 +113,26 @@ function trackGraph(ctx, track, solo, live, dest, reverbSend) {
   }
   if (fx.echo.on) nodes.echo = echoUnit(ctx, fx.echo, tap, nodes.g);
   if (fx.reverb.on) {
-    if (reverbSend?.(track, tap)) keepStereo(nodes.g);
-    else nodes.rev = reverbUnit(ctx, fx.reverb, tap, nodes.g);
+    // with the reverb sent elsewhere, the fader still takes a mono clip as the reverb made it stereo
+    nodes.send = reverbs.send?.(track, tap, fx.reverb.mix * level, trackPan(track)) ?? null;
+    if (nodes.send) keepStereo(nodes.g);
+    else nodes.rev = reverbUnit(ctx, fx.reverb, tap, nodes.g, reverbs.convolver);
   }
   return nodes;
 }
 
-// The reverb's return makes the fader's input stereo, and the panner pans stereo otherwise than
-// mono: with the reverb sent elsewhere, a mono clip is spread over both channels as it would be.
-export function keepStereo(node) {
-  node.channelCount = 2;
-  node.channelCountMode = 'explicit';
-}
-
 // Meters exist only on the live context (an offline render has no one to show them to). An
 // offline render may build some of the tracks only; mute and solo still count all of them.
-// `reverbSend(track, tap)`, offline only, may take a track's reverb feed elsewhere (and say so),
-// in place of the track's own reverb.
+// `reverbSend(track, tap, gain, pan)`, offline, may take a track's reverb feed elsewhere, at the
+// reverb's amount times the track's level and spread by its pan, in place of the track's own
+// reverb: it answers the send it made, or null. The live graph's tracks share their reverbs so,
+// into `dest` (see live-reverbs.js).
 export function buildTrackNodes(ctx, dest, tracks = state.tracks, reverbSend = null) {
   const live = ctx === playback.actx;
   const solo = anySolo();
+  const offline = { convolver: (size) => freshConvolver(ctx, size), send: reverbSend };
+  const reverbs = live ? liveReverbs(ctx, dest) : offline;
   const map = new Map();
-  for (const track of tracks) map.set(track.id, trackGraph(ctx, track, solo, live, dest, reverbSend));
+  for (const track of tracks) map.set(track.id, trackGraph(ctx, track, solo, live, dest, reverbs));
   return map;
 }

@@ -1,34 +1,14 @@
-// Tracks sharing one reverb in an offline render. The reverb is linear and time-invariant, and
-// after it a track applies only the reverb's amount, its fader and its panner, all constant where
-// the track has no line for any of them: then the reverb of a sum of feeds equals the sum of their
-// reverbs. Such a track sends its reverb feed, scaled and spread as its panner would spread the
-// reverb, into channels of its group's output, and a later pass (reverb-pass.js) convolves the
-// sum of every group's sends once per impulse.
-import { anySolo } from '../arrange/tracks.js';
-import { hasEnv } from '../audio/automation.js';
+// Tracks sharing one reverb in an offline render (see reverb-feed.js): each sends its reverb
+// feed into channels of its group's output, and a later pass (reverb-pass.js) convolves the sum of
+// every group's sends once per impulse.
 import { fxOf } from '../audio/fx-record.js';
 import { sizeKey } from '../audio/impulse.js';
-import { gainNode, keepStereo, trackLevel } from '../audio/track-graph.js';
+import { canShareReverb, feedReverb } from '../audio/reverb-feed.js';
 
 // channels every offline context renders
 const MAX_CHANNELS = 32;
 const DRY_CHANNELS = 2;
 const PAIR = 2;
-
-export function canShareReverb(track) {
-  return fxOf(track).reverb.on && !['reverb', 'volume', 'pan'].some((param) => hasEnv(track, param));
-}
-
-// The stereo panner on a stereo input as the gains of four paths: left to left, right to right,
-// and the crossed ones (the right channel into the left when panned left, and the other way).
-export function panPaths(pan) {
-  if (pan <= 0) {
-    const x = ((pan + 1) * Math.PI) / 2;
-    return { ll: 1, rr: Math.sin(x), rl: pan < 0 ? Math.cos(x) : 0, lr: 0 };
-  }
-  const x = (pan * Math.PI) / 2;
-  return { ll: Math.cos(x), rr: 1, rl: 0, lr: Math.sin(x) };
-}
 
 // The channels of a group's output after the dry pair: per impulse size a straight pair (left
 // feed, right feed) and, where a track of that size is panned, a crossed pair (the left feed the
@@ -66,33 +46,14 @@ export function sendingOutput(ctx, layout) {
   out.connect(ctx.destination);
   const dry = ctx.createChannelSplitter(DRY_CHANNELS);
   for (let c = 0; c < DRY_CHANNELS; c++) dry.connect(out, c, c);
-  const solo = anySolo();
   const nodes = [out, dry];
-  const reverbSend = (track, tap) => {
+  const pair = (first) => (first === null ? null : { node: out, first });
+  const reverbSend = (track, tap, gain, pan) => {
     const send = layout.byTrack.get(track.id);
-    if (!send) return false;
-    // spread a mono feed over both channels, as the convolver does
-    const feed = gainNode(ctx, fxOf(track).reverb.mix * trackLevel(track, solo));
-    keepStereo(feed);
-    const sides = ctx.createChannelSplitter(PAIR);
-    tap.connect(feed);
-    feed.connect(sides);
-    nodes.push(feed, sides);
-    const path = (side, gain, channel) => {
-      if (gain === 0) return;
-      const node = gainNode(ctx, gain);
-      sides.connect(node, side);
-      node.connect(out, 0, channel);
-      nodes.push(node);
-    };
-    const paths = panPaths(track.pan ?? 0);
-    path(0, paths.ll, send.straight);
-    path(1, paths.rr, send.straight + 1);
-    if (send.crossed !== null) {
-      path(0, paths.lr, send.crossed);
-      path(1, paths.rl, send.crossed + 1);
-    }
-    return true;
+    if (!send) return null;
+    const sent = feedReverb(ctx, tap, gain, pan, { straight: pair(send.straight), crossed: pair(send.crossed) });
+    nodes.push(...sent.nodes);
+    return sent;
   };
   return { dry, reverbSend, nodes };
 }

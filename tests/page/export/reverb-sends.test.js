@@ -4,7 +4,8 @@ import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { editor, state } from '../../../page/app/arrange/model.js';
 import { defaultFx } from '../../../page/app/audio/fx-record.js';
-import { panPaths, sendLayout } from '../../../page/app/export/reverb-sends.js';
+import { panPaths } from '../../../page/app/audio/reverb-feed.js';
+import { sendLayout } from '../../../page/app/export/reverb-sends.js';
 import { contextLimit, sendingContextLimit, trackCosts } from '../../../page/app/export/track-groups.js';
 
 const reverb = (size, fields = {}) => ({ fx: { ...defaultFx(), reverb: { on: true, size, mix: 0.3 } }, ...fields });

@@ -31,6 +31,9 @@ export function fakeContext(sampleRate = 48000) {
     createStereoPanner: () => node(ctx, 'panner', ['pan']),
     createDelay: () => node(ctx, 'delay', ['delayTime']),
     createConvolver: () => node(ctx, 'convolver', []),
+    createChannelMerger: () => node(ctx, 'merger', []),
+    createChannelSplitter: () => node(ctx, 'splitter', []),
+    createAnalyser: () => node(ctx, 'analyser', []),
     createOscillator: () => Object.assign(node(ctx, 'oscillator', ['frequency']), {
       stops: [],
       start(t) { this.startedAt = t; },
