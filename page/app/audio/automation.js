@@ -87,33 +87,68 @@ export function envTargets(nodes, param) {
   }
 }
 
-// The cut-off follows its line exponentially, so a filter sweep is sampled every quarter beat.
-export function automationBeats(track, param, a, b) {
-  const beats = [a, b];
-  for (const p of autoPoints(track, param)) if (p.beat > a && p.beat < b) beats.push(p.beat);
+// The beats of a pass over beats a to b that a ramp ends on, those in (from, to] only: b, the
+// points between a and b and, as the cut-off follows its line exponentially, every quarter beat
+// of a filter sweep.
+function rampBeats(track, param, a, b, from, to) {
+  const beats = [];
+  const within = (beat) => beat > from && beat <= to;
+  if (within(b)) beats.push(b);
+  for (const p of autoPoints(track, param)) if (p.beat > a && p.beat < b && within(p.beat)) beats.push(p.beat);
   if (param === 'filter') {
-    for (let q = Math.ceil(FILTER_STEPS_PER_BEAT * a); q / FILTER_STEPS_PER_BEAT < b; q++) beats.push(q / FILTER_STEPS_PER_BEAT);
+    const first = Math.max(Math.ceil(FILTER_STEPS_PER_BEAT * a), Math.floor(FILTER_STEPS_PER_BEAT * from) + 1);
+    for (let q = first; q / FILTER_STEPS_PER_BEAT < b && q / FILTER_STEPS_PER_BEAT <= to; q++) beats.push(q / FILTER_STEPS_PER_BEAT);
   }
   beats.sort((x, y) => x - y);
   return beats.filter((beat, i) => i === 0 || beat !== beats[i - 1]);
 }
 
+// The first beat at or after `beat` that a pass over beats a to b ramps to (b at the latest).
+function nextRampBeat(track, param, a, b, beat) {
+  let next = b;
+  for (const p of autoPoints(track, param)) if (p.beat > a && p.beat >= beat && p.beat < next) next = p.beat;
+  if (param !== 'filter') return next;
+  const quarter = Math.max(Math.ceil(FILTER_STEPS_PER_BEAT * a), Math.ceil(FILTER_STEPS_PER_BEAT * beat)) / FILTER_STEPS_PER_BEAT;
+  return Math.min(next, quarter);
+}
+
+// Every beat a pass over beats a to b sets or ramps a line's parameters to, in order.
+export function automationBeats(track, param, a, b) {
+  return [a, ...rampBeats(track, param, a, b, a, b)];
+}
+
+// Lays a pass over beats a to b (`timeOf` its clock; `laid` records how far each line is laid) as
+// far as beat `to`: a line not laid yet is set at the pass's start, then ramps on up to the first
+// beat it ramps to at or after `to` (a linear ramp heads for its end from its start, so the ramp
+// through `to` is laid whole). Laid so bit by bit, a pass gets the very events it gets laid whole.
 // Every graph is new when it starts playing, and a loop's next pass is laid while the pass before
 // it still plays, its last ramp ending where the new pass begins: a pass only adds its events,
 // so that nothing still to be heard is taken away.
-export function scheduleAutomation(nodesByTrack, a, b, timeOf) {
-  const t0 = timeOf(a);
+export function layAutomation(nodesByTrack, { a, b, timeOf, laid }, to) {
   for (const track of state.tracks) {
     const nodes = nodesByTrack.get(track.id);
     if (!nodes || !track.env) continue;
     for (const param of Object.keys(ENV_PARAMS)) {
       if (!hasEnv(track, param)) continue;
-      const beats = automationBeats(track, param, a, b);
-      const values = beats.map((beat) => inRange(ENV_PARAMS[param], envValueAt(track, param, beat)));
+      const key = `${track.id}:${param}`;
+      const from = laid.get(key);
+      const until = nextRampBeat(track, param, a, b, to);
+      if (from !== undefined && until <= from) continue;
+      laid.set(key, until);
+      const value = (beat) => inRange(ENV_PARAMS[param], envValueAt(track, param, beat));
+      const beats = rampBeats(track, param, a, b, from ?? a, until);
+      const values = beats.map(value);
       for (const [target, map] of envTargets(nodes, param)) {
-        target.setValueAtTime(map(values[0]), t0);
-        for (let i = 1; i < beats.length; i++) target.linearRampToValueAtTime(map(values[i]), timeOf(beats[i]));
+        if (from === undefined) target.setValueAtTime(map(value(a)), timeOf(a));
+        beats.forEach((beat, i) => target.linearRampToValueAtTime(map(values[i]), timeOf(beat)));
       }
     }
   }
+}
+
+// A new record of how far a pass's lines are laid, for layAutomation.
+export const automationPass = (a, b, timeOf) => ({ a, b, timeOf, laid: new Map() });
+
+export function scheduleAutomation(nodesByTrack, a, b, timeOf) {
+  layAutomation(nodesByTrack, automationPass(a, b, timeOf), b);
 }

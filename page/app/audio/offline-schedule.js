@@ -13,7 +13,7 @@ const AHEAD_S = 1;
 const END_GUARD_S = 0.1;
 
 export function scheduleOffline(ctx, nodes, a, b) {
-  const plans = [...planRange(nodes, a, b)].sort((x, y) => x.from - y.from);
+  const plans = planRange(nodes, a, b);
   scheduleAutomation(nodes, a, b, rangeClock(a, 0));
   let next = 0;
   let sounding = [];

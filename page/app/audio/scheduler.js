@@ -11,6 +11,7 @@ import { clipCuts, clipPieceAt, pieceJob, pieceRate, pitchRatio } from '../libra
 import { reversedBuffer } from '../library/buffers.js';
 import { ensureDecoded } from '../library/decoding.js';
 import { scheduleAutomation } from './automation.js';
+import { feedAutomation } from './automation-feed.js';
 import { scheduleClicks } from './clicks.js';
 import { playback, stopNodeAt } from './playback.js';
 
@@ -159,7 +160,8 @@ function factsFor(nodes) {
 }
 
 // Times from beat a: every clip portion between beats a and b as a plan with the track input it
-// goes to, in the clips' order.
+// goes to, in the order they start (so that the first to sound are made first), clips that start
+// together in the clips' order.
 export function planRange(nodes, a, b) {
   const facts = factsFor(nodes);
   const key = `${a}:${b}`;
@@ -188,6 +190,7 @@ export function planRange(nodes, a, b) {
     facts.envelopes ??= trackEnvelopes(state.clips);
     plans.push({ dest: trackNodes.in, ...planClip(clip, src, facts.envelopes.get(clip), s0, e0, range) });
   }
+  plans.sort((x, y) => x.from - y.from);
   if (!decoding) facts.ranges.set(key, plans);
   return plans;
 }
@@ -201,6 +204,8 @@ export function rangeClock(a, when) {
 export function scheduleRange(ctx, nodes, a, b, when, out) {
   for (const plan of planRange(nodes, a, b)) startClip(ctx, plan, out, when);
   const timeOf = rangeClock(a, when);
-  scheduleAutomation(nodes, a, b, timeOf);
-  if (ctx === playback.actx && editor.metronomeOn) scheduleClicks(ctx, a, b, timeOf);
+  const live = ctx === playback.actx;
+  if (live) feedAutomation(ctx, nodes, a, b, timeOf);
+  else scheduleAutomation(nodes, a, b, timeOf);
+  if (live && editor.metronomeOn) scheduleClicks(ctx, a, b, timeOf);
 }

@@ -13,6 +13,7 @@ import { snap } from '../arrange/snapping.js';
 import { redraw, view } from '../ui/view.js';
 import { fxTail } from './fx-record.js';
 import { countInClicks, stopClicks } from './clicks.js';
+import { stopAutomation } from './automation-feed.js';
 import { buildMaster, endMasterChain, prepareMaster } from './master-chain.js';
 import { audio, hasPlayed, playback } from './playback.js';
 import { rangeClock, scheduleRange } from './scheduler.js';
@@ -61,6 +62,7 @@ export function stopNodes() {
   }
   playback.playNodes = [];
   stopClicks();
+  stopAutomation();
   for (const nodes of playback.trackNodes.values()) nodes.p.disconnect();
   playback.trackNodes = new Map();
   if (playback.masterChain) {

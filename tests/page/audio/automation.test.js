@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { state } from '../../../page/app/arrange/model.js';
 import { defaultFx, filterFreqs } from '../../../page/app/audio/fx-record.js';
 import {
-  automationBeats, ENV_PARAMS, envDenorm, envNorm, envTargets, envValueAt, hasEnv, scheduleAutomation,
+  automationBeats, automationPass, ENV_PARAMS, envDenorm, envNorm, envTargets, envValueAt, hasEnv, layAutomation, scheduleAutomation,
 } from '../../../page/app/audio/automation.js';
 import { fakeParam } from '../support/web-audio-fakes.js';
 
@@ -96,5 +96,29 @@ describe('scheduling lines', () => {
     state.tracks = [t];
     const off = trackNodes();
     assert.doesNotThrow(() => scheduleAutomation(new Map([['t', off]]), 0, 4, timeOf));
+  });
+
+  test('laid bit by bit, a pass gets the very events it gets laid whole, each ramp through a step laid by it', () => {
+    const t = { id: 't', env: { filter: [{ beat: 1, v: -1 }, { beat: 3.3, v: 0.5 }, { beat: 7.5, v: 0 }],
+      volume: [{ beat: 2, v: 0.5 }, { beat: 6, v: 1.5 }] } };
+    state.tracks = [t];
+    const events = (nodes) => [nodes.lp, nodes.hp].map((n) => n.frequency.events).concat([nodes.autoG.gain.events]);
+    for (const [what, a, b, steps] of [
+      ['at once', 1.1, 7.9, []],
+      ['on quarter beats', 1.1, 7.9, [2.25, 2.5, 6]],
+      ['on points', 1.1, 7.9, [2, 3.3, 7.5]],
+      ['between', 1.1, 7.9, [1.13, 4.0001, 7.8]],
+      ['from a quarter beat on a point', 1, 8, [1.25, 5.9999]],
+    ]) {
+      const whole = trackNodes();
+      scheduleAutomation(new Map([['t', whole]]), a, b, timeOf);
+      const parts = trackNodes();
+      const pass = automationPass(a, b, timeOf);
+      for (const to of [...steps, b]) {
+        layAutomation(new Map([['t', parts]]), pass, to);
+        for (const list of events(parts)) assert.ok(list.at(-1)[2] >= timeOf(to), `${what}: laid through beat ${to}`);
+      }
+      assert.deepEqual(events(parts), events(whole), what);
+    }
   });
 });
