@@ -201,11 +201,12 @@ export function rangeClock(a, when) {
   return (beat) => when + (beatToSec(beat) - secA);
 }
 
+// The lines go first: they start at `when` whatever clip sounds first.
 export function scheduleRange(ctx, nodes, a, b, when, out) {
-  for (const plan of planRange(nodes, a, b)) startClip(ctx, plan, out, when);
   const timeOf = rangeClock(a, when);
   const live = ctx === playback.actx;
   if (live) feedAutomation(ctx, nodes, a, b, timeOf);
   else scheduleAutomation(nodes, a, b, timeOf);
+  for (const plan of planRange(nodes, a, b)) startClip(ctx, plan, out, when);
   if (live && editor.metronomeOn) scheduleClicks(ctx, a, b, timeOf);
 }
