@@ -1,50 +1,22 @@
 #include "files/decoded_audio.h"
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
-#include <map>
-#include <mutex>
-#include <random>
+#include <memory>
 #include <sstream>
 
 #include "files/audio_decoder.h"
 #include "files/disk.h"
+#include "files/held_decodings.h"
 
 namespace files {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// A decoding the page does not collect (its page went) is let go after this long untouched.
-constexpr auto UNCOLLECTED = std::chrono::seconds(60);
-// What a user's work on a file holds beside its decoded audio: a stretched copy of it.
+// What the page comes to hold of a file beside the host's passing copy: its decoded audio and,
+// while the user works on it, a stretched copy.
 constexpr double WORKING_COPIES = 2.0;
 constexpr int LOWEST_RATE = 3000;
 constexpr int HIGHEST_RATE = 384000;
-
-struct Held {
-  PcmStore store;
-  Clock::time_point touched;
-};
-
-// The decodings held for the page, by id.
-struct HeldDecodings {
-  std::mutex lock;
-  std::map<std::string, Held> held;
-  std::mt19937_64 ids{std::random_device{}()};
-};
-
-HeldDecodings& decodings() {
-  static HeldDecodings value;
-  return value;
-}
-
-void drop_uncollected(HeldDecodings& all, Clock::time_point now) {
-  std::erase_if(all.held,
-                [&](const auto& entry) { return now - entry.second.touched > UNCOLLECTED; });
-}
 
 double available_memory_bytes() {
   std::ifstream meminfo("/proc/meminfo");
@@ -65,38 +37,7 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-host::Json hold(PcmStore store, int rate) {
-  auto& all = decodings();
-  const std::lock_guard guard(all.lock);
-  const auto now = Clock::now();
-  drop_uncollected(all, now);
-  char id[17];
-  std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(all.ids()));
-  host::Json answer = {{"id", id},
-                       {"channels", store.channel_count()},
-                       {"frames", store.frame_count()},
-                       {"sampleRate", rate}};
-  all.held.insert_or_assign(id, Held{std::move(store), now});
-  return answer;
-}
-
-host::Json decode(const AudioInput& input, std::int64_t rate) {
-  if (rate < LOWEST_RATE || rate > HIGHEST_RATE)
-    throw host::CommandError("Could not decode " + input.name + ": no sample rate given");
-  const double available = available_memory_bytes();
-  auto store =
-      decode_audio(input, static_cast<int>(rate), [&](size_t channels, std::uint64_t frames) {
-        const double pcm = static_cast<double>(frames) * channels * 4.0;
-        check_fits(input.name, static_cast<double>(frames) / rate, WORKING_COPIES * pcm, available);
-      });
-  return hold(std::move(store), static_cast<int>(rate));
-}
-
-}  // namespace
-
-void check_fits(const std::string& name, double seconds, double bytes_needed,
-                double bytes_available) {
-  if (bytes_needed <= bytes_available) return;
+void fail_too_long(const std::string& name, double seconds, double bytes_needed) {
   std::ostringstream text;
   text.precision(1);
   text << name << " is too long to open here: " << std::lround(seconds / 60.0)
@@ -104,9 +45,65 @@ void check_fits(const std::string& name, double seconds, double bytes_needed,
   throw host::CommandError(text.str());
 }
 
-host::Json decode_audio(const std::string& path, const host::Json& rate) {
+host::Json decode(const AudioInput& input, std::int64_t rate, bool whole) {
+  if (rate < LOWEST_RATE || rate > HIGHEST_RATE)
+    throw host::CommandError("Could not decode " + input.name + ": no sample rate given");
+  auto decoder = std::make_shared<AudioDecoder>(input, static_cast<int>(rate));
+  // Only a file on disk decodes on after the answer: the request's bytes go with it.
+  const bool early = !whole && !input.bytes && decoder->states_exact_length();
+  const size_t channels = decoder->channel_count();
+  auto decoding = std::make_shared<DecodingHandover>(channels, decoder->stated_frames(),
+                                                     early ? decoder->stated_frames() : 0);
+  // The machine's memory as it is now, with what this decoding has made already given back
+  // and what the others will still make taken away.
+  const LengthCheck check = [name = input.name, rate, self = decoding.get()](size_t channel_count,
+                                                                             std::uint64_t frames) {
+    const double frame_bytes = static_cast<double>(channel_count) * sizeof(float);
+    const double made = static_cast<double>(self->frame_count()) * frame_bytes;
+    const double room = available_memory_bytes() + made - held_bytes_to_come(self, WORKING_COPIES);
+    const double needed = WORKING_COPIES * static_cast<double>(frames) * frame_bytes;
+    if (needed > room) fail_too_long(name, static_cast<double>(frames) / rate, needed);
+  };
+  const std::string id = hold_decoding(decoding);
+  const auto sink = [self = decoding.get()](const float* const* planes, size_t frames) {
+    self->append(planes, frames);
+  };
+  if (early) {
+    // The first check runs here, so that a file too long fails its own command.
+    try {
+      check(channels, decoder->stated_frames());
+    } catch (...) {
+      release_decoding(id);
+      throw;
+    }
+    decoding->decode_in_background([decoder, sink, check] { decoder->decode(sink, check); });
+  } else {
+    try {
+      decoder->decode(sink, check);
+    } catch (...) {
+      release_decoding(id);
+      throw;
+    }
+    decoding->finish();
+  }
+  return {{"id", id},
+          {"channels", channels},
+          {"frames", early ? decoder->stated_frames() : decoding->frame_count()},
+          {"sampleRate", rate}};
+}
+
+}  // namespace
+
+void check_fits(const std::string& name, double seconds, double bytes_needed,
+                double bytes_available) {
+  if (bytes_needed > bytes_available - held_bytes_to_come(nullptr, WORKING_COPIES))
+    fail_too_long(name, seconds, bytes_needed);
+}
+
+host::Json decode_audio(const std::string& path, const host::Json& rate, const host::Json& whole) {
   refuse_nul(path, "Could not decode ");
-  return decode({path, nullptr, base_name(path)}, whole_number(rate));
+  return decode({path, nullptr, base_name(path)}, whole_number(rate),
+                whole.is_boolean() && whole.get<bool>());
 }
 
 host::Json decode_audio_bytes(const host::Request& request) {
@@ -115,7 +112,7 @@ host::Json decode_audio_bytes(const host::Request& request) {
   char* end = nullptr;
   const long long rate = std::strtoll(rate_text.c_str(), &end, 10);
   return decode({"", &host::body_bytes(request), name},
-                end && *end == '\0' && !rate_text.empty() ? rate : 0);
+                end && *end == '\0' && !rate_text.empty() ? rate : 0, true);
 }
 
 host::Bytes decoded_audio_piece(const std::string& id, const host::Json& start_value,
@@ -123,21 +120,15 @@ host::Bytes decoded_audio_piece(const std::string& id, const host::Json& start_v
   const std::int64_t start = whole_number(start_value);
   const std::int64_t count = whole_number(count_value);
   if (start < 0 || count <= 0) throw host::CommandError("That part of the decoded audio is gone");
-  auto& all = decodings();
-  const std::lock_guard guard(all.lock);
-  const auto found = all.held.find(id);
-  if (found == all.held.end()) throw host::CommandError("The decoded audio is gone");
-  Held& held = found->second;
-  held.touched = Clock::now();
-  host::Bytes piece = held.store.take(static_cast<size_t>(start), static_cast<size_t>(count));
-  if (held.store.all_taken()) all.held.erase(found);
+  const std::shared_ptr<DecodingHandover> decoding = held_decoding(id);
+  if (!decoding) throw host::CommandError(DECODED_AUDIO_GONE);
+  host::Bytes piece = decoding->take(static_cast<size_t>(start), static_cast<size_t>(count));
+  if (decoding->collected()) release_decoding(id);
   return piece;
 }
 
-void decoded_audio_drop(const std::string& id) {
-  auto& all = decodings();
-  const std::lock_guard guard(all.lock);
-  all.held.erase(id);
-}
+void decoded_audio_drop(const std::string& id) { release_decoding(id); }
+
+void drop_all_decoded_audio() { release_all_decodings(); }
 
 }  // namespace files

@@ -68,7 +68,7 @@ std::span<const CommandRow> command_table() {
       command("voice_status", voice::voice_status),
       command("voice_models", voice::voice_models),
       command("voice_add_model", voice::voice_add_model, {"pth", "index", "name"}),
-      command("decode_audio", files::decode_audio, {"path", "rate"}),
+      command("decode_audio", files::decode_audio, {"path", "rate", "whole"}),
       raw_command("decode_audio_bytes", files::decode_audio_bytes),
       command("decoded_audio_piece", files::decoded_audio_piece, {"id", "start", "count"}),
       command("decoded_audio_drop", files::decoded_audio_drop, {"id"}),

@@ -21,6 +21,7 @@
 #include "shell/main_thread.h"
 #include "shell/midi_access.h"
 #include "shell/page_api.h"
+#include "shell/page_decodings.h"
 #include "shell/page_server.h"
 #include "shell/page_stopped.h"
 #include "shell/program_files.h"
@@ -223,6 +224,7 @@ class GtkShellApp final : public Application {
     }
     install_page_api(content.get(), bridge_.key(), context_.version, window, view);
     handoff_.serve(view);
+    let_decodings_go_with_the_page(view);
     install_midi_access(content.get(), view);
     install_test_seam(content.get());
 

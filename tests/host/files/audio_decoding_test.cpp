@@ -5,6 +5,8 @@
 
 #include "files/audio_decoder.h"
 #include "files/decoded_audio.h"
+#include "files/held_decodings.h"
+#include "files/pcm_store.h"
 #include "support/file_tree.h"
 #include "support/float_wav.h"
 
@@ -105,17 +107,45 @@ TEST_F(AudioDecoding, TellsTheLengthBeforeDecodingAllOfItAndStopsWhenToldTo) {
   write("long.wav", text_of(float_wav(ramp(60 * RATE))));
   size_t channels = 0;
   std::uint64_t estimate = 0;
+  std::uint64_t made = 0;
   const std::string failure = failure_of([&] {
-    decode_audio(AudioInput{at("long.wav"), nullptr, "long.wav"}, RATE,
-                 [&](size_t count, std::uint64_t frames) {
-                   channels = count;
-                   estimate = frames;
-                   throw host::CommandError("too long");
-                 });
+    AudioDecoder({at("long.wav"), nullptr, "long.wav"}, RATE)
+        .decode([&](const float* const*, size_t frames) { made += frames; },
+                [&](size_t count, std::uint64_t frames) {
+                  channels = count;
+                  estimate = frames;
+                  throw host::CommandError("too long");
+                });
   });
+  EXPECT_EQ(made, 0u);
   EXPECT_EQ(failure, "too long");
   EXPECT_EQ(channels, 2u);
   EXPECT_NEAR(static_cast<double>(estimate), 60.0 * RATE, RATE / 100.0);
+}
+
+TEST_F(AudioDecoding, ADecodingThePageNeverCollectsGoesAMinuteAfterItsEnd) {
+  const host::Bytes wav = float_wav(ramp(RATE));
+  host::Request request{"decode_audio_bytes", wav, {{"name", "a.wav"}, {"rate", "44100"}}};
+  const std::string id = decode_audio_bytes(request).at("id");
+  const auto ended = std::chrono::steady_clock::now();
+  release_uncollected_decodings(ended + std::chrono::seconds(50));
+  EXPECT_EQ(decoded_audio_piece(id, 0, 10).size(), 2 * 10 * sizeof(float)) << "kept for now";
+  release_uncollected_decodings(std::chrono::steady_clock::now() + std::chrono::seconds(61));
+  EXPECT_EQ(failure_of([&] { decoded_audio_piece(id, 10, 10); }), "The decoded audio is gone");
+}
+
+TEST_F(AudioDecoding, TheTooLongCheckCountsWhatHeldDecodingsWillStillNeed) {
+  const host::Bytes wav = float_wav(ramp(10 * RATE));
+  host::Request request{"decode_audio_bytes", wav, {{"name", "a.wav"}, {"rate", "44100"}}};
+  // Held whole and not yet taken: the page's working copy of it is still to come.
+  const double held_pcm = 10.0 * RATE * 2 * sizeof(float);
+  const std::string id = decode_audio_bytes(request).at("id");
+  const double needed = 1e6;
+  EXPECT_EQ(failure_of([&] { check_fits("b.mp3", 60, needed, needed + held_pcm / 2); }),
+            "b.mp3 is too long to open here: 1 min of audio need about 0.0 GB");
+  EXPECT_NO_THROW(check_fits("b.mp3", 60, needed, needed + held_pcm * 1.01));
+  decoded_audio_drop(id);
+  EXPECT_NO_THROW(check_fits("b.mp3", 60, needed, needed + held_pcm / 2));
 }
 
 TEST(TooLong, NamesTheFileItsMinutesAndTheMemoryItNeeds) {
