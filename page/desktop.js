@@ -34,7 +34,8 @@ function createDesktop(shell) {
     readText: (path) => call('read_text', { path }),
     // The host's own audio decoding: a file or bytes at a sample rate, answered with an id and
     // its length, then taken in pieces read straight into `into`, one typed array per channel.
-    decodeAudio: (path, rate) => call('decode_audio', { path, rate }),
+    // A file may be answered before it is decoded, unless `whole`.
+    decodeAudio: (path, rate, whole = false) => call('decode_audio', { path, rate, whole }),
     decodeAudioBytes: (bytes, name, rate) =>
       invoke('decode_audio_bytes', new Uint8Array(bytes), { headers: { name: enc(name), rate: String(rate) } }),
     decodedPiece: (id, start, count, into) => invoke('decoded_audio_piece', { id, start, count }, { into }),

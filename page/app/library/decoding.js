@@ -132,20 +132,32 @@ async function decodeAndAnalyse(src) {
   }
 }
 
-// The host's pieces go to the analysis worker as they come, and no buffer is kept. A failure of
-// the worker alone rejects with `workerStopped` and leaves the source as it was.
-async function analyseInPieces(src) {
+// The host's pieces go to the analysis worker as they come, and no buffer is kept, unless a
+// decoding was asked for before the first piece came (`analysis.keepAudio`): the pieces then go
+// into a buffer as well, which it answers, so that a file placed while it is being analysed is
+// decoded once. A failure of the worker alone rejects with `workerStopped` and leaves the source
+// as it was.
+async function analyseInPieces(src, analysis) {
   const wantLoop = !('loopKind' in src);
   let measurement = null;
+  let buffer = null;
   try {
     await streamFileFromHost(src.file.path, hooks.audio().sampleRate, {
       opened: async ({ channels, frames, sampleRate }) => {
+        measurement?.close();
+        analysis.started = true;
+        buffer = analysis.keepAudio ? hooks.audio().createBuffer(channels, frames, sampleRate) : null;
         const asked = settleLength(src, frames / sampleRate, wantLoop, wantLoop ? nameInfo(src.name) : null);
         measurement = { asked, ...(await openWorkerMeasurement(measureWanted(channels, frames, sampleRate, asked))) };
       },
-      take: (piece) => measurement.push(piece),
+      take: (piece, start) => {
+        piece.forEach((channel, c) => buffer?.copyToChannel(channel, c, start));
+        return measurement.push(piece);
+      },
     });
     keepMeasured(src, measurement.asked, await measurement.finish());
+    if (buffer) src.buffer = buffer;
+    return buffer;
   } catch (error) {
     if (error?.workerStopped) throw error;
     measurement?.close();
@@ -157,8 +169,14 @@ async function analyseInPieces(src) {
 export async function ensureDecoded(src) {
   if (src.buffer) return src.buffer;
   if (!src.file) throw new Error(`${src.name} is missing`);
-  // An analysis under way finishes first, so that the source is measured once.
-  if (src._analysing) await src._analysing.catch(() => {});
+  const analysis = src._analysis;
+  if (analysis) {
+    // An analysis whose pieces have not started keeps them for this decoding; one further along
+    // finishes first, so that the source is measured once.
+    if (!analysis.started) analysis.keepAudio = true;
+    const kept = await analysis.done.catch(() => null);
+    if (kept) return kept;
+  }
   if (src.buffer) return src.buffer;
   const pending = (src._decoding ??= decodeAndAnalyse(src));
   try {
@@ -172,13 +190,18 @@ export async function ensureDecoded(src) {
 // measures, else decodes it as ensureDecoded does (the buffer is then the caller's to drop).
 export async function ensureAnalysed(src) {
   if (src.buffer || src._decoding || !measuresInWorker() || needsBytes(src, !('loopKind' in src))) return ensureDecoded(src);
-  const pending = (src._analysing ??= analyseInPieces(src));
+  if (!src._analysis) {
+    const analysis = { started: false, keepAudio: false };
+    analysis.done = analyseInPieces(src, analysis);
+    src._analysis = analysis;
+  }
+  const analysis = src._analysis;
   try {
-    await pending;
+    await analysis.done;
   } catch (error) {
     if (!error?.workerStopped) throw error;
   } finally {
-    if (src._analysing === pending) src._analysing = null;
+    if (src._analysis === analysis) src._analysis = null;
   }
   // The worker stopped midway: measured here instead.
   if (!src.analyzed) await ensureDecoded(src);

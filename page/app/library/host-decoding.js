@@ -10,6 +10,11 @@ const PIECES_ON_THE_WAY = 3;
 // A piece read on the main thread in a few milliseconds.
 const STREAM_PIECE_FRAMES = 1 << 18;
 
+// The host's failure of a file answered before decoding that turned out longer or shorter than
+// it states: asked again, it is answered once decoded.
+const LENGTH_DIFFERS = "The file's audio is not as long as the file states";
+const lengthDiffered = (error) => (error?.message ?? error) === LENGTH_DIFFERS;
+
 export const hostDecodes = () => !!desktop;
 
 // Lets the host's copy go when the page stops taking it.
@@ -41,9 +46,20 @@ function copyInto(context, { id, channels, frames, sampleRate }) {
   });
 }
 
+// The host's decoding of a file on disk, handed to `use`: asked again whole when the file turned
+// out longer or shorter than it states.
+async function decodingOf(path, rate, use) {
+  try {
+    return await use(await desktop.decodeAudio(path, rate));
+  } catch (error) {
+    if (!lengthDiffered(error)) throw error;
+    return use(await desktop.decodeAudio(path, rate, true));
+  }
+}
+
 // A file on disk, by its path.
-export async function decodeFileInHost(path, context) {
-  return copyInto(context, await desktop.decodeAudio(path, context.sampleRate));
+export function decodeFileInHost(path, context) {
+  return decodingOf(path, context.sampleRate, (shape) => copyInto(context, shape));
 }
 
 // Bytes in the page (a dropped file, audio made here), named for the messages.
@@ -52,12 +68,17 @@ export async function decodeBytesInHost(bytes, name, context) {
 }
 
 // A file on disk at `rate`, handed on in order without a buffer for the whole: `opened(shape)`
-// with its { channels, frames, sampleRate } first, then `take(piece)` for each piece, one typed
-// array a channel, while the next piece is on its way. The arrays are read into again once
+// with its { channels, frames, sampleRate } first, then `take(piece, start)` for each piece, one
+// typed array a channel, with its first frame, while the next piece is on its way. The arrays are read into again once
 // `take` has settled, so the callee copies what it keeps. (Arrays the host has written into can
-// never be moved to a worker, so new ones would only be copied again.)
-export async function streamFileFromHost(path, rate, { opened, take }) {
-  const shape = await desktop.decodeAudio(path, rate);
+// never be moved to a worker, so new ones would only be copied again.) A file that turns out
+// longer or shorter than it states is handed on again from its start: `opened` comes again, and
+// what the callee made of the first pieces is to be let go.
+export function streamFileFromHost(path, rate, hand) {
+  return decodingOf(path, rate, (shape) => streamDecoding(shape, hand));
+}
+
+async function streamDecoding(shape, { opened, take }) {
   const { id, channels, frames } = shape;
   const arrays = () => Array.from({ length: channels }, () => new Float32Array(Math.min(STREAM_PIECE_FRAMES, frames)));
   const turns = [arrays(), arrays()];
@@ -76,7 +97,7 @@ export async function streamFileFromHost(path, rate, { opened, take }) {
     for (let i = 0; ahead; i++) {
       const piece = await ahead;
       ahead = read(i + 1);
-      await take(piece);
+      await take(piece, i * STREAM_PIECE_FRAMES);
     }
     return shape;
   });

@@ -32,7 +32,7 @@ function newSource(file, path, folder) {
     stretchPending: new Set(),
     url: null,
     _decoding: null,
-    _analysing: null,
+    _analysis: null,
   };
 }
 

@@ -17,7 +17,9 @@ const SONG = groove(124, 0.1, 140, RATE);
 const audio = [SONG, SONG.map((v) => v * 0.5)];
 const invoked = [];
 const pieceFailures = new Set();
-const decoding = fakeHostDecoding(() => ({ channels: audio, sampleRate: RATE }));
+// The length files state when the host answers them before decoding, by path.
+const stated = new Map();
+const decoding = fakeHostDecoding((command, payload) => ({ channels: audio, sampleRate: RATE, stated: stated.get(payload.path) }));
 globalThis.__SHELL__ = {
   core: {
     invoke: async (command, payload, options) => {
@@ -87,10 +89,26 @@ test('a file whose bytes must be read, or one a clip is decoding, takes the full
   assert.equal(invoked.filter((call) => call.command === 'decode_audio').length, 2, 'the played file decoded once');
 });
 
-test('a decoding asked for during the analysis waits for it and measures nothing again', async () => {
+test('a decoding asked for before the analysis takes its first piece keeps its pieces: one decoding, measured once', async () => {
+  const src = onDisk('dropped.mp3');
+  const askedBefore = worker().asked.length;
+  const analysing = ensureAnalysed(src);
+  const buffer = await ensureDecoded(src);
+  await analysing;
+  assert.equal(buffer.length, SONG.length);
+  assert.deepEqual(Array.from(buffer.getChannelData(1)), Array.from(audio[1]));
+  assert.equal(src.buffer, buffer);
+  assert.deepEqual(measuredFields(src), measuredFields(whole));
+  assert.equal(invoked.filter((call) => call.command === 'decode_audio').length, 1);
+  assert.equal(worker().asked.length - askedBefore, 1);
+  assert.equal(worker().open.size, 0);
+});
+
+test('a decoding asked for once the analysis has pieces waits for it and measures nothing again', async () => {
   const src = onDisk('dragged.mp3');
   const askedBefore = worker().asked.length;
   const analysing = ensureAnalysed(src);
+  while (!pieces().length) await new Promise((resolve) => setTimeout(resolve, 1));
   const buffer = await ensureDecoded(src);
   await analysing;
   assert.equal(buffer.length, SONG.length);
@@ -99,6 +117,19 @@ test('a decoding asked for during the analysis waits for it and measures nothing
   const asked = worker().asked.slice(askedBefore).map(({ beats, key, peakRate }) => [beats, key, peakRate != null]);
   assert.deepEqual(asked, [[true, true, true], [false, false, false]]);
   assert.equal(worker().open.size, 0);
+});
+
+test('a file longer than it states is measured again from its start, the first measurement let go', async () => {
+  const src = onDisk('chained.ogg');
+  stated.set(src.file.path, 2 * 2 ** 18 + 7);
+  const closed = worker().closed;
+  await ensureAnalysed(src);
+  assert.deepEqual(measuredFields(src), measuredFields(whole));
+  assert.deepEqual(invoked.filter((call) => call.command === 'decode_audio').map((call) => call.payload.whole), [false, true]);
+  assert.equal(decoding.held.size, 0);
+  assert.equal(worker().closed, closed + 1);
+  assert.equal(worker().open.size, 0);
+  assert.equal(buffersMade, 0);
 });
 
 test('a piece that fails marks the file failed and lets go of the host\'s copy and the measurement', async () => {

@@ -14,11 +14,13 @@ const RATE = 1000;
 const FRAMES = 2 * 2 ** 20 + 12345;
 const audioOf = (name) => [0, 1].map((c) => Float32Array.from({ length: FRAMES }, (_, i) => Math.sin(i * 0.01 + c + name.length) * 0.5));
 const failures = new Map();
+// The lengths files state when the host answers them before decoding, by name.
+const stated = new Map();
 const invoked = [];
 const decoding = fakeHostDecoding((command, payload) => {
   const name = command === 'decode_audio' ? payload.path.split('/').pop() : null;
   if (failures.has(name)) throw failures.get(name);
-  return { channels: audioOf(name ?? 'dropped'), sampleRate: RATE };
+  return { channels: audioOf(name ?? 'dropped'), sampleRate: RATE, stated: stated.get(name) };
 });
 globalThis.__SHELL__ = {
   core: {
@@ -46,12 +48,13 @@ const commands = () => invoked.map((call) => call.command);
 beforeEach(() => {
   invoked.length = 0;
   failures.clear();
+  stated.clear();
 });
 
 test('a file on disk is decoded by the host from its path and taken in pieces, its bytes never read', async () => {
   const src = onDisk('set.mp3');
   const buffer = await ensureDecoded(src);
-  assert.deepEqual(invoked[0].payload, { path: '/music/set.mp3', rate: RATE });
+  assert.deepEqual(invoked[0].payload, { path: '/music/set.mp3', rate: RATE, whole: false });
   assert.equal(commands().includes('read_file'), false);
   assert.deepEqual(commands().filter((c) => c === 'decoded_audio_piece').length, 3);
   assert.equal(decoding.held.size, 0, 'the host lets it go after the last piece');
@@ -97,4 +100,19 @@ test('a file too long for this machine tells the user, and its callers know it w
   await assert.rejects(ensureDecoded(src), (e) => e.message === message && e.shown === true);
   assert.equal(shown.toast.at(-1), message);
   assert.equal(src.error, true);
+});
+
+test('a file longer or shorter than it states is asked for again whole and decodes to its real length', async () => {
+  for (const [name, length] of [['chained.ogg', FRAMES / 3], ['cut.flac', FRAMES * 2]]) {
+    invoked.length = 0;
+    stated.set(name, Math.round(length));
+    const src = onDisk(name);
+    const buffer = await ensureDecoded(src);
+    assert.equal(buffer.length, FRAMES, name);
+    assert.deepEqual(buffer.getChannelData(1), audioOf(name)[1], name);
+    const asked = invoked.filter((call) => call.command === 'decode_audio').map((call) => call.payload.whole);
+    assert.deepEqual(asked, [false, true], name);
+    assert.equal(decoding.held.size, 0, `${name}: both decodings let go`);
+    assert.equal(src.error, false);
+  }
 });
