@@ -14,11 +14,10 @@ TempInput TempInput::write(std::string_view kind, const host::Bytes& bytes) {
   std::error_code error;
   const auto folder = std::filesystem::temp_directory_path(error);
   if (error) throw std::system_error(error);
-  std::string name = (folder / ("corvessa-" + std::string(kind) + "XXXXXX.wav")).string();
-  files::Descriptor file = files::create_temporary(name, 4);
-  TempInput input{std::filesystem::path(name)};
-  files::write_all(file.get(), bytes);
-  if (::close(file.release()) != 0) throw std::system_error(errno, std::generic_category());
+  files::Temporary made = files::create_temporary(folder, kind, ".wav");
+  TempInput input{made.path};
+  files::write_all(made.file.get(), bytes);
+  if (::close(made.file.release()) != 0) throw std::system_error(errno, std::generic_category());
   return input;
 }
 

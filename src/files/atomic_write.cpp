@@ -50,10 +50,9 @@ mode_t creation_mask() {
 class TemporaryFile {
  public:
   explicit TemporaryFile(const std::filesystem::path& folder) {
-    std::string pattern =
-        ((folder.empty() ? std::filesystem::path(".") : folder) / "corvessa-XXXXXX.tmp").string();
-    file_ = create_temporary(pattern, 4);
-    path_ = pattern;
+    Temporary made = create_temporary(folder, "", ".tmp");
+    file_ = std::move(made.file);
+    path_ = std::move(made.path);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;

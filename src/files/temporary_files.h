@@ -4,18 +4,23 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
+#include <string_view>
 
 #include "files/descriptor.h"
 
 namespace files {
 
-// Creates a new file from `pattern` (mkostemps: a folder, "corvessa-" and an optional kind
-// ending in "-", then "XXXXXX" followed by `suffix_length` more characters), exclusively and
-// readable by the user alone, fills in the name it got and records it. Stale temporaries of the
-// same suffix in that folder, left by a host that was killed, go first. Throws
-// std::system_error.
-Descriptor create_temporary(std::string& pattern, int suffix_length = 0);
+struct Temporary {
+  Descriptor file;
+  std::filesystem::path path;
+};
+
+// Creates "corvessa-", `kind` (none, or lower-case letters and digits ending in "-"), 16 random
+// hexadecimal digits and `suffix` in `folder`, exclusively and readable by the user alone, and
+// records it. Stale temporaries of that suffix in the folder, left by a host that was killed,
+// go first. Throws std::system_error.
+Temporary create_temporary(const std::filesystem::path& folder, std::string_view kind,
+                           std::string_view suffix);
 
 // The file was renamed away: its old name is no longer ours.
 void forget_temporary(const std::filesystem::path& path);

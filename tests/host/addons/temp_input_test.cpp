@@ -35,23 +35,24 @@ TEST_F(TempInputs, ANewInputRemovesTheStaleInputsOfAKilledHostOnly) {
     const char* name;
     bool removed;
   } cases[] = {
-      {"corvessa-tool-Ab3dE9.wav", true},
+      {"corvessa-tool-0123456789abcdef.wav", true},
       // A separation's input.
-      {"corvessa-1a2b3c4d-Ab3dE9.wav", true},
+      {"corvessa-1a2b3c4d-0123456789abcdef.wav", true},
       // A save's form, never made in the temporary folder.
-      {"corvessa-Ab3dE9.tmp", false},
+      {"corvessa-0123456789abcdef.tmp", false},
       {"corvessa-My Song.wav", false},
-      {"corvessa-Tool-Ab3dE9.wav", false},
+      {"corvessa-tool-backup.wav", false},
+      {"corvessa-Tool-0123456789abcdef.wav", false},
   };
   for (const auto& c : cases) {
     home_test::write_text(temp / c.name, "left");
     fs::last_write_time(temp / c.name, fs::file_time_type::clock::now() - std::chrono::hours(25));
   }
-  home_test::write_text(temp / "corvessa-harm-Fresh1.wav", "a running harmony's");
+  home_test::write_text(temp / "corvessa-harm-fedcba9876543210.wav", "a running harmony's");
 
   const addons::TempInput input = addons::TempInput::write("voice-", {'x'});
   for (const auto& c : cases) EXPECT_EQ(fs::exists(temp / c.name), !c.removed) << c.name;
-  EXPECT_TRUE(fs::exists(temp / "corvessa-harm-Fresh1.wav"));
+  EXPECT_TRUE(fs::exists(temp / "corvessa-harm-fedcba9876543210.wav"));
   EXPECT_TRUE(fs::exists(input.path()));
 }
 
