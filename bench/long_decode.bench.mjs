@@ -1,11 +1,14 @@
 // Decoding long files in the program against ffmpeg: stereo 44.1 kHz MP3s of 5 minutes, 30
 // minutes and 2 hours, and an OGG of 30 minutes (clicks over a hum, a 30 s loop encoded with
-// ffmpeg), each opened in a fresh program under the display. "decode" is the page's road for a
-// file on disk: the host decodes it at the audio context's rate and its pieces are read into the
-// page's buffer (decodeFileInHost); ensureDecoded adds the measurements (tempo, key, peaks in the
-// analysis worker). ffmpeg decodes the same file to 32-bit float at the same rate into
-// /dev/null (wall time). "web peak" is the web process's VmHWM after ensureDecoded, and how far
-// it rose above the web process's resident size just before, against the decoded PCM's size.
+// ffmpeg), each opened in a fresh program under the display, three ways. "decode" is the page's
+// road for a file on disk: the host decodes it at the audio context's rate and its pieces are
+// read into the page's buffer (decodeFileInHost). ensureDecoded adds the measurements (tempo,
+// key, peaks in the analysis worker). "drop" is a drop of the file from the system on the
+// timeline (a file object of its bytes, read before the clock starts) until its clip is placed:
+// the library's analysis and the placement together. ffmpeg decodes the same file to 32-bit
+// float at the same rate into /dev/null (wall time). Memory is the drop's: the web process's and
+// the host's peak resident size (VmHWM), their sum's peak (sampled every 50 ms) against the
+// decoded PCM's size, and what the host still holds above its idle size once the clip is placed.
 // One run each; the machine's load moves them.
 //   ./scripts/build && ./scripts/with-display node bench/long_decode.bench.mjs
 import { execFileSync } from 'node:child_process';
@@ -26,46 +29,77 @@ const FILES = [['5 min.mp3', 10, ['-c:a', 'libmp3lame', '-b:a', '192k']], ['30 m
 const seconds = (from) => Number(process.hrtime.bigint() - from) / 1e9;
 const MiB = (bytes) => (bytes / 2 ** 20).toFixed(0);
 
-// A fresh program that opens the file one way ('decode' or 'ensureDecoded'): its time, the PCM's
-// size, the context's rate and the web process's peak memory.
-async function inProgram(path, name, how) {
-  const home = mkdtempSync(join(folder, 'home-'));
-  const run = launchProgram(home, [], pageModuleScript(`
+// The page's side of one way of opening the file; it reports `ready`, then `done`.
+const opening = (path, name, how) => `
 while (!document.querySelector('#libList').childElementCount) await new Promise((r) => setTimeout(r, 100));
 const { hooks } = await import('/app/hooks.js');
-const { DesktopFile } = await import('/desktop.js');
+const { desktop, DesktopFile } = await import('/desktop.js');
+const { editor, state } = await import('/app/arrange/model.js');
 const { decodeFileInHost } = await import('/app/library/host-decoding.js');
 const { makeSource } = await import('/app/library/sources.js');
 const { ensureDecoded } = await import('/app/library/decoding.js');
 const ctx = hooks.audio();
+const how = ${JSON.stringify(how)};
+const bytes = how === 'drop' ? await desktop.readFile(${JSON.stringify(path)}) : null;
 report({ ready: true });
 await new Promise((r) => setTimeout(r, 1000));
 const started = performance.now();
-const buffer = ${JSON.stringify(how)} === 'decode' ? await decodeFileInHost(${JSON.stringify(path)}, ctx)
-  : await ensureDecoded(makeSource(new DesktopFile(${JSON.stringify(path)}, ${JSON.stringify(name)}, 1, 1), ${JSON.stringify(name)}, 'Bench'));
-report({ done: { time: (performance.now() - started) / 1000, pcm: buffer.length * buffer.numberOfChannels * 4, rate: ctx.sampleRate } });`));
+let buffer;
+if (how === 'decode') buffer = await decodeFileInHost(${JSON.stringify(path)}, ctx);
+if (how === 'ensureDecoded') buffer = await ensureDecoded(makeSource(new DesktopFile(${JSON.stringify(path)}, ${JSON.stringify(name)}, 1, 1), ${JSON.stringify(name)}, 'Bench'));
+if (how === 'drop') {
+  const transfer = { items: [], files: [new File([bytes], ${JSON.stringify(name)}, { lastModified: 1 })] };
+  const lanes = document.querySelector('#laneWrap');
+  const box = lanes.getBoundingClientRect();
+  const dragEvent = (type) => Object.defineProperties(new Event(type, { bubbles: true, cancelable: true }), {
+    dataTransfer: { value: transfer }, clientX: { value: box.left + 40 }, clientY: { value: box.top + 20 }, altKey: { value: false },
+  });
+  lanes.dispatchEvent(dragEvent('dragover'));
+  lanes.dispatchEvent(dragEvent('drop'));
+  while (!state.clips.length) await new Promise((r) => setTimeout(r, 20));
+  buffer = [...editor.sources.values()].find((src) => src.buffer).buffer;
+}
+report({ done: { time: (performance.now() - started) / 1000, pcm: buffer.length * buffer.numberOfChannels * 4, rate: ctx.sampleRate } });`;
+
+// A fresh program that opens the file one way: its time, the PCM's size, the context's rate and
+// the memory of the web process and the host.
+async function inProgram(path, name, how) {
+  const home = mkdtempSync(join(folder, 'home-'));
+  const run = launchProgram(home, [], pageModuleScript(opening(path, name, how)));
+  const host = run.child.pid;
+  let together = 0;
+  let sampling = null;
   try {
-    await run.next('ready');
-    const [web] = webProcessesOf(run.child.pid);
-    const idle = residentBytes(web);
+    await run.next('ready', 300000);
+    const [web] = webProcessesOf(host);
+    const idle = { web: residentBytes(web), host: residentBytes(host) };
+    sampling = setInterval(() => {
+      together = Math.max(together, residentBytes(host) + residentBytes(web));
+    }, 50);
     const { done } = await run.next('done', 600000);
-    return { ...done, idle, peak: peakResidentBytes(web) };
+    clearInterval(sampling);
+    // What the host keeps once its last piece has gone.
+    await new Promise((r) => setTimeout(r, 1000));
+    return { ...done, idle, web: peakResidentBytes(web), host: peakResidentBytes(host), together, hostAfter: residentBytes(host) };
   } finally {
+    clearInterval(sampling);
     run.child.kill('SIGKILL');
   }
 }
 
-console.log('| file | PCM MiB | ffmpeg s | decode s (× ffmpeg) | ensureDecoded s | web peak MiB | peak above the idle web process (× PCM) |');
+console.log('| file | PCM MiB | ffmpeg s | decode s (× ffmpeg) | ensureDecoded s | drop s (× ffmpeg) | drop peaks: web / host MiB | together MiB (× PCM) | host after placing, above idle MiB |');
+console.log('|---|---|---|---|---|---|---|---|---|');
 try {
   for (const [name, loops, codec] of FILES) {
     const path = join(folder, name);
     execFileSync('ffmpeg', [...quiet, '-stream_loop', String(loops - 1), '-i', loop, ...codec, path]);
     const decoded = await inProgram(path, name, 'decode');
     const whole = await inProgram(path, name, 'ensureDecoded');
+    const drop = await inProgram(path, name, 'drop');
     const from = process.hrtime.bigint();
     execFileSync('ffmpeg', [...quiet, '-i', path, '-f', 'f32le', '-ar', String(decoded.rate), '/dev/null']);
     const ffmpeg = seconds(from);
-    console.log(`| ${name} | ${MiB(decoded.pcm)} | ${ffmpeg.toFixed(2)} | ${decoded.time.toFixed(2)} (${(decoded.time / ffmpeg).toFixed(2)}) | ${whole.time.toFixed(2)} | ${MiB(whole.peak)} | ${MiB(whole.peak - whole.idle)} (${((whole.peak - whole.idle) / whole.pcm).toFixed(2)}) |`);
+    console.log(`| ${name} | ${MiB(decoded.pcm)} | ${ffmpeg.toFixed(2)} | ${decoded.time.toFixed(2)} (${(decoded.time / ffmpeg).toFixed(2)}) | ${whole.time.toFixed(2)} | ${drop.time.toFixed(2)} (${(drop.time / ffmpeg).toFixed(2)}) | ${MiB(drop.web)} / ${MiB(drop.host)} | ${MiB(drop.together)} (${(drop.together / drop.pcm).toFixed(2)}) | ${MiB(drop.hostAfter - drop.idle.host)} |`);
   }
 } finally {
   rmSync(folder, { recursive: true, force: true });

@@ -1,16 +1,23 @@
 // A two-hour recording in the real program: a click track at 120 BPM made by the test and
-// encoded with ffmpeg is decoded, analysed, placed on the timeline and drawn, while the web
-// process's peak memory (read from /proc) stays within 1.5 times the decoded audio.
+// encoded with ffmpeg is dropped on the timeline, decoded, analysed, placed and drawn, while the
+// web process and the host together stay within 1.5 times the decoded audio (resident memory
+// read from /proc). The host gives its copy back once the page holds the audio (also after a
+// short file has come and gone before it), and gives back a decoding the page never collected
+// when the page loads again and when its process dies.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchProgram, pageModuleScript, testHome } from '../support/program.js';
-import { peakResidentBytes, webProcessesOf } from '../support/processes.js';
+import { residentBytes, webProcessesOf } from '../support/processes.js';
+import { waitFor } from '../support/wait.js';
 
 const SECONDS = 7200;
 const LOOP_SECONDS = 30;
+// What the host may keep once it has handed a decoding over, against the audio's size: its
+// allocator's working pieces, far below the copy it held.
+const HOST_LEFT = 0.1;
 
 // Thirty seconds of clicks over a low hum, looped for two hours into a stereo MP3.
 function twoHourSet(folder) {
@@ -22,46 +29,93 @@ function twoHourSet(folder) {
   execFileSync('ffmpeg', [...quiet, '-stream_loop', String(SECONDS / LOOP_SECONDS - 1), '-i', loop, '-c:a', 'libmp3lame', '-b:a', '96k', join(folder, 'set.mp3')]);
 }
 
-const probe = (path) => pageModuleScript(`
+// First load: a short file opened, then the long one dropped on the lanes as a drop from the
+// system brings it (a file object), then a decoding of it asked for and never collected before
+// the page loads again. Next load: another such decoding, left for the test to end the web
+// process.
+const probe = (path, shortPath) => pageModuleScript(`
 try {
   // The editor module may still be starting after the load event.
   while (!document.querySelector('#libList').childElementCount) await new Promise((resolve) => setTimeout(resolve, 100));
-  const { DesktopFile } = await import('/desktop.js');
-  const { state } = await import('/app/arrange/model.js');
-  const { makeSource } = await import('/app/library/sources.js');
-  const { ensureDecoded } = await import('/app/library/decoding.js');
-  const { addSourceClip } = await import('/app/arrange/placing.js');
-  const { drawView } = await import('/app/timeline/frame.js');
-  const src = makeSource(new DesktopFile(${JSON.stringify(path)}, 'set.mp3', 1, 1), 'set.mp3', 'Music');
-  const started = performance.now();
-  const buffer = await ensureDecoded(src);
-  const seconds = (performance.now() - started) / 1000;
-  const clip = await addSourceClip(src, 0, 0);
-  drawView();
-  report({ opened: { frames: buffer.length, channels: buffer.numberOfChannels, rate: buffer.sampleRate, seconds,
-    bpm: src.detectedBpm, peaks: src.peaks.length, clip: !!clip, clips: state.clips.length } });
+  const { desktop } = await import('/desktop.js');
+  const { hooks } = await import('/app/hooks.js');
+  const path = ${JSON.stringify(path)};
+  if (sessionStorage.getItem('long-files') === 'reloaded') {
+    await desktop.decodeAudio(path, hooks.audio().sampleRate);
+    report({ heldAgain: true });
+  } else {
+    const { editor, state } = await import('/app/arrange/model.js');
+    const { drawView } = await import('/app/timeline/frame.js');
+    const { decodeFileInHost } = await import('/app/library/host-decoding.js');
+    await decodeFileInHost(${JSON.stringify(shortPath)}, hooks.audio());
+    const bytes = await desktop.readFile(path);
+    report({ ready: true });
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const transfer = { items: [], files: [new File([bytes], 'set.mp3', { lastModified: 1 })] };
+    const lanes = document.querySelector('#laneWrap');
+    const box = lanes.getBoundingClientRect();
+    const dragEvent = (type) => Object.defineProperties(new Event(type, { bubbles: true, cancelable: true }), {
+      dataTransfer: { value: transfer }, clientX: { value: box.left + 40 }, clientY: { value: box.top + 20 }, altKey: { value: false },
+    });
+    const started = performance.now();
+    lanes.dispatchEvent(dragEvent('dragover'));
+    lanes.dispatchEvent(dragEvent('drop'));
+    while (!state.clips.length) await new Promise((resolve) => setTimeout(resolve, 50));
+    drawView();
+    const seconds = (performance.now() - started) / 1000;
+    const src = editor.sources.get('set.mp3');
+    report({ placed: { frames: src.buffer.length, channels: src.buffer.numberOfChannels, rate: src.buffer.sampleRate,
+      seconds, bpm: src.detectedBpm, peaks: src.peaks.length, clips: state.clips.length } });
+    await desktop.decodeAudio(path, hooks.audio().sampleRate);
+    report({ held: true });
+    sessionStorage.setItem('long-files', 'reloaded');
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    location.reload();
+  }
 } catch (error) {
-  report({ opened: null, failure: String(error?.message ?? error) + ' ' + error?.stack });
+  report({ placed: null, failure: String(error?.message ?? error) + ' ' + error?.stack });
 }`);
 
-test('a two-hour recording opens, is analysed and placed within 1.5 times its audio in memory', { timeout: 600000 }, async (t) => {
+const MiB = (bytes) => `${(bytes / 2 ** 20).toFixed(0)} MiB`;
+
+test('a two-hour recording dropped on the timeline fits within 1.5 times its audio, and the host keeps no copy', { timeout: 900000 }, async (t) => {
   const home = testHome(t, 'sonavell-long-');
   const music = join(home, 'Music');
   twoHourSet(music);
-  const run = launchProgram(home, [], probe(join(music, 'set.mp3')));
+  const run = launchProgram(home, [], probe(join(music, 'set.mp3'), join(music, 'loop.wav')));
   t.after(() => run.child.kill('SIGKILL'));
-  const { opened, failure } = await run.next('opened', 400000);
-  assert.ok(opened, failure);
-  assert.equal(opened.channels, 2);
-  assert.ok(Math.abs(opened.frames / opened.rate - SECONDS) < 1, `lasts ${opened.frames / opened.rate} s`);
-  assert.ok(Math.abs(opened.bpm - 120) < 0.5, `measured ${opened.bpm} BPM`);
-  assert.equal(opened.peaks, Math.ceil((opened.frames / opened.rate) * 200));
-  assert.deepEqual([opened.clip, opened.clips], [true, 1]);
-
-  const pcm = opened.frames * opened.channels * 4;
-  const [web] = webProcessesOf(run.child.pid);
+  const host = run.child.pid;
+  await run.next('ready', 300000);
+  const [web] = webProcessesOf(host);
   assert.ok(web, 'the web process is found');
-  const peak = peakResidentBytes(web);
-  t.diagnostic(`decoded in ${opened.seconds.toFixed(1)} s; web process peak ${(peak / 2 ** 20).toFixed(0)} MiB for ${(pcm / 2 ** 20).toFixed(0)} MiB of audio`);
-  assert.ok(peak <= 1.5 * pcm, `the web process peaked at ${(peak / pcm).toFixed(2)} times the audio`);
+  const idleHost = residentBytes(host);
+  let together = 0;
+  const sampling = setInterval(() => {
+    together = Math.max(together, residentBytes(host) + residentBytes(web));
+  }, 50);
+  t.after(() => clearInterval(sampling));
+
+  const { placed, failure } = await run.next('placed', 600000);
+  clearInterval(sampling);
+  assert.ok(placed, failure);
+  assert.equal(placed.channels, 2);
+  assert.ok(Math.abs(placed.frames / placed.rate - SECONDS) < 1, `lasts ${placed.frames / placed.rate} s`);
+  assert.ok(Math.abs(placed.bpm - 120) < 0.5, `measured ${placed.bpm} BPM`);
+  assert.equal(placed.peaks, Math.ceil((placed.frames / placed.rate) * 200));
+  assert.equal(placed.clips, 1);
+  const pcm = placed.frames * placed.channels * 4;
+  t.diagnostic(`dropped and placed in ${placed.seconds.toFixed(1)} s; web process and host together peaked at ${MiB(together)} for ${MiB(pcm)} of audio`);
+  assert.ok(together <= 1.5 * pcm, `the web process and the host peaked at ${(together / pcm).toFixed(2)} times the audio`);
+  const handedOver = () => residentBytes(host) <= idleHost + HOST_LEFT * pcm;
+  assert.ok(await waitFor(handedOver, 60000), `the host holds ${MiB(residentBytes(host))} after placing, ${MiB(idleHost)} before`);
+
+  await run.next('held', 300000);
+  assert.ok(residentBytes(host) > idleHost + 0.5 * pcm, 'the decoding the page did not collect is held');
+  assert.ok(await waitFor(handedOver, 45000), `the host holds ${MiB(residentBytes(host))} after the page loaded again`);
+
+  await run.next('heldAgain', 300000);
+  assert.ok(residentBytes(host) > idleHost + 0.5 * pcm, 'the decoding the new page did not collect is held');
+  const [pageProcess] = webProcessesOf(host);
+  process.kill(pageProcess, 'SIGKILL');
+  assert.ok(await waitFor(handedOver, 45000), `the host holds ${MiB(residentBytes(host))} after the web process ended`);
 });
