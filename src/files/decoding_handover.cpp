@@ -27,6 +27,9 @@ void DecodingHandover::append(const float* const* planes, size_t frames) {
     if (promised_ && store_.frame_count() + frames > promised_)
       throw host::CommandError(DECODED_LENGTH_DIFFERS);
     store_.append(planes, frames);
+    // Waiting pieces are woken only once one of them can go: decoders make small runs.
+    if (store_.frame_count() < wake_at_) return;
+    wake_at_ = NOBODY_WAITS;
   }
   changed_.notify_all();
 }
@@ -74,9 +77,10 @@ host::Bytes DecodingHandover::take(size_t start, size_t count) {
   const size_t end = start + count;
   const bool reaches_promise = promised_ && end >= promised_;
   ++waiting_;
-  changed_.wait(guard, [&] {
-    return let_go_ || ended_ || (!reaches_promise && store_.frame_count() >= end);
-  });
+  while (!let_go_ && !ended_ && (reaches_promise || store_.frame_count() < end)) {
+    if (!reaches_promise) wake_at_ = std::min(wake_at_, end);
+    changed_.wait(guard);
+  }
   --waiting_;
   touched_ = Clock::now();
   if (let_go_) throw host::CommandError(DECODED_AUDIO_GONE);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -61,6 +62,8 @@ class DecodingHandover {
  private:
   bool promise_broken() const;
 
+  static constexpr size_t NOBODY_WAITS = SIZE_MAX;
+
   mutable std::mutex lock_;
   std::condition_variable changed_;
   PcmStore store_;
@@ -70,6 +73,7 @@ class DecodingHandover {
   bool let_go_ = false;
   std::string failure_;
   int waiting_ = 0;
+  size_t wake_at_ = NOBODY_WAITS;  // the fewest frames a waiting piece needs
   Clock::time_point touched_ = Clock::now();
   std::thread decoder_;
 };

@@ -14,8 +14,8 @@ void PcmStore::append(const float* const* planes, size_t frames) {
   for (size_t done = 0; done < frames;) {
     if (blocks_.empty() || blocks_.back().frames == BLOCK_FRAMES) {
       const size_t bytes = channel_count_ * BLOCK_FRAMES * sizeof(float);
-      void* mapped =
-          ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
       if (mapped == MAP_FAILED) throw std::bad_alloc();
       blocks_.push_back({std::unique_ptr<float, Unmap>(static_cast<float*>(mapped), {bytes})});
     }
