@@ -133,29 +133,29 @@ async function decodeAndAnalyse(src) {
 }
 
 // The host's pieces go to the analysis worker as they come, and no buffer is kept, unless a
-// decoding was asked for before the first piece came (`analysis.keepAudio`): the pieces then go
-// into a buffer as well, which it answers, so that a file placed while it is being analysed is
-// decoded once. A failure of the worker alone rejects with `workerStopped` and leaves the source
-// as it was.
+// decoding was asked for before the first piece came (`analysis.keepAudio`): the audio then goes
+// into a buffer, measured as ensureDecoded measures it and answered, so that a file placed while
+// it is being analysed is decoded once. A failure of the worker alone rejects with
+// `workerStopped` and leaves the source as it was.
 async function analyseInPieces(src, analysis) {
   const wantLoop = !('loopKind' in src);
+  let asked = null;
   let measurement = null;
   let buffer = null;
   try {
     await streamFileFromHost(src.file.path, hooks.audio().sampleRate, {
       opened: async ({ channels, frames, sampleRate }) => {
         measurement?.close();
+        measurement = null;
         analysis.started = true;
+        asked = settleLength(src, frames / sampleRate, wantLoop, wantLoop ? nameInfo(src.name) : null);
         buffer = analysis.keepAudio ? hooks.audio().createBuffer(channels, frames, sampleRate) : null;
-        const asked = settleLength(src, frames / sampleRate, wantLoop, wantLoop ? nameInfo(src.name) : null);
-        measurement = { asked, ...(await openWorkerMeasurement(measureWanted(channels, frames, sampleRate, asked))) };
+        if (!buffer) measurement = await openWorkerMeasurement(measureWanted(channels, frames, sampleRate, asked));
+        return buffer;
       },
-      take: (piece, start) => {
-        piece.forEach((channel, c) => buffer?.copyToChannel(channel, c, start));
-        return measurement.push(piece);
-      },
+      take: (piece) => measurement.push(piece),
     });
-    keepMeasured(src, measurement.asked, await measurement.finish());
+    keepMeasured(src, asked, await (buffer ? measureAudio(buffer, asked) : measurement.finish()));
     if (buffer) src.buffer = buffer;
     return buffer;
   } catch (error) {

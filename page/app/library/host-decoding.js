@@ -27,21 +27,26 @@ async function dropOnFailure(id, taking) {
   }
 }
 
-function copyInto(context, { id, channels, frames, sampleRate }) {
-  return dropOnFailure(id, async () => {
-    const buffer = context.createBuffer(channels, frames, sampleRate);
-    const pieceCount = Math.ceil(frames / PIECE_FRAMES);
-    let next = 0;
-    // A few pieces on their way at once, so that their trips through the bridge overlap.
-    const takePieces = async () => {
-      for (let i = next++; i < pieceCount; i = next++) {
-        const start = i * PIECE_FRAMES;
-        const count = Math.min(PIECE_FRAMES, frames - start);
-        const into = Array.from({ length: channels }, (_, c) => buffer.getChannelData(c).subarray(start, start + count));
-        await desktop.decodedPiece(id, start, count, into);
-      }
-    };
-    await Promise.all(Array.from({ length: PIECES_ON_THE_WAY }, takePieces));
+// Reads the whole decoding into `buffer`, a few pieces on their way at once, so that their trips
+// through the bridge overlap.
+async function readInto(buffer, { id, channels, frames }) {
+  const pieceCount = Math.ceil(frames / PIECE_FRAMES);
+  let next = 0;
+  const takePieces = async () => {
+    for (let i = next++; i < pieceCount; i = next++) {
+      const start = i * PIECE_FRAMES;
+      const count = Math.min(PIECE_FRAMES, frames - start);
+      const into = Array.from({ length: channels }, (_, c) => buffer.getChannelData(c).subarray(start, start + count));
+      await desktop.decodedPiece(id, start, count, into);
+    }
+  };
+  await Promise.all(Array.from({ length: PIECES_ON_THE_WAY }, takePieces));
+}
+
+function copyInto(context, shape) {
+  return dropOnFailure(shape.id, async () => {
+    const buffer = context.createBuffer(shape.channels, shape.frames, shape.sampleRate);
+    await readInto(buffer, shape);
     return buffer;
   });
 }
@@ -68,12 +73,13 @@ export async function decodeBytesInHost(bytes, name, context) {
 }
 
 // A file on disk at `rate`, handed on in order without a buffer for the whole: `opened(shape)`
-// with its { channels, frames, sampleRate } first, then `take(piece, start)` for each piece, one
-// typed array a channel, with its first frame, while the next piece is on its way. The arrays are read into again once
+// with its { channels, frames, sampleRate } first, then `take(piece)` for each piece, one typed
+// array a channel, while the next piece is on its way. The arrays are read into again once
 // `take` has settled, so the callee copies what it keeps. (Arrays the host has written into can
-// never be moved to a worker, so new ones would only be copied again.) A file that turns out
-// longer or shorter than it states is handed on again from its start: `opened` comes again, and
-// what the callee made of the first pieces is to be let go.
+// never be moved to a worker, so new ones would only be copied again.) When `opened` answers a
+// buffer instead, the whole goes into it as decodeFileInHost takes it, and `take` is not called.
+// A file that turns out longer or shorter than it states is handed on again from its start:
+// `opened` comes again, and what the callee made of the first pieces is to be let go.
 export function streamFileFromHost(path, rate, hand) {
   return decodingOf(path, rate, (shape) => streamDecoding(shape, hand));
 }
@@ -81,7 +87,7 @@ export function streamFileFromHost(path, rate, hand) {
 async function streamDecoding(shape, { opened, take }) {
   const { id, channels, frames } = shape;
   const arrays = () => Array.from({ length: channels }, () => new Float32Array(Math.min(STREAM_PIECE_FRAMES, frames)));
-  const turns = [arrays(), arrays()];
+  let turns = null;
   const read = (i) => {
     const start = i * STREAM_PIECE_FRAMES;
     if (start >= frames) return null;
@@ -92,12 +98,17 @@ async function streamDecoding(shape, { opened, take }) {
     return reading;
   };
   return dropOnFailure(id, async () => {
-    await opened(shape);
+    const buffer = await opened(shape);
+    if (buffer) {
+      await readInto(buffer, shape);
+      return shape;
+    }
+    turns = [arrays(), arrays()];
     let ahead = read(0);
     for (let i = 0; ahead; i++) {
       const piece = await ahead;
       ahead = read(i + 1);
-      await take(piece, i * STREAM_PIECE_FRAMES);
+      await take(piece);
     }
     return shape;
   });
