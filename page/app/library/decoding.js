@@ -50,7 +50,9 @@ async function readAndDecode(src, wantLoop) {
   }
   if (hostDecodes()) {
     if (!bytes.byteLength) throw emptyFailure(src.name);
-    return { buffer: await decodeBytesInHost(bytes, src.name, context), loopInfo };
+    const decoding = decodeBytesInHost(bytes, src.name, context);
+    bytes = null; // let go once the host has them, not kept while the decoded audio comes in
+    return { buffer: await decoding, loopInfo };
   }
   return { buffer: await decodeInPage(bytes, src.name, context), loopInfo };
 }
