@@ -5,11 +5,15 @@
 // read into the page's buffer (decodeFileInHost). ensureDecoded adds the measurements (tempo,
 // key, peaks in the analysis worker). "drop" is a drop of the file from the system on the
 // timeline (a file object of its bytes, read before the clock starts) until its clip is placed:
-// the library's analysis and the placement together. ffmpeg decodes the same file to 32-bit
-// float at the same rate into /dev/null (wall time). Memory is the drop's: the web process's and
-// the host's peak resident size (VmHWM), their sum's peak (sampled every 50 ms) against the
-// decoded PCM's size, and what the host still holds above its idle size once the clip is placed.
-// One run each; the machine's load moves them.
+// the library's analysis and the placement together, after the 30 s loop was opened and let go
+// in the same program, as a session's later file. ffmpeg decodes the same file to 32-bit
+// float at the same rate into /dev/null (wall time). ffmpeg and "decode" are the medians of
+// three runs (the decodes one after the other in one program), the rest one run each. Memory is
+// the drop's: the web process's and the host's peak resident size (VmHWM), their sum's peak
+// (sampled every 50 ms) and how far it rose above the two idle programs, against the decoded
+// PCM's size, and what the host still holds above its idle size once the clip is placed. Before
+// the drop the page holds the file's bytes twice (read from the host, and the file object made
+// of them), which the file on disk of a real drop does not. The machine's load moves them all.
 //   ./scripts/build && ./scripts/with-display node bench/long_decode.bench.mjs
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -40,12 +44,25 @@ const { makeSource } = await import('/app/library/sources.js');
 const { ensureDecoded } = await import('/app/library/decoding.js');
 const ctx = hooks.audio();
 const how = ${JSON.stringify(how)};
+// A session's second decoding: a short file has come and gone before the drop.
+if (how === 'drop') await decodeFileInHost(${JSON.stringify(loop)}, ctx);
 const bytes = how === 'drop' ? await desktop.readFile(${JSON.stringify(path)}) : null;
 report({ ready: true });
 await new Promise((r) => setTimeout(r, 1000));
 const started = performance.now();
 let buffer;
-if (how === 'decode') buffer = await decodeFileInHost(${JSON.stringify(path)}, ctx);
+let time = null;
+if (how === 'decode') {
+  const times = [];
+  for (let round = 0; round < 3; round++) {
+    buffer = null;
+    await new Promise((r) => setTimeout(r, 500));
+    const from = performance.now();
+    buffer = await decodeFileInHost(${JSON.stringify(path)}, ctx);
+    times.push((performance.now() - from) / 1000);
+  }
+  time = times.sort((a, b) => a - b)[1];
+}
 if (how === 'ensureDecoded') buffer = await ensureDecoded(makeSource(new DesktopFile(${JSON.stringify(path)}, ${JSON.stringify(name)}, 1, 1), ${JSON.stringify(name)}, 'Bench'));
 if (how === 'drop') {
   const transfer = { items: [], files: [new File([bytes], ${JSON.stringify(name)}, { lastModified: 1 })] };
@@ -59,7 +76,7 @@ if (how === 'drop') {
   while (!state.clips.length) await new Promise((r) => setTimeout(r, 20));
   buffer = [...editor.sources.values()].find((src) => src.buffer).buffer;
 }
-report({ done: { time: (performance.now() - started) / 1000, pcm: buffer.length * buffer.numberOfChannels * 4, rate: ctx.sampleRate } });`;
+report({ done: { time: time ?? (performance.now() - started) / 1000, pcm: buffer.length * buffer.numberOfChannels * 4, rate: ctx.sampleRate } });`;
 
 // A fresh program that opens the file one way: its time, the PCM's size, the context's rate and
 // the memory of the web process and the host.
@@ -87,7 +104,7 @@ async function inProgram(path, name, how) {
   }
 }
 
-console.log('| file | PCM MiB | ffmpeg s | decode s (× ffmpeg) | ensureDecoded s | drop s (× ffmpeg) | drop peaks: web / host MiB | together MiB (× PCM) | host after placing, above idle MiB |');
+console.log('| file | PCM MiB | ffmpeg s | decode s (× ffmpeg) | ensureDecoded s | drop s (× ffmpeg) | drop peaks: web / host MiB | together MiB (× PCM), above idle (× PCM) | host after placing, above idle MiB |');
 console.log('|---|---|---|---|---|---|---|---|---|');
 try {
   for (const [name, loops, codec] of FILES) {
@@ -96,10 +113,14 @@ try {
     const decoded = await inProgram(path, name, 'decode');
     const whole = await inProgram(path, name, 'ensureDecoded');
     const drop = await inProgram(path, name, 'drop');
-    const from = process.hrtime.bigint();
-    execFileSync('ffmpeg', [...quiet, '-i', path, '-f', 'f32le', '-ar', String(decoded.rate), '/dev/null']);
-    const ffmpeg = seconds(from);
-    console.log(`| ${name} | ${MiB(decoded.pcm)} | ${ffmpeg.toFixed(2)} | ${decoded.time.toFixed(2)} (${(decoded.time / ffmpeg).toFixed(2)}) | ${whole.time.toFixed(2)} | ${drop.time.toFixed(2)} (${(drop.time / ffmpeg).toFixed(2)}) | ${MiB(drop.web)} / ${MiB(drop.host)} | ${MiB(drop.together)} (${(drop.together / drop.pcm).toFixed(2)}) | ${MiB(drop.hostAfter - drop.idle.host)} |`);
+    const ffmpegTimes = [0, 1, 2].map(() => {
+      const from = process.hrtime.bigint();
+      execFileSync('ffmpeg', [...quiet, '-i', path, '-f', 'f32le', '-ar', String(decoded.rate), '/dev/null']);
+      return seconds(from);
+    });
+    const ffmpeg = ffmpegTimes.sort((a, b) => a - b)[1];
+    const idle = drop.idle.web + drop.idle.host;
+    console.log(`| ${name} | ${MiB(decoded.pcm)} | ${ffmpeg.toFixed(2)} | ${decoded.time.toFixed(2)} (${(decoded.time / ffmpeg).toFixed(2)}) | ${whole.time.toFixed(2)} | ${drop.time.toFixed(2)} (${(drop.time / ffmpeg).toFixed(2)}) | ${MiB(drop.web)} / ${MiB(drop.host)} | ${MiB(drop.together)} (${(drop.together / drop.pcm).toFixed(2)}), ${MiB(drop.together - idle)} (${((drop.together - idle) / drop.pcm).toFixed(2)}) | ${MiB(drop.hostAfter - drop.idle.host)} |`);
   }
 } finally {
   rmSync(folder, { recursive: true, force: true });

@@ -68,23 +68,18 @@ host::Json decode(const AudioInput& input, std::int64_t rate, bool whole) {
   const auto sink = [self = decoding.get()](const float* const* planes, size_t frames) {
     self->append(planes, frames);
   };
-  if (early) {
-    // The first check runs here, so that a file too long fails its own command.
-    try {
+  try {
+    if (early) {
+      // The first check runs here too, so that a file too long fails its own command.
       check(channels, decoder->stated_frames());
-    } catch (...) {
-      release_decoding(id);
-      throw;
-    }
-    decoding->decode_in_background([decoder, sink, check] { decoder->decode(sink, check); });
-  } else {
-    try {
+      decoding->decode_in_background([decoder, sink, check] { decoder->decode(sink, check); });
+    } else {
       decoder->decode(sink, check);
-    } catch (...) {
-      release_decoding(id);
-      throw;
+      decoding->finish();
     }
-    decoding->finish();
+  } catch (...) {
+    release_decoding(id);
+    throw;
   }
   return {{"id", id},
           {"channels", channels},

@@ -26,7 +26,11 @@ void DecodingHandover::append(const float* const* planes, size_t frames) {
     if (let_go_) throw host::CommandError(DECODED_AUDIO_GONE);
     if (promised_ && store_.frame_count() + frames > promised_)
       throw host::CommandError(DECODED_LENGTH_DIFFERS);
-    store_.append(planes, frames);
+    try {
+      store_.append(planes, frames);
+    } catch (const std::bad_alloc&) {
+      throw host::CommandError("There is not enough memory left to decode the file");
+    }
     // Waiting pieces are woken only once one of them can go: decoders make small runs.
     if (store_.frame_count() < wake_at_) return;
     wake_at_ = NOBODY_WAITS;
@@ -60,8 +64,6 @@ void DecodingHandover::decode_in_background(std::function<void()> decode) {
       finish();
     } catch (const host::CommandError& error) {
       fail(error.what());
-    } catch (const std::bad_alloc&) {
-      fail("There is not enough memory to decode the file");
     } catch (const std::exception& error) {
       fail(error.what());
     }

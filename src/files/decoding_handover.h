@@ -36,7 +36,7 @@ class DecodingHandover {
   DecodingHandover& operator=(const DecodingHandover&) = delete;
 
   // The decoder's side. `append` throws DECODED_AUDIO_GONE once let go, DECODED_LENGTH_DIFFERS
-  // past a promised length, std::bad_alloc when the system has no memory left.
+  // past a promised length, a failure of its own when the system has no memory left.
   void append(const float* const* planes, size_t frames);
   void finish();
   void fail(const std::string& message);
