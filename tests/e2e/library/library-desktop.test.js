@@ -4,7 +4,8 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPageSession } from '../support/browser.js';
-import { libraryRows, makeLibraryFiles, openLibraryPage, rowNames, toastText } from '../support/library.js';
+import { fakeHostDecoding } from '../support/host-decoding.js';
+import { libraryRows, makeLibraryFiles, openLibraryPage, placedClips, rowNames, toastText } from '../support/library.js';
 
 let session, files;
 before(async () => {
@@ -24,6 +25,8 @@ const FAKE_HOST = () => {
     core: {
       invoke: async (command, payload, options) => {
         const { host } = window;
+        const decoded = await window.__fakeHostDecoding?.(command, payload, options);
+        if (decoded !== undefined) return decoded;
         host.calls.push([command, options?.headers?.path ? decodeURIComponent(options.headers.path) : payload?.path ?? payload?.title ?? null]);
         host.asked.push([command, payload]);
         switch (command) {
@@ -149,6 +152,34 @@ describe('loose files in the desktop program', () => {
     assert.equal(await page.evaluate(async () => (await import('/app/ui/ui.js')).ui.importAt), null);
     assert.equal((await calls(page, 'pick_open_files')).length, 2);
     assert.deepEqual(await rowNames(page), ['one', 'two']);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
+
+describe('files placed in the desktop program', () => {
+  test('"Import tracks here" places the host dialog\'s files, each decoded once for its placing and its analysis', async () => {
+    const withDecoding = () => {
+      window.__fakeHostDecoding.read = async (path) => {
+        window.host.decoded.push(path);
+        return (await fetch('/fixtures/tone.wav')).arrayBuffer();
+      };
+    };
+    const { page, context, errors } = await openLibraryPage(session, files, { initScript: [fakeHostDecoding, FAKE_HOST, withDecoding] });
+    await page.evaluate(async () => {
+      window.host.decoded = [];
+      window.host.picks = ['/music/Loose/one.mp3', '/music/Loose/two.mp3'];
+      window.host.infos = { '/music/Loose/one.mp3': { size: 1000, modified: 5000 }, '/music/Loose/two.mp3': { size: 2000, modified: 6000 } };
+      await (await import('/app/library/picked-files.js')).importTracksAt(0, 0);
+    });
+    const placed = await placedClips(page, 2);
+    assert.deepEqual(placed.map(([, , name]) => name), ['one.mp3', 'two.mp3']);
+    const analysed = await page.evaluate(async () => {
+      const { editor } = await import('/app/arrange/model.js');
+      return editor.libOrder.map((id) => editor.sources.get(id)).map((src) => [src.name, src.analyzed, src.detectedBpm != null]);
+    });
+    assert.deepEqual(analysed, [['one.mp3', true, true], ['two.mp3', true, true]]);
+    assert.deepEqual(await page.evaluate(() => window.host.decoded), ['/music/Loose/one.mp3', '/music/Loose/two.mp3']);
     assert.deepEqual(errors, []);
     await context.close();
   });
