@@ -19,6 +19,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { DROP_ON_LANES } from '../tests/app/support/page-drop.js';
 import { launchProgram, pageModuleScript } from '../tests/app/support/program.js';
 import { peakResidentBytes, residentBytes, webProcessesOf } from '../tests/app/support/processes.js';
 
@@ -34,7 +35,7 @@ const seconds = (from) => Number(process.hrtime.bigint() - from) / 1e9;
 const MiB = (bytes) => (bytes / 2 ** 20).toFixed(0);
 
 // The page's side of one way of opening the file; it reports `ready`, then `done`.
-const opening = (path, name, how) => `
+const opening = (path, name, how) => `${DROP_ON_LANES}
 while (!document.querySelector('#libList').childElementCount) await new Promise((r) => setTimeout(r, 100));
 const { hooks } = await import('/app/hooks.js');
 const { desktop, DesktopFile } = await import('/desktop.js');
@@ -65,14 +66,7 @@ if (how === 'decode') {
 }
 if (how === 'ensureDecoded') buffer = await ensureDecoded(makeSource(new DesktopFile(${JSON.stringify(path)}, ${JSON.stringify(name)}, 1, 1), ${JSON.stringify(name)}, 'Bench'));
 if (how === 'drop') {
-  const transfer = { items: [], files: [new File([bytes], ${JSON.stringify(name)}, { lastModified: 1 })] };
-  const lanes = document.querySelector('#laneWrap');
-  const box = lanes.getBoundingClientRect();
-  const dragEvent = (type) => Object.defineProperties(new Event(type, { bubbles: true, cancelable: true }), {
-    dataTransfer: { value: transfer }, clientX: { value: box.left + 40 }, clientY: { value: box.top + 20 }, altKey: { value: false },
-  });
-  lanes.dispatchEvent(dragEvent('dragover'));
-  lanes.dispatchEvent(dragEvent('drop'));
+  dropOnLanes([new File([bytes], ${JSON.stringify(name)}, { lastModified: 1 })]);
   while (!state.clips.length) await new Promise((r) => setTimeout(r, 20));
   buffer = [...editor.sources.values()].find((src) => src.buffer).buffer;
 }

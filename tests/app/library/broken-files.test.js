@@ -9,6 +9,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { clickWav } from '../../fixtures/click-wav.js';
 import { launchProgram, pageModuleScript, testHome } from '../support/program.js';
+import { DROP_ON_LANES } from '../support/page-drop.js';
 
 const BAD = ['empty.wav', 'empty.mp3', 'cut.mp3', 'words.ogg'];
 const GOOD = ['clicks.wav', 'clicks.mp3'];
@@ -23,7 +24,7 @@ function writeFiles(folder) {
   writeFileSync(join(folder, 'words.ogg'), 'not audio, only words\n');
 }
 
-const probe = (music, drop, later) => pageModuleScript(`
+const probe = (music, drop, later) => pageModuleScript(`${DROP_ON_LANES}
 const wait = async (ok, ms = 90000) => {
   for (const end = Date.now() + ms; !ok();) {
     if (Date.now() > end) return false;
@@ -51,14 +52,7 @@ try {
   const names = ${JSON.stringify([...BAD, ...GOOD])};
   const files = await Promise.all(names.map(async (name) =>
     new File([await desktop.readFile(${JSON.stringify(drop)} + '/' + name)], name, { lastModified: 1 })));
-  const transfer = { items: [], files };
-  const lanes = document.querySelector('#laneWrap');
-  const box = lanes.getBoundingClientRect();
-  const dragEvent = (type) => Object.defineProperties(new Event(type, { bubbles: true, cancelable: true }), {
-    dataTransfer: { value: transfer }, clientX: { value: box.left + 40 }, clientY: { value: box.top + 20 }, altKey: { value: false },
-  });
-  lanes.dispatchEvent(dragEvent('dragover'));
-  lanes.dispatchEvent(dragEvent('drop'));
+  dropOnLanes(files);
   const dropped = () => names.map((name) => editor.sources.get(name)).filter(Boolean);
   await wait(() => dropped().length === names.length && dropped().every(settled) && state.clips.length === 2);
   report({ dropped: { clips: state.clips.map((clip) => clip.sourceId), sources: dropped().map((src) => [src.name, !!src.error]) } });

@@ -10,6 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchProgram, pageModuleScript, testHome } from '../support/program.js';
+import { DROP_ON_LANES } from '../support/page-drop.js';
 import { residentBytes, webProcessesOf } from '../support/processes.js';
 import { waitFor } from '../support/wait.js';
 
@@ -33,7 +34,7 @@ function twoHourSet(folder) {
 // system brings it (a file object), then a decoding of it asked for and never collected before
 // the page loads again. Next load: another such decoding, left for the test to end the web
 // process.
-const probe = (path, shortPath) => pageModuleScript(`
+const probe = (path, shortPath) => pageModuleScript(`${DROP_ON_LANES}
 try {
   // The editor module may still be starting after the load event.
   while (!document.querySelector('#libList').childElementCount) await new Promise((resolve) => setTimeout(resolve, 100));
@@ -51,15 +52,8 @@ try {
     const bytes = await desktop.readFile(path);
     report({ ready: true });
     await new Promise((resolve) => setTimeout(resolve, 1000));
-    const transfer = { items: [], files: [new File([bytes], 'set.mp3', { lastModified: 1 })] };
-    const lanes = document.querySelector('#laneWrap');
-    const box = lanes.getBoundingClientRect();
-    const dragEvent = (type) => Object.defineProperties(new Event(type, { bubbles: true, cancelable: true }), {
-      dataTransfer: { value: transfer }, clientX: { value: box.left + 40 }, clientY: { value: box.top + 20 }, altKey: { value: false },
-    });
     const started = performance.now();
-    lanes.dispatchEvent(dragEvent('dragover'));
-    lanes.dispatchEvent(dragEvent('drop'));
+    dropOnLanes([new File([bytes], 'set.mp3', { lastModified: 1 })]);
     while (!state.clips.length) await new Promise((resolve) => setTimeout(resolve, 50));
     drawView();
     const seconds = (performance.now() - started) / 1000;
