@@ -4,7 +4,7 @@
 // road for a file on disk: the host decodes it at the audio context's rate and its pieces are
 // read into the page's buffer (decodeFileInHost). ensureDecoded adds the measurements (tempo,
 // key, peaks in the analysis worker). "drop" is a drop of the file from the system on the
-// timeline (a file object of its bytes, read before the clock starts) until its clip is placed:
+// timeline (a file object made of its bytes before the clock starts) until its clip is placed:
 // the library's analysis and the placement together, after the 30 s loop was opened and let go
 // in the same program, as a session's later file. ffmpeg decodes the same file to 32-bit
 // float at the same rate into /dev/null (wall time). ffmpeg and "decode" are the medians of
@@ -12,8 +12,8 @@
 // the drop's: the web process's and the host's peak resident size (VmHWM), their sum's peak
 // (sampled every 50 ms) and how far it rose above the two idle programs, against the decoded
 // PCM's size, and what the host still holds above its idle size once the clip is placed. Before
-// the drop the page holds the file's bytes twice (read from the host, and the file object made
-// of them), which the file on disk of a real drop does not. The machine's load moves them all.
+// the drop the page holds the file object's bytes, which the file on disk of a real drop does
+// not. The machine's load moves them all.
 //   ./scripts/build && ./scripts/with-display node bench/long_decode.bench.mjs
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -47,7 +47,7 @@ const ctx = hooks.audio();
 const how = ${JSON.stringify(how)};
 // A session's second decoding: a short file has come and gone before the drop.
 if (how === 'drop') await decodeFileInHost(${JSON.stringify(loop)}, ctx);
-const bytes = how === 'drop' ? await desktop.readFile(${JSON.stringify(path)}) : null;
+const file = how === 'drop' ? new File([await desktop.readFile(${JSON.stringify(path)})], ${JSON.stringify(name)}, { lastModified: 1 }) : null;
 report({ ready: true });
 await new Promise((r) => setTimeout(r, 1000));
 const started = performance.now();
@@ -66,7 +66,7 @@ if (how === 'decode') {
 }
 if (how === 'ensureDecoded') buffer = await ensureDecoded(makeSource(new DesktopFile(${JSON.stringify(path)}, ${JSON.stringify(name)}, 1, 1), ${JSON.stringify(name)}, 'Bench'));
 if (how === 'drop') {
-  dropOnLanes([new File([bytes], ${JSON.stringify(name)}, { lastModified: 1 })]);
+  dropOnLanes([file]);
   while (!state.clips.length) await new Promise((r) => setTimeout(r, 20));
   buffer = [...editor.sources.values()].find((src) => src.buffer).buffer;
 }

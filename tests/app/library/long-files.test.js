@@ -49,11 +49,12 @@ try {
     const { drawView } = await import('/app/timeline/frame.js');
     const { decodeFileInHost } = await import('/app/library/host-decoding.js');
     await decodeFileInHost(${JSON.stringify(shortPath)}, hooks.audio());
-    const bytes = await desktop.readFile(path);
+    // The file object of a drop; its bytes read from the host are let go, as a drop has none.
+    const file = new File([await desktop.readFile(path)], 'set.mp3', { lastModified: 1 });
     report({ ready: true });
     await new Promise((resolve) => setTimeout(resolve, 1000));
     const started = performance.now();
-    dropOnLanes([new File([bytes], 'set.mp3', { lastModified: 1 })]);
+    dropOnLanes([file]);
     while (!state.clips.length) await new Promise((resolve) => setTimeout(resolve, 50));
     drawView();
     const seconds = (performance.now() - started) / 1000;
