@@ -59,15 +59,17 @@ function withSharedReverbs(sum, layout, contexts) {
 // master fader moved during a long render changes nothing of it.
 // Split over several contexts, tracks with the same reverb share one (see reverb-sends.js) where
 // the memory allows it.
-export function renderTracks(sampleRate, frames, a, b, { master, contexts = defaultContexts(frames) }) {
-  const heard = trackCosts(a, b);
+// `only`, a set of track ids, renders those tracks alone (mute and solo still count every track).
+export function renderTracks(sampleRate, frames, a, b, { master, contexts = defaultContexts(frames), only = null }) {
+  const costs = (sharesReverb) => trackCosts(a, b, sharesReverb).filter(({ track }) => !only || only.has(track.id));
+  const heard = costs();
   const layout = sendLayout(heard.map((entry) => entry.track));
   const shareable = contexts > 1 && layout.pairs;
   const sending = shareable ? sendingContextLimit(frames, contexts, layout.pairs) : 0;
   const settings = masterSettings();
   const mastered = (sum) => (master ? masterStage(sum, settings) : sum);
   if (sending) {
-    const groups = balanceGroups(trackCosts(a, b, (track) => layout.byTrack.has(track.id)), sending);
+    const groups = balanceGroups(costs((track) => layout.byTrack.has(track.id)), sending);
     return Promise.all(groups.map((tracks) => renderSendingGroup(sampleRate, frames, a, b, tracks, layout)))
       .then(summed)
       .then((sum) => withSharedReverbs(sum, layout, contexts))
