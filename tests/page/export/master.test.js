@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { DSP } from '../../../page/dsp.js';
-import { MASTER_STYLES, MASTER_TARGETS, masterBuffer, masterReport } from '../../../page/app/export/master.js';
+import { lowerPlan, MASTER_STYLES, MASTER_TARGETS, masterBuffer, masterPlan, masterReport } from '../../../page/app/export/master.js';
 import { program, sine } from '../support/signals.js';
 
 const RATE = 44100;
@@ -159,4 +159,35 @@ test('the pass loop corrects gain and ceiling', async () => {
   } finally {
     DSP.masteringPasses = original;
   }
+});
+
+test('a pass put out piece by piece is the pass run into the mix, sample for sample, and leaves the mix as it was', () => {
+  const mix = program(RATE, 2, 7.3, 25, -6);
+  const applied = mix.map((c) => c.slice());
+  DSP.masteringPasses(applied, RATE).apply(4, -1.2);
+  const pieces = [...DSP.masteringPassPieces(mix, RATE, 4, -1.2)];
+  assert.ok(pieces.length > 2, `pieces: ${pieces.length}`);
+  for (let c = 0; c < 2; c++) {
+    const joined = new Float32Array(mix[c].length);
+    let at = 0;
+    for (const piece of pieces) {
+      joined.set(piece[c], at);
+      at += piece[c].length;
+    }
+    assert.equal(at, mix[c].length);
+    assert.deepEqual(joined, applied[c]);
+  }
+  assert.deepEqual(mix, program(RATE, 2, 7.3, 25, -6));
+});
+
+test('a plan made again with a lower ceiling keeps the loudness and lowers the peak by as much', async () => {
+  const mix = program(RATE, 2, 12, 26, -16);
+  const plan = await masterPlan(mix, RATE, 'club', 'warm');
+  const lower = await lowerPlan(mix, RATE, plan, 1.5);
+  for (const [what, { result, settings }] of [['first', plan], ['lower', lower]]) {
+    assert.ok(Math.abs(result.after + 9) < 0.1, `${what}: ${JSON.stringify(result)}`);
+    assert.equal(settings[1] <= -0.5 - 0.2 - (what === 'lower' ? 1.5 : 0), true, `${what}: ceiling ${settings[1]}`);
+  }
+  assert.ok(lower.result.tp <= plan.result.tp - 1.4, `peaks ${plan.result.tp} and ${lower.result.tp}`);
+  assert.equal(lower.result.compGr, plan.result.compGr, 'the style ran once');
 });
