@@ -1,18 +1,22 @@
 // A long export in the program (WebKitGTK under Xvfb), through the export dialog as a user runs
 // it (the save dialog's answer given in the page), mastered to "Streaming" with the "Warm" sound,
-// as a 16-bit WAV and then as a 320 kbps MP3. Two arrangements:
+// as a 16-bit WAV and then as a 320 kbps MP3. Three arrangements:
 //   hour: 8 tracks for 60 minutes at 44.1 kHz, each with its effects: three with reverbs (two of
 //     one size, shared by the render), two with echoes, one with the "pop" vocal preset, one with
 //     the DJ filter on an automation line, one with bass and treble; clips of 2 minutes from 8
 //     generated songs (chords, a kick, noise), back to back.
+//   three: the same tracks for 3 minutes (clips of 90 s), for exports one after another
+//     ("mp3x10": ten MP3s).
 //   set: a two-hour DJ set at 48 kHz, 30 songs of 4 minutes one after another on two tracks
 //     (6 generated songs played five times each), with a reverb on one track.
 // Figures per export: wall time from the click on Export to the toast and its multiple of real
-// time; peak memory above the idle program (the project loaded and idle) as the sum, over the
-// program and its web processes, of each one's peak resident size during the export (peaks reset
-// through /proc/PID/clear_refs before it; a sum of peaks bounds what they held at once); and the
-// exported file's size.
-//   ./scripts/build && ./scripts/with-display node bench/long_export.bench.mjs [hour|set] [wav,mp3]
+// time (for an MP3 with its encoding passes: a file over its ceiling has the mix mastered and
+// encoded again); peak memory above the idle program (the project loaded and idle) as the sum,
+// over the program and its web processes, of each one's peak resident size during the export
+// (peaks reset through /proc/PID/clear_refs before it; a sum of peaks bounds what they held at
+// once); and the exported file's size. Several exports in a row also give the web processes'
+// resident size 5 s after each one, against that after the first.
+//   ./scripts/build && ./scripts/with-display node bench/long_export.bench.mjs [hour|three|set] [wav,mp3|mp3x10]
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -20,9 +24,14 @@ import { launchProgram, pageModuleScript } from '../tests/app/support/program.js
 import { childProcesses, commandName, peakResidentKiB, residentKiB } from '../tests/app/support/processes.js';
 
 const WHICH = process.argv[2] ?? 'hour';
-const FORMATS = (process.argv[3] ?? 'wav,mp3').split(',');
+// "mp3x10": ten MP3 exports one after another
+const FORMATS = (process.argv[3] ?? 'wav,mp3').split(',').flatMap((entry) => {
+  const [format, times = 1] = entry.split('x');
+  return Array.from({ length: Number(times) }, () => format);
+});
 const SETUPS = {
   hour: { minutes: 60, rate: 44100, songs: 8, songSeconds: 120, layout: 'tracks' },
+  three: { minutes: 3, rate: 44100, songs: 8, songSeconds: 90, layout: 'tracks' },
   set: { minutes: 120, rate: 48000, songs: 6, songSeconds: 240, layout: 'set' },
 };
 const setup = SETUPS[WHICH];
@@ -87,12 +96,19 @@ try {
     state.clips = Array.from({ length: count }, (_, k) => clip('c' + k, state.tracks[k % 2].id, songs[k % songs.length], k * beatsPerSong));
   }
   Object.assign(state, { bpm: 120, tempos: [], markers: [], master: { volume: 1, limiter: true } });
+  // every MP3 encoded by the host starts with its piece at frame 0: one encoding pass each
+  let encodes = 0;
+  const encodeMp3 = desktop.encodeMp3;
+  desktop.encodeMp3 = (path, bytes, headers) => {
+    if (headers.frame === '0') encodes++;
+    return encodeMp3(path, bytes, headers);
+  };
   const go = ${JSON.stringify(join(home, 'go'))};
   const extras = { wav: { exBits: '16' }, mp3: { exKbps: '320' } };
-  for (const format of ${JSON.stringify(FORMATS)}) {
+  for (const [n, format] of ${JSON.stringify(FORMATS)}.entries()) {
     const extra = extras[format];
     report({ ready: format });
-    while (!(await desktop.fileInfo(go + '-' + format))) await new Promise((r) => setTimeout(r, 100));
+    while (!(await desktop.fileInfo(go + '-' + n))) await new Promise((r) => setTimeout(r, 100));
     const path = ${JSON.stringify(join(home, 'Mix'))} + '.' + format;
     desktop.pickSavePath = async () => path;
     document.querySelector('#btnExport').click();
@@ -103,12 +119,22 @@ try {
       control.dispatchEvent(new Event('change'));
     }
     document.querySelector('#toast').textContent = '';
+    encodes = 0;
+    // when each step of the export began, by its progress text (without pass numbers and percents)
+    const phases = [];
+    const progressLine = document.querySelector('#exProgress');
+    const observer = new MutationObserver(() => {
+      const step = progressLine.textContent.replace(/[\d.]+%?|\u2026/g, '').trim();
+      if (step && step !== phases.at(-1)?.[0]) phases.push([step, (performance.now() - started) / 1000]);
+    });
+    observer.observe(progressLine, { childList: true, characterData: true, subtree: true });
     const started = performance.now();
     document.querySelector('#exGo').click();
     const toast = () => document.querySelector('#toast').textContent;
     const failed = () => document.querySelector('#exProgress').textContent.startsWith('Export failed');
     while (!toast().startsWith('Exported') && !failed()) await new Promise((r) => setTimeout(r, 100));
-    report({ exported: { format, path, seconds: (performance.now() - started) / 1000, toast: toast(), progress: document.querySelector('#exProgress').textContent } });
+    observer.disconnect();
+    report({ exported: { format, path, seconds: (performance.now() - started) / 1000, encodes, phases, toast: toast(), progress: document.querySelector('#exProgress').textContent } });
   }
 } catch (error) {
   report({ ready: null, failure: String(error?.stack ?? error) });
@@ -121,14 +147,17 @@ const sumKiB = (read) => processes().reduce((sum, pid) => sum + read(pid), 0);
 const mib = (kib) => (kib / 1024).toFixed(0);
 try {
   console.log(`${WHICH}: ${setup.minutes} minutes at ${setup.rate} Hz`);
-  for (const format of FORMATS) {
+  const webKiB = () => processes().slice(1).reduce((sum, pid) => sum + residentKiB(pid), 0);
+  const settledWeb = [];
+  for (const [n, format] of FORMATS.entries()) {
     const ready = await run.next('ready', 600000);
     if (!ready.ready) throw new Error(ready.failure);
     // idle: wait for the page to settle after the set-up or the last export
     await new Promise((r) => setTimeout(r, 5000));
     const idle = sumKiB(residentKiB);
     for (const pid of processes()) writeFileSync(`/proc/${pid}/clear_refs`, '5');
-    writeFileSync(join(home, 'go-' + format), '');
+    if (n) settledWeb.push(webKiB());
+    writeFileSync(join(home, 'go-' + n), '');
     // the web processes' resident size every 15 s, to see where the peak falls
     const profile = [];
     const sampler = setInterval(() => {
@@ -139,9 +168,19 @@ try {
     const each = processes().map((pid) => `${commandName(pid)} ${mib(peakResidentKiB(pid))}`).join(', ');
     const size = existsSync(exported.path) ? statSync(exported.path).size : 0;
     const speed = (setup.minutes * 60) / exported.seconds;
-    console.log(`${format}: ${exported.seconds.toFixed(1)} s (${speed.toFixed(1)}x real time); idle ${mib(idle)} MiB, ` +
+    const passes = format === 'mp3' ? `, ${exported.encodes} encoding pass${exported.encodes === 1 ? '' : 'es'}` : '';
+    console.log(`${format}: ${exported.seconds.toFixed(1)} s (${speed.toFixed(1)}x real time${passes}); idle ${mib(idle)} MiB, ` +
       `peak ${mib(peak)} MiB, ${mib(peak - idle)} MiB above idle; file ${(size / 2 ** 20).toFixed(0)} MiB; ${exported.toast || exported.progress}`);
+    const steps = exported.phases.map(([step, at], i) => `${step} ${((exported.phases[i + 1]?.[1] ?? exported.seconds) - at).toFixed(1)} s`);
+    console.log(`  steps: ${steps.join(', ')}`);
     console.log(`  peaks: ${each} MiB; web processes every 15 s: ${profile.join(' ')} MiB`);
+  }
+  if (FORMATS.length > 1) {
+    await new Promise((r) => setTimeout(r, 5000));
+    settledWeb.push(webKiB());
+    const growth = (kib) => `${(((kib - settledWeb[0]) / settledWeb[0]) * 100).toFixed(1)} %`;
+    console.log(`web processes 5 s after each export: ${settledWeb.map(mib).join(' ')} MiB; after the last ${growth(settledWeb.at(-1))}, ` +
+      `at most ${growth(Math.max(...settledWeb))} over the first`);
   }
 } finally {
   run.child.kill('SIGKILL');

@@ -1,8 +1,10 @@
-// The mix as an encoder takes it: slices of both channels, each a copy of its own, in order,
+// The mix as an encoder takes it: slices of both channels, each a copy of its own (which the
+// encoder gives back with releaseArrays once it is done with it), in order,
 // from the channels as they are or from the last pass of a mastering plan run out of them (so
 // that the mix stays as it was for a plan made again); and a cursor that hands out consecutive
 // ranges of such a stream, one after another.
 import { DSP } from '../../dsp.js';
+import { releaseArrays } from '../formats/release.js';
 
 // Frames a slice, at least: about 23 s at 44.1 kHz.
 const SLICE_FRAMES = 1152 * 20 * 45;
@@ -33,11 +35,16 @@ function* planSlices(channels, sampleRate, [gainDb, ceilingDbtp]) {
     pieces.push(piece);
     frames += piece[0].length;
     if (frames < SLICE_FRAMES) continue;
-    yield joined(pieces, frames);
+    const slice = joined(pieces, frames);
+    releaseArrays(pieces.flat());
+    yield slice;
     pieces = [];
     frames = 0;
   }
-  if (frames) yield joined(pieces, frames);
+  if (!frames) return;
+  const slice = joined(pieces, frames);
+  releaseArrays(pieces.flat());
+  yield slice;
 }
 
 // The slices of the mix, mastered by `plan` when it has a pass to run.
@@ -63,8 +70,12 @@ export class SliceCursor {
       const frames = this.held[0].length;
       const start = Math.max(0, from - this.at);
       const end = Math.min(frames, to - this.at);
-      if (start === 0 && end === frames) yield this.held;
-      else if (end > start) yield this.held.map((channel) => channel.slice(start, end));
+      if (start === 0 && end === frames) {
+        yield this.held;
+      } else {
+        if (end > start) yield this.held.map((channel) => channel.slice(start, end));
+        if (end === frames) releaseArrays(this.held);
+      }
       this.at += end;
       this.held = end < frames ? this.held.map((channel) => channel.subarray(end)) : null;
     }

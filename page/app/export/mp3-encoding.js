@@ -4,6 +4,7 @@
 // page puts the information frame (encoder delay and padding) at the head of the file.
 import { desktop } from '../../desktop.js';
 import { mp3InfoFrame } from '../formats/mp3-info.js';
+import { releaseArrays } from '../formats/release.js';
 
 const mp3 = { lameUrl: null, worker: null };
 // The page's LAME script starts its stream this many frames before the first sample given.
@@ -99,8 +100,10 @@ async function* encodeOnPage(slices, job, onProgress) {
   let encoded = 0;
   for (const [left, right] of slices) {
     await new Promise((resolve) => setTimeout(resolve, 0));
+    const count = left.length;
     yield* stream.add(left, right);
-    encoded += left.length;
+    releaseArrays([left, right]);
+    encoded += count;
     onProgress(encoded / job.frames);
   }
   yield* stream.finish();
@@ -123,13 +126,23 @@ export async function hostMp3(path, slices, { sampleRate, kbps, frames }, onProg
   const start = { rate: String(sampleRate), kbps: String(kbps), frames: String(frames) };
   let sent = 0;
   let sending = null;
+  // the body on its way is given back once the host has taken it
+  const send = async (body, headers) => {
+    try {
+      return await desktop.encodeMp3(path, new Uint8Array(body.buffer), headers);
+    } finally {
+      releaseArrays([body]);
+    }
+  };
   for (const [left, right] of slices) {
-    const body = new Float32Array(2 * left.length);
+    const count = left.length;
+    const body = new Float32Array(2 * count);
     body.set(left);
-    body.set(right, left.length);
+    body.set(right, count);
+    releaseArrays([left, right]);
     await sending;
-    sending = desktop.encodeMp3(path, new Uint8Array(body.buffer), { frame: String(sent), ...(sent ? {} : start) });
-    sent += left.length;
+    sending = send(body, { frame: String(sent), ...(sent ? {} : start) });
+    sent += count;
     onProgress(sent / frames);
   }
   await sending;
