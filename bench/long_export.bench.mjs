@@ -124,7 +124,7 @@ try {
     const phases = [];
     const progressLine = document.querySelector('#exProgress');
     const observer = new MutationObserver(() => {
-      const step = progressLine.textContent.replace(/[\d.]+%?|\u2026/g, '').trim();
+      const step = progressLine.textContent.replace(/ [0-9]+%$|(pass) [0-9]+|\u2026/g, '$1').trim();
       if (step && step !== phases.at(-1)?.[0]) phases.push([step, (performance.now() - started) / 1000]);
     });
     observer.observe(progressLine, { childList: true, characterData: true, subtree: true });
@@ -178,6 +178,13 @@ try {
   if (FORMATS.length > 1) {
     await new Promise((r) => setTimeout(r, 5000));
     settledWeb.push(webKiB());
+    // and how far it falls over the next minute
+    const later = [];
+    for (let s = 0; s < 12; s++) {
+      await new Promise((r) => setTimeout(r, 5000));
+      later.push(webKiB());
+    }
+    console.log(`web processes every 5 s over the minute after the last: ${later.map(mib).join(' ')} MiB`);
     const growth = (kib) => `${(((kib - settledWeb[0]) / settledWeb[0]) * 100).toFixed(1)} %`;
     console.log(`web processes 5 s after each export: ${settledWeb.map(mib).join(' ')} MiB; after the last ${growth(settledWeb.at(-1))}, ` +
       `at most ${growth(Math.max(...settledWeb))} over the first`);

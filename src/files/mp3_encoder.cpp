@@ -3,6 +3,7 @@
 #include <lame.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "host/command.h"
@@ -16,7 +17,10 @@ constexpr std::size_t BLOCK_FRAMES = 1152 * 20;
 constexpr std::size_t OUTPUT_ROOM = BLOCK_FRAMES * 5 / 4 + 7200;
 constexpr int LAME_QUALITY = 3;
 
-short sample16(float x) {
+// The float at `at`, as the page's bytes hold it.
+short sample16(const std::uint8_t* at) {
+  float x = 0;
+  std::memcpy(&x, at, sizeof x);
   const float clipped = std::clamp(x, -1.0f, 1.0f);
   return static_cast<short>(clipped < 0 ? clipped * 32768.0f : clipped * 32767.0f);
 }
@@ -55,13 +59,15 @@ Mp3Encoder::Mp3Encoder(int sample_rate_hz, int kbps)
 
 Mp3Encoder::~Mp3Encoder() = default;
 
-void Mp3Encoder::encode(const float* left, const float* right, std::size_t frame_count,
+void Mp3Encoder::encode(const std::uint8_t* planar_floats, std::size_t frame_count,
                         std::vector<std::uint8_t>& out) {
+  const std::uint8_t* left = planar_floats;
+  const std::uint8_t* right = planar_floats + frame_count * sizeof(float);
   for (std::size_t start = 0; start < frame_count; start += BLOCK_FRAMES) {
     const std::size_t count = std::min(BLOCK_FRAMES, frame_count - start);
     for (std::size_t i = 0; i < count; ++i) {
-      left16_[i] = sample16(left[start + i]);
-      right16_[i] = sample16(right[start + i]);
+      left16_[i] = sample16(left + (start + i) * sizeof(float));
+      right16_[i] = sample16(right + (start + i) * sizeof(float));
     }
     const std::size_t at = out.size();
     out.resize(at + OUTPUT_ROOM);

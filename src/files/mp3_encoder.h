@@ -20,10 +20,11 @@ class Mp3Encoder {
   Mp3Encoder& operator=(const Mp3Encoder&) = delete;
   ~Mp3Encoder();
 
-  // Encodes the next frames of both channels and appends the bytes made to `out`. The first bytes
+  // Encodes the next `frame_count` frames of both channels, given as 32-bit floats, the left
+  // channel's first, then the right one's, and appends the bytes made to `out`. The first bytes
   // the encoder makes are a placeholder of info_frame_bytes() for the information frame; its
   // size is known from then on (0 before).
-  void encode(const float* left, const float* right, std::size_t frame_count,
+  void encode(const std::uint8_t* planar_floats, std::size_t frame_count,
               std::vector<std::uint8_t>& out);
   // Appends the file's last bytes; nothing may be encoded after it.
   void finish(std::vector<std::uint8_t>& out);

@@ -1,11 +1,11 @@
 #include "files/mp3_export.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,8 +39,6 @@ struct Mp3Save {
   std::uint64_t bytes_written = 0;
   bool finished = false;
   std::vector<std::uint8_t> made;
-  std::vector<float> left;
-  std::vector<float> right;
 
   // Writes what the encoder made and measures it, the information frame's placeholder aside.
   void keep_made() {
@@ -64,6 +62,14 @@ struct Mp3Saves {
   std::mutex lock;
   std::map<std::string, std::unique_ptr<Mp3Save>> saves;
 };
+
+// The encode's memory goes back to the system at once: it was taken piece by piece on whatever
+// threads the pieces came on, and the allocator would otherwise keep it in their arenas, an
+// export's worth more after every export.
+void end_save(Mp3Saves& all, const std::string& path) {
+  all.saves.erase(path);
+  ::malloc_trim(0);
+}
 
 Mp3Saves& mp3_saves() {
   static Mp3Saves saves;
@@ -96,17 +102,13 @@ void write_at_start(int fd, const std::vector<std::uint8_t>& bytes) {
   }
 }
 
-// The piece's frames into the save's channels.
-std::size_t take_piece(Mp3Save& save, const host::Bytes& body) {
+// The frames of a piece, which must fit the mix.
+std::size_t frames_of(const Mp3Save& save, const host::Bytes& body) {
   if (body.size() % (CHANNELS * sizeof(float)) != 0)
     throw host::CommandError("the MP3's piece holds a part of a frame");
   const std::size_t count = body.size() / (CHANNELS * sizeof(float));
   if (save.frames_sent + count > save.frame_count)
     throw host::CommandError("the MP3's pieces hold more frames than the mix");
-  save.left.resize(count);
-  save.right.resize(count);
-  std::memcpy(save.left.data(), body.data(), count * sizeof(float));
-  std::memcpy(save.right.data(), body.data() + count * sizeof(float), count * sizeof(float));
   return count;
 }
 
@@ -137,14 +139,14 @@ host::Json encode_mp3(const host::Request& request) {
   const auto found = all.saves.find(*path);
   Mp3Save* save = found == all.saves.end() ? nullptr : found->second.get();
   if (host::header_arg(request, "cancel") == "1") {
-    all.saves.erase(*path);
+    end_save(all, *path);
     return nullptr;
   }
   try {
     if (host::header_arg(request, "keep") == "1") {
       if (!save || !save->finished) throw host::CommandError("the MP3 is not finished");
       save->file->commit();
-      all.saves.erase(*path);
+      end_save(all, *path);
       return nullptr;
     }
     const std::uint64_t frame = number_header(request, "frame");
@@ -157,16 +159,17 @@ host::Json encode_mp3(const host::Request& request) {
     } else if (!save || save->finished || save->frames_sent != frame) {
       throw host::CommandError("its pieces came out of order");
     }
-    const std::size_t count = take_piece(*save, host::body_bytes(request));
-    save->encoder.encode(save->left.data(), save->right.data(), count, save->made);
+    const host::Bytes& body = host::body_bytes(request);
+    const std::size_t count = frames_of(*save, body);
+    save->encoder.encode(body.data(), count, save->made);
     save->frames_sent += count;
     save->keep_made();
     if (host::header_arg(request, "last") == "1") return finished(*save);
   } catch (const host::CommandError& error) {
-    all.saves.erase(*path);
+    end_save(all, *path);
     throw host::CommandError("Could not save " + *path + ": " + error.what());
   } catch (const std::system_error& error) {
-    all.saves.erase(*path);
+    end_save(all, *path);
     throw host::CommandError("Could not save " + *path + ": " + error.code().message());
   }
   return nullptr;

@@ -124,6 +124,12 @@ function trackGraph(ctx, track, solo, live, dest, reverbs) {
   return nodes;
 }
 
+// A graph that is done with: each echo's feedback loop is opened. WebKit keeps a loop of nodes
+// alive, and with it the delay line's seconds of memory, long after its context is gone.
+export function releaseTrackNodes(nodes) {
+  for (const track of nodes.values()) track.echo?.fb.disconnect();
+}
+
 // Meters exist only on the live context (an offline render has no one to show them to). An
 // offline render may build some of the tracks only; mute and solo still count all of them.
 // `reverbSend(track, tap, gain, pan)`, offline, may take a track's reverb feed elsewhere, at the
