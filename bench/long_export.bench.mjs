@@ -1,6 +1,7 @@
 // A long export in the program (WebKitGTK under Xvfb), through the export dialog as a user runs
-// it (the save dialog's answer given in the page), mastered to "Streaming" with the "Warm" sound,
-// as a 16-bit WAV and then as a 320 kbps MP3. Three arrangements:
+// it (the save dialog's answer given in the page), mastered to "Streaming" (or another target)
+// with the "Warm" sound, as a 16-bit WAV and then as a 320 kbps MP3 (or another bit rate). Three
+// arrangements:
 //   hour: 8 tracks for 60 minutes at 44.1 kHz, each with its effects: three with reverbs (two of
 //     one size, shared by the render), two with echoes, one with the "pop" vocal preset, one with
 //     the DJ filter on an automation line, one with bass and treble; clips of 2 minutes from 8
@@ -16,7 +17,7 @@
 // (peaks reset through /proc/PID/clear_refs before it; a sum of peaks bounds what they held at
 // once); and the exported file's size. Several exports in a row also give the web processes'
 // resident size 5 s after each one, against that after the first.
-//   ./scripts/build && ./scripts/with-display node bench/long_export.bench.mjs [hour|three|set] [wav,mp3|mp3x10]
+//   ./scripts/build && ./scripts/with-display node bench/long_export.bench.mjs [hour|three|set] [wav,mp3|mp3x10] [KBPS] [TARGET]
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -29,6 +30,9 @@ const FORMATS = (process.argv[3] ?? 'wav,mp3').split(',').flatMap((entry) => {
   const [format, times = 1] = entry.split('x');
   return Array.from({ length: Number(times) }, () => format);
 });
+// the MP3's bit rate and the mastering target
+const KBPS = process.argv[4] ?? '320';
+const MASTER = process.argv[5] ?? 'stream';
 const SETUPS = {
   hour: { minutes: 60, rate: 44100, songs: 8, songSeconds: 120, layout: 'tracks' },
   three: { minutes: 3, rate: 44100, songs: 8, songSeconds: 90, layout: 'tracks' },
@@ -104,7 +108,7 @@ try {
     return encodeMp3(path, bytes, headers);
   };
   const go = ${JSON.stringify(join(home, 'go'))};
-  const extras = { wav: { exBits: '16' }, mp3: { exKbps: '320' } };
+  const extras = { wav: { exBits: '16' }, mp3: { exKbps: ${JSON.stringify(KBPS)} } };
   for (const [n, format] of ${JSON.stringify(FORMATS)}.entries()) {
     const extra = extras[format];
     report({ ready: format });
@@ -112,7 +116,7 @@ try {
     const path = ${JSON.stringify(join(home, 'Mix'))} + '.' + format;
     desktop.pickSavePath = async () => path;
     document.querySelector('#btnExport').click();
-    const values = { exFormat: format, exRate: String(rate), exMaster: 'stream', exMasterStyle: 'warm', exRange: 'all', exSplit: 'one', ...extra };
+    const values = { exFormat: format, exRate: String(rate), exMaster: ${JSON.stringify(MASTER)}, exMasterStyle: 'warm', exRange: 'all', exSplit: 'one', ...extra };
     for (const [id, value] of Object.entries(values)) {
       const control = document.getElementById(id);
       control.value = value;
@@ -146,7 +150,7 @@ const processes = () => [run.child.pid, ...childProcesses(run.child.pid)];
 const sumKiB = (read) => processes().reduce((sum, pid) => sum + read(pid), 0);
 const mib = (kib) => (kib / 1024).toFixed(0);
 try {
-  console.log(`${WHICH}: ${setup.minutes} minutes at ${setup.rate} Hz`);
+  console.log(`${WHICH}: ${setup.minutes} minutes at ${setup.rate} Hz, mastered to ${MASTER}, MP3s at ${KBPS} kbps`);
   const webKiB = () => processes().slice(1).reduce((sum, pid) => sum + residentKiB(pid), 0);
   const settledWeb = [];
   for (const [n, format] of FORMATS.entries()) {
