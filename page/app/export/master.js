@@ -82,13 +82,12 @@ async function prepareMastering(channels, sampleRate, targetKey, styleKey, step)
   return { target, before, now, compGr, style: styleName };
 }
 
-// The loudness passes over the prepared mix, measuring without keeping their audio, with a
-// ceiling `lowerDb` under the usual one: answers the result and the gain and ceiling of the last
-// pass, for it to run into the mix or out of it.
-async function loudnessPasses(channels, sampleRate, prepared, step, lowerDb = 0) {
+// The loudness passes over the prepared mix, measuring without keeping their audio: answers the
+// result and the gain and ceiling of the last pass, for it to run into the mix or out of it.
+async function loudnessPasses(channels, sampleRate, prepared, step) {
   const { target } = prepared;
   let gain = target.lufs - prepared.now;
-  let ceiling = target.tp - ENCODER_MARGIN_DB - lowerDb;
+  let ceiling = target.tp - ENCODER_MARGIN_DB;
   const passes = DSP.masteringPasses(channels, sampleRate);
   let last = null;
   let lastSettings = null;
@@ -128,9 +127,12 @@ export async function masterPlan(channels, sampleRate, targetKey, styleKey, onSt
   return { prepared, step, ...(await loudnessPasses(channels, sampleRate, prepared, step)) };
 }
 
-// The plan's passes again with a ceiling `lowerDb` under the usual one.
+// The plan's last pass again, its gain kept and its ceiling `lowerDb` under the one it had.
 export async function lowerPlan(channels, sampleRate, plan, lowerDb) {
-  return { ...plan, ...(await loudnessPasses(channels, sampleRate, plan.prepared, plan.step, lowerDb)) };
+  const [gain, ceiling] = plan.settings;
+  await plan.step('Mastering: a lower ceiling for the MP3\u2026');
+  const pass = DSP.masteringPasses(channels, sampleRate).pass(gain, ceiling - lowerDb);
+  return { ...plan, settings: [gain, ceiling - lowerDb], result: { ...plan.result, after: pass.after, tp: pass.tp, limGr: pass.limGr } };
 }
 
 export async function masterBuffer(channels, sampleRate, targetKey, styleKey, onStep) {

@@ -1,7 +1,9 @@
 // MP3 exports under their true-peak ceiling. Every file is encoded and measured as a player
 // plays it; while one peaks over the mastering target's ceiling (the encoder's filtering adds
-// peaks between the samples), the mix is mastered again with a ceiling lower by the excess, and
-// every file encoded again. The report then gives what the files hold.
+// peaks between the samples), the mix is limited again at a ceiling lower by the excess, its
+// gain kept (with a gain raised to keep the loudness the limiter works harder, and the encoder's
+// peaks grow with it), and every file encoded again, up to five encodings in all. The report then gives what the files
+// hold.
 import { desktop } from '../../desktop.js';
 import { DSP } from '../../dsp.js';
 import { FORMATS } from '../formats/formats.js';
@@ -13,7 +15,7 @@ import { cancelHostMp3, hostMp3, keepHostMp3, Mp3WorkerFailure, scriptMp3 } from
 
 const MAX_ENCODES = 5;
 // How far under its ceiling a file mastered again aims, beyond the excess it had.
-const PEAK_MARGIN_DB = 0.05;
+const PEAK_MARGIN_DB = 0.3;
 
 // What a player plays of an MP3 the page made: its loudness and true peak.
 async function playedFigures(parts, sampleRate) {
@@ -63,7 +65,6 @@ function heldResult(result, encoded) {
 export async function encodedMp3Files(mix, files, values, progress) {
   const target = mix.plan?.settings ? MASTER_TARGETS[values.master] : null;
   let road = desktop ? 'host' : 'worker';
-  let lowerDb = 0;
   for (let encodes = 1; ; encodes++) {
     let encoded;
     try {
@@ -77,8 +78,7 @@ export async function encodedMp3Files(mix, files, values, progress) {
     }
     const peak = target ? Math.max(...encoded.map((file) => file.figures.truePeakDb)) : -Infinity;
     if (!target || peak <= target.tp || encodes === MAX_ENCODES) return { encoded, result: heldResult(mix.plan?.result, encoded) };
-    lowerDb += peak - target.tp + PEAK_MARGIN_DB;
-    mix.plan = await lowerPlan(mix.channels, values.rate, mix.plan, lowerDb);
+    mix.plan = await lowerPlan(mix.channels, values.rate, mix.plan, peak - target.tp + PEAK_MARGIN_DB);
   }
 }
 

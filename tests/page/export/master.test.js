@@ -180,14 +180,19 @@ test('a pass put out piece by piece is the pass run into the mix, sample for sam
   assert.deepEqual(mix, program(RATE, 2, 7.3, 25, -6));
 });
 
-test('a plan made again with a lower ceiling keeps the loudness and lowers the peak by as much', async () => {
+test('a plan made again with a lower ceiling keeps its gain, and its peak falls by as much', async () => {
   const mix = program(RATE, 2, 12, 26, -16);
   const plan = await masterPlan(mix, RATE, 'club', 'warm');
-  const lower = await lowerPlan(mix, RATE, plan, 1.5);
-  for (const [what, { result, settings }] of [['first', plan], ['lower', lower]]) {
-    assert.ok(Math.abs(result.after + 9) < 0.1, `${what}: ${JSON.stringify(result)}`);
-    assert.equal(settings[1] <= -0.5 - 0.2 - (what === 'lower' ? 1.5 : 0), true, `${what}: ceiling ${settings[1]}`);
-  }
-  assert.ok(lower.result.tp <= plan.result.tp - 1.4, `peaks ${plan.result.tp} and ${lower.result.tp}`);
+  const steps = [];
+  const lower = await lowerPlan(mix, RATE, { ...plan, step: async (text) => steps.push(text) }, 1.5);
+  assert.deepEqual(lower.settings, [plan.settings[0], plan.settings[1] - 1.5]);
+  assert.ok(Math.abs(lower.result.tp - (plan.result.tp - 1.5)) < 0.1, `peaks ${plan.result.tp} and ${lower.result.tp}`);
+  assert.ok(lower.result.after < plan.result.after && lower.result.after > plan.result.after - 1.5, `loudness ${plan.result.after} and ${lower.result.after}`);
+  assert.ok(lower.result.limGr > plan.result.limGr);
   assert.equal(lower.result.compGr, plan.result.compGr, 'the style ran once');
+  assert.deepEqual(steps, ['Mastering: a lower ceiling for the MP3\u2026']);
+  // what the plan's pieces put out is the pass that it measured
+  const applied = mix.map((c) => c.slice());
+  DSP.masteringPasses(applied, RATE).apply(...lower.settings);
+  assert.ok(Math.abs(dbtp(applied) - lower.result.tp) < 1e-9);
 });
