@@ -130,7 +130,14 @@ test('the worker answers each slice with its bytes as it comes, and the last byt
   assert.deepEqual(Buffer.from(await file.arrayBuffer()), Buffer.from(await whole.arrayBuffer()));
 });
 
-const { crc16, mp3InfoFrame } = await import('../../page/app/formats/mp3-info.js');
+const { crc16, Mp3Frames, mp3InfoFrame } = await import('../../page/app/formats/mp3-info.js');
+
+// The information frame of a stream given whole in `parts`.
+function infoFrameOf(parts, settings) {
+  const frames = new Mp3Frames();
+  for (const part of parts) frames.add(part);
+  return mp3InfoFrame(frames, settings);
+}
 
 // The script's encoder parts of a sine that starts after `onset` silent samples, as a file with
 // its information frame.
@@ -139,7 +146,7 @@ function withInfoFrame({ rate, kbps, frames, onset }) {
   const right = left.map((x) => -0.6 * x);
   const stream = new Mp3Stream(rate, kbps);
   const parts = [...stream.add(left, right), ...stream.finish()];
-  return { left, parts, info: mp3InfoFrame(parts, { kbps, sampleCount: frames, delay: 576 }) };
+  return { left, parts, info: infoFrameOf(parts, { kbps, sampleCount: frames, delay: 576 }) };
 }
 
 test('with its information frame an MP3 decodes to exactly the samples encoded, each in its place', async () => {
@@ -190,6 +197,6 @@ test('a stream that is no run of MP3 frames gets no information frame', () => {
   const cut = parts.map((part) => part.slice());
   cut[0] = cut[0].slice(0, 100);
   for (const damagedParts of [[Uint8Array.from([1, 2, 3, 4, 5, 6])], cut, []]) {
-    assert.throws(() => mp3InfoFrame(damagedParts, { kbps: 128, sampleCount: 5000, delay: 576 }), /The MP3 encoder made a damaged stream/);
+    assert.throws(() => infoFrameOf(damagedParts, { kbps: 128, sampleCount: 5000, delay: 576 }), /The MP3 encoder made a damaged stream/);
   }
 });

@@ -3,7 +3,7 @@
 // made; in a browser the page's LAME script does, in its worker or else on the page, and the
 // page puts the information frame (encoder delay and padding) at the head of the file.
 import { desktop } from '../../desktop.js';
-import { mp3InfoFrame } from '../formats/mp3-info.js';
+import { Mp3Frames, mp3InfoFrame } from '../formats/mp3-info.js';
 import { releaseArrays } from '../formats/release.js';
 
 const mp3 = { lameUrl: null, worker: null };
@@ -115,8 +115,13 @@ async function* encodeOnPage(slices, job, onProgress) {
 export async function scriptMp3(slices, { sampleRate, kbps, frames }, onProgress, onPage) {
   const job = { sampleRate, kbps, frames, lame: lameScriptUrl() };
   const parts = [];
-  for await (const part of (onPage ? encodeOnPage : encodeInWorker)(slices, job, onProgress)) parts.push(part);
-  return [mp3InfoFrame(parts, { kbps, sampleCount: frames, delay: SCRIPT_DELAY }), ...parts];
+  // walked as they come, so that no task of the page walks the whole file
+  const walked = new Mp3Frames();
+  for await (const part of (onPage ? encodeOnPage : encodeInWorker)(slices, job, onProgress)) {
+    walked.add(part);
+    parts.push(part);
+  }
+  return [mp3InfoFrame(walked, { kbps, sampleCount: frames, delay: SCRIPT_DELAY }), ...parts];
 }
 
 // The MP3 file of the slices encoded by the host into a file beside `path`, each slice sent as

@@ -30,38 +30,6 @@ export function crc16(bytes, crc = 0) {
 
 const damaged = () => new Error('The MP3 encoder made a damaged stream');
 
-// The frames of a stream given in parts (byte arrays, in order): the start of every frame, the
-// first frame's header bytes, the byte count and the checksum of all of them.
-export function mp3Frames(parts) {
-  const starts = [];
-  let header = null;
-  let crc = 0;
-  let partStart = 0;
-  let next = 0;
-  const held = [];
-  for (const part of parts) {
-    const bytes = new Uint8Array(part.buffer, part.byteOffset, part.byteLength);
-    crc = crc16(bytes, crc);
-    held.push(bytes);
-    // headers read across part ends from the bytes held
-    while (next + 4 <= partStart + bytes.length) {
-      const at = (i) => byteAt(held, partStart + bytes.length, next + i);
-      const frame = [at(0), at(1), at(2), at(3)];
-      if (frame[0] !== 0xff || (frame[1] & 0xfe) !== 0xfa) throw damaged();
-      const kbps = BITRATES_KBPS[frame[2] >> 4];
-      const rate = RATES_HZ[(frame[2] >> 2) & 3];
-      if (!kbps || !rate) throw damaged();
-      header ??= frame;
-      starts.push(next);
-      next += Math.floor((144000 * kbps) / rate) + ((frame[2] >> 1) & 1);
-    }
-    partStart += bytes.length;
-    while (held.length > 4) held.shift();
-  }
-  if (next !== partStart) throw damaged();
-  return { starts, header, bytes: partStart, crc };
-}
-
 // The byte at `position` of the stream, from the last parts held (ending at `end`).
 function byteAt(held, end, position) {
   let partEnd = end;
@@ -73,11 +41,44 @@ function byteAt(held, end, position) {
   throw damaged();
 }
 
-// The information frame for the stream of `parts`, which encodes `sampleCount` samples a
-// channel after `delay` samples of the encoder's own, at `kbps`.
-export function mp3InfoFrame(parts, { kbps, sampleCount, delay }) {
-  const { starts, header, bytes: audioBytes, crc } = mp3Frames(parts);
-  if (!header) throw damaged();
+// The frames of a stream given in parts (byte arrays, in order, each taken as it comes): the
+// start of every frame, the first frame's header bytes, the byte count and the checksum of all.
+export class Mp3Frames {
+  constructor() {
+    this.starts = [];
+    this.header = null;
+    this.crc = 0;
+    this.bytes = 0;
+    this.next = 0;
+    this.held = [];
+  }
+
+  add(part) {
+    const bytes = new Uint8Array(part.buffer, part.byteOffset, part.byteLength);
+    this.crc = crc16(bytes, this.crc);
+    this.held.push(bytes);
+    const end = this.bytes + bytes.length;
+    // headers read across part ends from the bytes held
+    while (this.next + 4 <= end) {
+      const frame = [0, 1, 2, 3].map((i) => byteAt(this.held, end, this.next + i));
+      if (frame[0] !== 0xff || (frame[1] & 0xfe) !== 0xfa) throw damaged();
+      const kbps = BITRATES_KBPS[frame[2] >> 4];
+      const rate = RATES_HZ[(frame[2] >> 2) & 3];
+      if (!kbps || !rate) throw damaged();
+      this.header ??= frame;
+      this.starts.push(this.next);
+      this.next += Math.floor((144000 * kbps) / rate) + ((frame[2] >> 1) & 1);
+    }
+    this.bytes = end;
+    while (this.held.length > 4) this.held.shift();
+  }
+}
+
+// The information frame for the stream that `frames` took whole, which encodes `sampleCount`
+// samples a channel after `delay` samples of the encoder's own, at `kbps`.
+export function mp3InfoFrame(frames, { kbps, sampleCount, delay }) {
+  const { starts, header, bytes: audioBytes, crc } = frames;
+  if (!header || frames.next !== audioBytes) throw damaged();
   const rate = RATES_HZ[(header[2] >> 2) & 3];
   const frameBytes = Math.floor((144000 * kbps) / rate);
   const frame = new Uint8Array(frameBytes);
