@@ -2,8 +2,8 @@
 // plays it; while one peaks over the mastering target's ceiling (the encoder's filtering adds
 // peaks between the samples), the mix is limited again at a ceiling lower by the excess, its
 // gain kept (with a gain raised to keep the loudness the limiter works harder, and the encoder's
-// peaks grow with it), and every file encoded again, up to five encodings in all. The report then gives what the files
-// hold.
+// peaks grow with it), and every file encoded again, up to five encodings in all. The report
+// then gives what the files hold.
 import { desktop } from '../../desktop.js';
 import { DSP } from '../../dsp.js';
 import { FORMATS } from '../formats/formats.js';
