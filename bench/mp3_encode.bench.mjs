@@ -1,5 +1,5 @@
-// MP3 export of 10 minutes of stereo at 320 kbps: mp3Pieces (lamejs 1.2.1 in the encode
-// worker, headless Chromium) against the lame command line (Debian package lame, installed by
+// MP3 export of 10 minutes of stereo at 320 kbps in a browser: scriptMp3 (lamejs 1.2.1 in the
+// encode worker, headless Chromium, the information frame included) against the lame command line (Debian package lame, installed by
 // ./scripts/setup; --cbr -b 320) on the same audio as a 16-bit WAV, in one run: LAME once before
 // and once after ours, their mean the reference, so a load that changes while ours runs weighs on
 // both sides. The longest main-thread task meanwhile comes from the long-task observer, which
@@ -46,7 +46,8 @@ const lame = () => {
 // LAME runs before and after ours, so a load that changes meanwhile weighs on both sides.
 const lameBefore = lame();
 const ours = await page.evaluate(async () => {
-  const { mp3Pieces } = await import('/app/export/mp3-encoding.js');
+  const { scriptMp3 } = await import('/app/export/mp3-encoding.js');
+  const { mixSlices } = await import('/app/export/mix-slices.js');
   // Long tasks are reported from the next task on.
   let longest = 0;
   const observer = new PerformanceObserver((list) => {
@@ -55,9 +56,8 @@ const ours = await page.evaluate(async () => {
   observer.observe({ entryTypes: ['longtask'] });
   await new Promise((resolve) => setTimeout(resolve, 0));
   const start = performance.now();
-  const parts = [];
-  for await (const part of mp3Pieces(window.benchMix, 44100, 320)) parts.push(part);
-  const blob = new Blob(parts);
+  const settings = { sampleRate: 44100, kbps: 320, frames: window.benchMix[0].length };
+  const blob = new Blob(await scriptMp3(mixSlices(window.benchMix, 44100, null), settings, () => {}, false));
   const encodeSeconds = (performance.now() - start) / 1000;
   await new Promise((resolve) => setTimeout(resolve, 100));
   observer.disconnect();
@@ -72,6 +72,6 @@ await session.close();
 console.log(`${SECONDS / 60} min stereo at 44.1 kHz, 320 kbps CBR`);
 console.log('| encoder | time (s) | × real time | file (MB) |');
 console.log('|---|---|---|---|');
-console.log(`| mp3Pieces (worker, headless Chromium) | ${ours.encodeSeconds.toFixed(1)} | ${(SECONDS / ours.encodeSeconds).toFixed(0)} | ${(ours.size / 1e6).toFixed(1)} |`);
+console.log(`| scriptMp3 (worker, headless Chromium) | ${ours.encodeSeconds.toFixed(1)} | ${(SECONDS / ours.encodeSeconds).toFixed(0)} | ${(ours.size / 1e6).toFixed(1)} |`);
 console.log(`| lame command line (before ${lameBefore.toFixed(1)} s, after ${lameAfter.toFixed(1)} s) | ${lameSeconds.toFixed(1)} | ${(SECONDS / lameSeconds).toFixed(0)} | ${(lameSize / 1e6).toFixed(1)} |`);
 console.log(`ours / LAME: ${(ours.encodeSeconds / lameSeconds).toFixed(2)}; longest main-thread task while encoding: ${ours.longest ? `${ours.longest.toFixed(0)} ms` : 'none of 50 ms or more'}`);

@@ -46,6 +46,9 @@ function createDesktop(shell) {
     saveFilePiece: (path, bytes, offset, last) =>
       invoke('save_file_piece', bytes, { headers: { path: enc(path), offset: String(offset), last: last ? '1' : '0' } }),
     cancelFilePieces: (path) => invoke('save_file_piece', new Uint8Array(0), { headers: { path: enc(path), cancel: '1' } }),
+    // The host's own command for MP3 exports: the mix in pieces of planar floats, encoded into a
+    // file beside `path` and measured; `headers` say which piece it is, or keep or cancel it.
+    encodeMp3: (path, bytes, headers) => invoke('encode_mp3', bytes, { headers: { path: enc(path), ...headers } }),
     fileInfo: (path) => call('file_info', { path }),
     startupFile: () => call('startup_file'),
     revealInFolder: (path) => call('reveal_in_folder', { path }),

@@ -184,5 +184,30 @@ export function loudnessFunctions({ exports, allocate, succeeded }) {
     return { pass: (gainDb, ceilingDbtp) => run(gainDb, ceilingDbtp, false), apply: (gainDb, ceilingDbtp) => run(gainDb, ceilingDbtp, true) };
   }
 
-  return { measureLufs, truePeak, biquadCoefs, biquadRun, limitTo, glueCompress, toneAndGlue, masteringPasses };
+  // A pass of the mastering loop whose audio goes out piece by piece (a copy of each channel's
+  // frames of the piece, in order) rather than into the channels, which stay as they are. The
+  // same samples as `apply` writes.
+  function* masteringPassPieces(channels, sampleRate, gainDb, ceilingDbtp) {
+    const frameCount = channels[0]?.length ?? 0;
+    const margin = exports.dsp_limiter_margin(sampleRate);
+    const stride = PIECE_FRAMES + 2 * margin;
+    const pass = handle(exports.dsp_master_pass_new(channels.length, frameCount, sampleRate, gainDb, ceilingDbtp, PIECE_FRAMES), 'mastering');
+    let block = 0;
+    try {
+      block = allocate(channels.length * stride * 4, 'mastering');
+      for (let first = 0; first < frameCount; first += PIECE_FRAMES) {
+        const count = Math.min(PIECE_FRAMES, frameCount - first);
+        const origin = Math.max(0, first - margin);
+        const end = Math.min(frameCount, first + count + margin);
+        channels.forEach((channel, c) => floatsAt(block + c * stride * 4, end - origin).set(channel.subarray(origin, end)));
+        succeeded(exports.dsp_master_pass_run(pass, block, origin, stride, first, count), 'mastering');
+        yield channels.map((_, c) => floatsAt(block + (c * stride + first - origin) * 4, count).slice());
+      }
+    } finally {
+      if (block) exports.dsp_free(block);
+      exports.dsp_master_pass_free(pass);
+    }
+  }
+
+  return { measureLufs, truePeak, biquadCoefs, biquadRun, limitTo, glueCompress, toneAndGlue, masteringPasses, masteringPassPieces };
 }

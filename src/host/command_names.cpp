@@ -39,13 +39,14 @@ std::span<const CommandName> command_names() {
       {"voice_models", Runs::sync},
       {"voice_add_model", Runs::async},
       // Beside the page's 32, the host's own: decoding audio files for the page, writing files in
-      // pieces and an open dialog for several files.
+      // pieces, an open dialog for several files and encoding MP3 exports.
       {"decode_audio", Runs::async},
       {"decode_audio_bytes", Runs::async},
       {"decoded_audio_piece", Runs::async},
       {"decoded_audio_drop", Runs::async},
       {"save_file_piece", Runs::async},
       {"pick_open_files", Runs::async},
+      {"encode_mp3", Runs::async},
   };
   return names;
 }

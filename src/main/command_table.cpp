@@ -7,6 +7,7 @@
 #include "files/decoded_audio.h"
 #include "files/dialogs.h"
 #include "files/links.h"
+#include "files/mp3_export.h"
 #include "files/navigation_settings.h"
 #include "files/reading.h"
 #include "files/resources.h"
@@ -72,6 +73,7 @@ std::span<const CommandRow> command_table() {
       raw_command("decode_audio_bytes", files::decode_audio_bytes),
       command("decoded_audio_piece", files::decoded_audio_piece, {"id", "start", "count"}),
       command("decoded_audio_drop", files::decoded_audio_drop, {"id"}),
+      raw_command("encode_mp3", files::encode_mp3),
   };
   return rows;
 }

@@ -129,3 +129,74 @@ test('the worker answers each slice with its bytes as it comes, and the last byt
   const whole = encodeMp3({ left, right, sampleRate: RATE, kbps: 192 });
   assert.deepEqual(Buffer.from(await file.arrayBuffer()), Buffer.from(await whole.arrayBuffer()));
 });
+
+const { crc16, Mp3Frames, mp3InfoFrame } = await import('../../page/app/formats/mp3-info.js');
+
+// The information frame of a stream given whole in `parts`.
+function infoFrameOf(parts, settings) {
+  const frames = new Mp3Frames();
+  for (const part of parts) frames.add(part);
+  return mp3InfoFrame(frames, settings);
+}
+
+// The script's encoder parts of a sine that starts after `onset` silent samples, as a file with
+// its information frame.
+function withInfoFrame({ rate, kbps, frames, onset }) {
+  const left = Float32Array.from({ length: frames }, (_, i) => (i < onset ? 0 : 0.5 * Math.sin((2 * Math.PI * 440 * (i - onset)) / rate)));
+  const right = left.map((x) => -0.6 * x);
+  const stream = new Mp3Stream(rate, kbps);
+  const parts = [...stream.add(left, right), ...stream.finish()];
+  return { left, parts, info: infoFrameOf(parts, { kbps, sampleCount: frames, delay: 576 }) };
+}
+
+test('with its information frame an MP3 decodes to exactly the samples encoded, each in its place', async () => {
+  const cases = [
+    { rate: 44100, kbps: 128, frames: 2 * 44100 + 333, onset: 5000 },
+    { rate: 48000, kbps: 320, frames: 48000 + 3 * 1152, onset: 1 },
+    // shorter than a block of the encoder
+    { rate: 44100, kbps: 192, frames: 100, onset: 0 },
+  ];
+  for (const c of cases) {
+    const { left, parts, info } = withInfoFrame(c);
+    const { stream, channels } = await decoded(new Blob([info, ...parts]));
+    const what = `${c.frames} frames at ${c.rate} Hz, ${c.kbps} kbps`;
+    assert.equal(channels[0].length, c.frames, what);
+    assert.equal(Number(stream.bit_rate), c.kbps * 1000, what);
+    if (c.frames < 1000) continue;
+    const errorAt = (lag) => {
+      let sum = 0;
+      for (let i = c.onset + 2000; i < c.frames - 2000; i++) sum += (channels[0][i + lag] - left[i]) ** 2;
+      return sum;
+    };
+    assert.ok(errorAt(0) < errorAt(1) / 2 && errorAt(0) < errorAt(-1) / 2, `${what}: on time`);
+  }
+});
+
+test('the information frame holds the frame and byte counts, delay and padding, and checksums that check', () => {
+  assert.equal(crc16(new TextEncoder().encode('123456789')), 0xbb3d);
+  const frames = 44100 + 777;
+  const { parts, info } = withInfoFrame({ rate: 44100, kbps: 192, frames, onset: 0 });
+  const audio = Buffer.concat(parts.map((part) => Buffer.from(part.buffer, part.byteOffset, part.byteLength)));
+  const count = frameBitrates(audio).length;
+  const view = new DataView(info.buffer);
+  assert.equal(info.length, Math.floor((144000 * 192) / 44100), 'one frame at the stream bit rate, unpadded');
+  assert.deepEqual([...info.subarray(0, 3)], [0xff, 0xfb, (11 << 4) | 0]);
+  assert.equal(Buffer.from(info.subarray(36, 40)).toString(), 'Info');
+  assert.equal(view.getUint32(44), count);
+  assert.equal(view.getUint32(48), info.length + audio.length);
+  assert.equal(Buffer.from(info.subarray(156, 165)).toString(), 'LAME3.98r');
+  const delay = (info[177] << 4) | (info[178] >> 4);
+  const padding = ((info[178] & 15) << 8) | info[179];
+  assert.deepEqual([delay, padding], [576, count * 1152 - 576 - frames]);
+  assert.equal(view.getUint16(188), crc16(audio), 'the checksum of the audio frames');
+  assert.equal(view.getUint16(190), crc16(info.subarray(0, 190)), 'the checksum of the frame up to it');
+});
+
+test('a stream that is no run of MP3 frames gets no information frame', () => {
+  const { parts } = withInfoFrame({ rate: 44100, kbps: 128, frames: 5000, onset: 0 });
+  const cut = parts.map((part) => part.slice());
+  cut[0] = cut[0].slice(0, 100);
+  for (const damagedParts of [[Uint8Array.from([1, 2, 3, 4, 5, 6])], cut, []]) {
+    assert.throws(() => infoFrameOf(damagedParts, { kbps: 128, sampleCount: 5000, delay: 576 }), /The MP3 encoder made a damaged stream/);
+  }
+});

@@ -63,10 +63,20 @@ export function fmtFilter(f) {
 }
 
 // Seconds until the echo's repeats have fallen by 60 dB.
-function echoTail(echo) {
+function echoDecay(echo) {
   if (!echo?.on || !(echo.feedback > 0)) return 0;
   const repeats = Math.log(0.001) / Math.log(Math.min(ECHO_FEEDBACK_MAX, echo.feedback));
-  return Math.min(ECHO_TAIL_MAX_S, (repeats + 1) * echo.time * spb(0));
+  return (repeats + 1) * echo.time * spb(0);
+}
+
+const reverbTail = (fx) => (fx.reverb?.on ? fx.reverb.size + REVERB_TAIL_PAD_S : 0);
+
+// How long the track's effects still sound after their input: the reverb's impulse, and the
+// echo until its repeats have fallen by 60 dB, however long that is.
+export function effectMemory(track) {
+  if (!track.fx) return 0;
+  const fx = rangedCopy(track.fx, RANGES.fx, defaultFx());
+  return Math.max(reverbTail(fx), echoDecay(fx.echo));
 }
 
 // Muted tracks count too: unmuting one while playing must not cut its tail short.
@@ -75,8 +85,7 @@ export function fxTail() {
   for (const track of state.tracks) {
     if (!track.fx) continue;
     const fx = rangedCopy(track.fx, RANGES.fx, defaultFx());
-    if (fx.reverb?.on) tail = Math.max(tail, fx.reverb.size + REVERB_TAIL_PAD_S);
-    tail = Math.max(tail, echoTail(fx.echo));
+    tail = Math.max(tail, reverbTail(fx), Math.min(ECHO_TAIL_MAX_S, echoDecay(fx.echo)));
   }
   return tail;
 }

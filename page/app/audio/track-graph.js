@@ -16,6 +16,9 @@ import { isVocalPreset, VOCAL_PRESETS } from './vocal-presets.js';
 const FILTER_Q = 0.9;
 const ECHO_MAX_DELAY_S = 10;
 const ECHO_TONE_HZ = 3800;
+// The tone filter's resonance in dB: flat up to its corner (Butterworth). With any peak above
+// unity, repeats near the corner would grow louder at high feedback instead of dying away.
+const ECHO_TONE_Q_DB = 20 * Math.log10(Math.SQRT1_2);
 const METER_FFT = 1024;
 
 export function trackLevel(track, solo = anySolo()) {
@@ -42,7 +45,7 @@ function filterNode(ctx, type, frequency, q, gain = 0) {
 function echoUnit(ctx, echo, from, to) {
   const d = ctx.createDelay(ECHO_MAX_DELAY_S);
   d.delayTime.value = echo.time * spb(0);
-  const tone = filterNode(ctx, 'lowpass', ECHO_TONE_HZ);
+  const tone = filterNode(ctx, 'lowpass', ECHO_TONE_HZ, ECHO_TONE_Q_DB);
   const fb = gainNode(ctx, echo.feedback);
   const wet = gainNode(ctx, echo.mix);
   from.connect(d);
@@ -119,6 +122,12 @@ function trackGraph(ctx, track, solo, live, dest, reverbs) {
     else nodes.rev = reverbUnit(ctx, fx.reverb, tap, nodes.g, reverbs.convolver);
   }
   return nodes;
+}
+
+// A graph that is done with: each echo's feedback loop is opened. WebKit keeps a loop of nodes
+// alive, and with it the delay line's seconds of memory, long after its context is gone.
+export function releaseTrackNodes(nodes) {
+  for (const track of nodes.values()) track.echo?.fb.disconnect();
 }
 
 // Meters exist only on the live context (an offline render has no one to show them to). An

@@ -37,6 +37,13 @@ function readForm() {
   };
 }
 
+// The settings an export would run with now: the open dialog's, else the remembered ones.
+export function exportValues() {
+  if (!$('#exportDlg').hidden) return readForm();
+  const stored = exportSettings();
+  return { ...stored, format: Object.hasOwn(FORMATS, stored.format) ? stored.format : EXPORT_DEFAULTS.format };
+}
+
 const setOptionsDisabled = (selector, disabled) => {
   for (const option of $(selector).options) option.disabled = disabled.includes(Number(option.value));
 };

@@ -8,7 +8,7 @@ import { clippingNote, exportFileName, sizeText } from './export-form.js';
 import { exportRange, exportedMix, noAudioNote } from './export-mix.js';
 import { FORMATS } from '../formats/formats.js';
 import { masterReport } from './master.js';
-import { mp3Pieces } from './mp3-encoding.js';
+import { cancelMp3Files, deliverMp3, encodedMp3Files } from './mp3-export.js';
 import { releaseArrays } from '../formats/release.js';
 import { wavPieces } from '../formats/wav.js';
 import { aiffPieces } from '../formats/aiff.js';
@@ -16,14 +16,14 @@ import { keepBothName, splitTracks, trackFileName } from './track-list.js';
 
 const PICKER_ID = 'corvessa-export';
 
-// The file in pieces, each made when the one before has been written: WAV and AIFF a piece of
-// samples at a time, MP3 as its encoder makes it. `onWriting` is told when writing a WAV or AIFF
-// begins; an MP3's progress is its encoding's.
-function exportPieces(channels, values, onMp3Progress, onWriting) {
-  if (values.format === 'mp3') return mp3Pieces(channels, values.rate, values.kbps, onMp3Progress);
+// A WAV or AIFF file in pieces, each made when the one before has been written. `onWriting` is
+// told when writing begins.
+function audioPieces(channels, values, onWriting) {
   onWriting();
   return (values.format === 'aiff' ? aiffPieces : wavPieces)(channels, values.rate, values.bits);
 }
+
+const percent = (p) => `${Math.round(p * 100)}%`;
 
 const reportTail = (values, mix) =>
   masterReport(mix.mastered) + clippingNote(values, mix.peak, Boolean(mix.mastered)) + noAudioNote(mix.noAudio);
@@ -42,17 +42,27 @@ export async function exportOneFile(values, progress) {
     if (isAbort(error)) return null;
     throw error;
   }
+  const mp3Files = [];
   let mix = null;
   try {
     progress('Rendering mix\u2026');
     mix = await exportedMix(values, exportRange(values.range), progress);
     progress('Encoding\u2026');
-    const pieces = exportPieces(mix.channels, values, (p) => progress(`Encoding MP3\u2026 ${Math.round(p * 100)}%`),
-      () => progress('Saving\u2026'));
-    const saved = await deliverPieces(target, pieces, fileName, format.mime);
-    const where = saved.name === null ? `${fileName} as a download` : saved.name;
-    return `Exported ${where} (${sizeText(saved.size)} MB)${reportTail(values, mix)}`;
+    let size;
+    if (values.format === 'mp3') {
+      mp3Files.push({ from: 0, to: mix.channels[0].length, path: target?.handle.desktop ? target.handle.path : null });
+      const { encoded, result } = await encodedMp3Files(mix, mp3Files, values, (_, p) => progress(`Encoding MP3\u2026 ${percent(p)}`));
+      mix.mastered = result;
+      progress('Saving\u2026');
+      size = await deliverMp3(mp3Files[0], encoded[0], fileName, target);
+    } else {
+      const pieces = audioPieces(mix.channels, values, () => progress('Saving\u2026'));
+      ({ size } = await deliverPieces(target, pieces, fileName, format.mime));
+    }
+    const where = target ? target.handle.name : `${fileName} as a download`;
+    return `Exported ${where} (${sizeText(size)} MB)${reportTail(values, mix)}`;
   } catch (error) {
+    await cancelMp3Files(mp3Files);
     await cancelTarget(target);
     throw error;
   } finally {
@@ -137,23 +147,47 @@ export async function exportSplit(values, progress) {
 
   progress('Rendering mix\u2026');
   const mix = await exportedMix(values, [a, b], progress);
+  const frameAt = (beat) => Math.round((beatToSec(beat) - beatToSec(a)) * values.rate);
+  const n = tracks.length;
+  const ranges = tracks.map((track, i) => ({ from: frameAt(track.start), to: i === n - 1 ? mix.channels[0].length : frameAt(track.end) }));
+  const label = (i) => `Track ${i + 1} of ${n}`;
+  const type = FORMATS[values.format].mime;
   try {
-    const frameAt = (beat) => Math.round((beatToSec(beat) - beatToSec(a)) * values.rate);
-    const n = tracks.length;
-    let total = 0;
-    for (let i = 0; i < n; i++) {
-      const from = frameAt(tracks[i].start);
-      const to = i === n - 1 ? mix.channels[0].length : frameAt(tracks[i].end);
-      const piece = mix.channels.map((channel) => channel.subarray(from, to));
-      const label = `Track ${i + 1} of ${n}`;
-      progress(`Encoding ${label}\u2026`);
-      const pieces = exportPieces(piece, values, (p) => progress(`Encoding ${label}\u2026 ${Math.round(p * 100)}%`),
-        () => progress(`Saving ${label}\u2026`));
-      total += await writeInto(folder, names[i], pieces, FORMATS[values.format].mime);
-    }
+    const total = values.format === 'mp3'
+      ? await writeMp3Tracks(mix, ranges, folder, names, values, progress, label)
+      : await writeAudioTracks(mix, ranges, folder, names, values, progress, label, type);
     const where = folder ? ` into "${folder.name}"` : ' as downloads';
     return `Exported ${n} tracks${where} (${sizeText(total)} MB)${reportTail(values, mix)}`;
   } finally {
     releaseArrays(mix.channels);
+  }
+}
+
+async function writeAudioTracks(mix, ranges, folder, names, values, progress, label, type) {
+  let total = 0;
+  for (const [i, { from, to }] of ranges.entries()) {
+    const piece = mix.channels.map((channel) => channel.subarray(from, to));
+    progress(`Encoding ${label(i)}\u2026`);
+    total += await writeInto(folder, names[i], audioPieces(piece, values, () => progress(`Saving ${label(i)}\u2026`)), type);
+  }
+  return total;
+}
+
+// Every track is encoded, and measured, before any is written: a track over the ceiling has them
+// all mastered and encoded again.
+async function writeMp3Tracks(mix, ranges, folder, names, values, progress, label) {
+  const files = ranges.map((range, i) => ({ ...range, path: folder?.path ? desktop.join(folder.path, names[i]) : null }));
+  try {
+    const { encoded, result } = await encodedMp3Files(mix, files, values, (i, p) => progress(`Encoding ${label(i)}\u2026 ${percent(p)}`));
+    mix.mastered = result;
+    let total = 0;
+    for (const [i, file] of files.entries()) {
+      progress(`Saving ${label(i)}\u2026`);
+      total += await deliverMp3(file, encoded[i], names[i], null, (parts) => writeInto(folder, names[i], parts, FORMATS.mp3.mime));
+    }
+    return total;
+  } catch (error) {
+    await cancelMp3Files(files);
+    throw error;
   }
 }

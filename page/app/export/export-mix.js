@@ -2,7 +2,7 @@
 import { editor, state } from '../arrange/model.js';
 import { clipEnd } from '../arrange/source-timing.js';
 import { audibleTrackIds, projectEnd } from '../ui/geometry.js';
-import { masterBuffer } from './master.js';
+import { masterBuffer, masterPlan } from './master.js';
 import { renderMix } from './render-mix.js';
 
 const NORMALIZE_PEAK = 10 ** (-0.3 / 20);
@@ -39,15 +39,23 @@ export function noAudioNote(n) {
   return ` \u2014 ${n} ${n === 1 ? 'clip has' : 'clips have'} no audio`;
 }
 
-// Renders the range at the chosen rate and levels it as the settings say.
+// Renders the range at the chosen rate and levels it as the settings say. An MP3's mastering is
+// only planned here (`plan`, see master.js): its last pass runs as the MP3 is encoded.
 export async function exportedMix(values, [a, b], onStep) {
   const buffer = await renderMix(values.rate, a, b);
   const channels = [buffer.getChannelData(0), buffer.getChannelData(1)];
-  const mastered = await masterBuffer(channels, values.rate, values.master, values.masterStyle, onStep);
+  let plan = null;
+  let mastered;
+  if (values.format === 'mp3') {
+    plan = await masterPlan(channels, values.rate, values.master, values.masterStyle, onStep);
+    mastered = plan?.result ?? null;
+  } else {
+    mastered = await masterBuffer(channels, values.rate, values.master, values.masterStyle, onStep);
+  }
   const peak = peakOf(channels);
   if (values.normalize && !mastered && peak > 0) {
     const gain = NORMALIZE_PEAK / peak;
     for (const channel of channels) for (let i = 0; i < channel.length; i++) channel[i] *= gain;
   }
-  return { channels, mastered, peak, noAudio: clipsWithoutAudio(a, b) };
+  return { channels, mastered, plan, peak, noAudio: clipsWithoutAudio(a, b) };
 }

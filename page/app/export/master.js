@@ -54,17 +54,21 @@ function applyStyle(channels, sampleRate, style) {
   return DSP.toneAndGlue(channels, sampleRate, coefsList, comp, true);
 }
 
-export async function masterBuffer(channels, sampleRate, targetKey, styleKey, onStep = () => {}) {
+// Each progress step shows its text, then yields once to the event loop so that it can show.
+const progressSteps = (onStep = () => {}) => async (text) => {
+  onStep(text);
+  await new Promise((resolve) => setTimeout(resolve, 0));
+};
+
+// The mix made ready for the loudness passes, or what ends the mastering there: none for no
+// target, { silent: result } for a silent mix. It is measured, then given the style's tone and
+// glue in place: { target, before, now (the loudness after the style), compGr, style }.
+async function prepareMastering(channels, sampleRate, targetKey, styleKey, step) {
   const target = MASTER_TARGETS[targetKey];
   if (!target || target.lufs === null) return null;
-  const step = async (text) => {
-    onStep(text);
-    await new Promise((resolve) => setTimeout(resolve, 0));
-  };
-
   await step('Mastering: measuring loudness\u2026');
   const before = DSP.measureLufs(channels, sampleRate);
-  if (before === -Infinity) return silentResult(before);
+  if (before === -Infinity) return { silent: silentResult(before) };
 
   const styleName = Object.hasOwn(MASTER_STYLES, styleKey) ? styleKey : 'clean';
   const style = MASTER_STYLES[styleName];
@@ -73,10 +77,16 @@ export async function masterBuffer(channels, sampleRate, targetKey, styleKey, on
   if (style.eq.length > 0 || style.comp) {
     await step('Mastering: tone and glue\u2026');
     ({ loudness: now, compGr } = applyStyle(channels, sampleRate, style));
-    if (now === -Infinity) return silentResult(before);
+    if (now === -Infinity) return { silent: silentResult(before) };
   }
+  return { target, before, now, compGr, style: styleName };
+}
 
-  let gain = target.lufs - now;
+// The loudness passes over the prepared mix, measuring without keeping their audio: answers the
+// result and the gain and ceiling of the last pass, for it to run into the mix or out of it.
+async function loudnessPasses(channels, sampleRate, prepared, step) {
+  const { target } = prepared;
+  let gain = target.lufs - prepared.now;
   let ceiling = target.tp - ENCODER_MARGIN_DB;
   const passes = DSP.masteringPasses(channels, sampleRate);
   let last = null;
@@ -102,9 +112,34 @@ export async function masterBuffer(channels, sampleRate, targetKey, styleKey, on
     remembered = { gain, after: last.after };
     gain += Math.min(loudnessError / slope, MAX_GAIN_STEP_DB);
   }
+  const { before, compGr, style } = prepared;
+  return { settings: lastSettings, result: { before, after: last.after, tp: last.tp, limGr: last.limGr, compGr, gain, style } };
+}
+
+// The mastering worked out, the last pass not yet run into the mix: the style applied in place
+// and the loudness passes measured. Answers null without a target, { result } for a silent mix,
+// else { result, settings (the last pass's gain and ceiling), prepared, step }.
+export async function masterPlan(channels, sampleRate, targetKey, styleKey, onStep) {
+  const step = progressSteps(onStep);
+  const prepared = await prepareMastering(channels, sampleRate, targetKey, styleKey, step);
+  if (!prepared) return null;
+  if (prepared.silent) return { result: prepared.silent };
+  return { prepared, step, ...(await loudnessPasses(channels, sampleRate, prepared, step)) };
+}
+
+// The plan's last pass again, its gain kept and its ceiling `lowerDb` under the one it had.
+export async function lowerPlan(channels, sampleRate, plan, lowerDb) {
+  const [gain, ceiling] = plan.settings;
+  await plan.step('Mastering: a lower ceiling for the MP3\u2026');
+  const pass = DSP.masteringPasses(channels, sampleRate).pass(gain, ceiling - lowerDb);
+  return { ...plan, settings: [gain, ceiling - lowerDb], result: { ...plan.result, after: pass.after, tp: pass.tp, limGr: pass.limGr } };
+}
+
+export async function masterBuffer(channels, sampleRate, targetKey, styleKey, onStep) {
+  const plan = await masterPlan(channels, sampleRate, targetKey, styleKey, onStep);
   // The passes measured without keeping their audio: the last one runs once more into the mix.
-  passes.apply(...lastSettings);
-  return { before, after: last.after, tp: last.tp, limGr: last.limGr, compGr, gain, style: styleName };
+  if (plan?.settings) DSP.masteringPasses(channels, sampleRate).apply(...plan.settings);
+  return plan?.result ?? null;
 }
 
 export function masterReport(result) {

@@ -2,7 +2,7 @@
 // time (each on a rendering thread of its own). The groups' outputs are added up; summing is
 // linear, so what is nonlinear after it (the master's volume and limiter) runs once, on the sum.
 import { renderHolding, scheduleOffline } from '../audio/offline-schedule.js';
-import { buildTrackNodes } from '../audio/track-graph.js';
+import { buildTrackNodes, releaseTrackNodes } from '../audio/track-graph.js';
 import { masterSettings, masterStage } from './master-stage.js';
 import { addSharedReverbs } from './reverb-pass.js';
 import { releaseBuffer } from '../formats/release.js';
@@ -17,7 +17,7 @@ function renderGroup(sampleRate, frames, a, b, tracks) {
   const ctx = new OfflineAudioContext(CHANNELS, frames, sampleRate);
   const nodes = buildTrackNodes(ctx, ctx.destination, tracks);
   scheduleOffline(ctx, nodes, a, b);
-  return renderHolding(ctx, [nodes]);
+  return renderHolding(ctx, [nodes]).finally(() => releaseTrackNodes(nodes));
 }
 
 // A group whose shared reverbs go out as sends, after its mix.
@@ -26,7 +26,7 @@ function renderSendingGroup(sampleRate, frames, a, b, tracks, layout) {
   const { dry, reverbSend, nodes } = sendingOutput(ctx, layout);
   const trackNodes = buildTrackNodes(ctx, dry, tracks, reverbSend);
   scheduleOffline(ctx, trackNodes, a, b);
-  return renderHolding(ctx, [...nodes, trackNodes]);
+  return renderHolding(ctx, [...nodes, trackNodes]).finally(() => releaseTrackNodes(trackNodes));
 }
 
 // Adds every part into the first, which it returns; the others are released.
@@ -59,15 +59,17 @@ function withSharedReverbs(sum, layout, contexts) {
 // master fader moved during a long render changes nothing of it.
 // Split over several contexts, tracks with the same reverb share one (see reverb-sends.js) where
 // the memory allows it.
-export function renderTracks(sampleRate, frames, a, b, { master, contexts = defaultContexts(frames) }) {
-  const heard = trackCosts(a, b);
+// `only`, a set of track ids, renders those tracks alone (mute and solo still count every track).
+export function renderTracks(sampleRate, frames, a, b, { master, contexts = defaultContexts(frames), only = null }) {
+  const costs = (sharesReverb) => trackCosts(a, b, sharesReverb).filter(({ track }) => !only || only.has(track.id));
+  const heard = costs();
   const layout = sendLayout(heard.map((entry) => entry.track));
   const shareable = contexts > 1 && layout.pairs;
   const sending = shareable ? sendingContextLimit(frames, contexts, layout.pairs) : 0;
   const settings = masterSettings();
   const mastered = (sum) => (master ? masterStage(sum, settings) : sum);
   if (sending) {
-    const groups = balanceGroups(trackCosts(a, b, (track) => layout.byTrack.has(track.id)), sending);
+    const groups = balanceGroups(costs((track) => layout.byTrack.has(track.id)), sending);
     return Promise.all(groups.map((tracks) => renderSendingGroup(sampleRate, frames, a, b, tracks, layout)))
       .then(summed)
       .then((sum) => withSharedReverbs(sum, layout, contexts))

@@ -2,7 +2,8 @@
 import { editor } from '../arrange/model.js';
 import { toast } from '../ui/feedback.js';
 import { deliver, isAbort, pickSaveTarget } from '../project/file-saving.js';
-import { exportSettings } from './export-settings.js';
+import { exportValues } from './export-dialog.js';
+import { exportFileName } from './export-form.js';
 import { trackListEntries } from './track-list.js';
 import { cueSheetText, trackListText } from './track-list-text.js';
 
@@ -14,7 +15,8 @@ const KINDS = {
 function textOf(kind, entries) {
   const name = editor.projectName;
   if (kind === 'txt') return trackListText(entries, name);
-  return cueSheetText(entries, name, exportSettings().name || name);
+  const { name: typed, format } = exportValues();
+  return cueSheetText(entries, name, exportFileName(typed, format), format);
 }
 
 // `kind` is "txt" or "cue".

@@ -22,9 +22,12 @@ export function listTime(sec) {
 
 const cueQuoted = (text) => `"${String(text).replace(/"/g, "'")}"`;
 
-// `wavName` is the exported mix's name without extension.
-export function cueSheetText(entries, projectName, wavName) {
-  const lines = [`TITLE ${cueQuoted(projectName)}`, 'PERFORMER "Morlenko"', `FILE ${cueQuoted(wavName + '.wav')} WAVE`];
+// The cue sheet's word for the type of each export format's file.
+const CUE_FILE_TYPES = { wav: 'WAVE', aiff: 'AIFF', mp3: 'MP3' };
+
+// `fileName` is the exported mix's file name, `format` its export format.
+export function cueSheetText(entries, projectName, fileName, format) {
+  const lines = [`TITLE ${cueQuoted(projectName)}`, 'PERFORMER "Morlenko"', `FILE ${cueQuoted(fileName)} ${CUE_FILE_TYPES[format]}`];
   entries.forEach((entry, i) => {
     lines.push(`  TRACK ${two(i + 1)} AUDIO`, `    TITLE ${cueQuoted(entry.name)}`, `    INDEX 01 ${cueTime(entry.sec)}`);
   });

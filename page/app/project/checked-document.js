@@ -6,6 +6,7 @@ import { TRACK_COLORS, TRACK_H } from '../arrange/model.js';
 import { RANGES as R, inRange } from '../arrange/ranges.js';
 import { ENV_PARAMS } from '../audio/automation.js';
 import { defaultFx } from '../audio/fx-record.js';
+import { isVocalPreset } from '../audio/vocal-presets.js';
 import { isProjectDocument } from './codec.js';
 import { withUniqueIds } from './checked-ids.js';
 
@@ -108,9 +109,17 @@ function checkedEnv(env) {
 const withColor = (track, i) =>
   /^#[0-9a-f]{6}$/i.test(track.color) ? track : { ...track, color: TRACK_COLORS[i % TRACK_COLORS.length] };
 
+// Names of a vocal preset and of a shown line that this version has: any other (one of a
+// record's own members, such as "constructor", among them) means none.
+const knownPreset = (preset) => (preset === 'off' || isVocalPreset(preset) ? preset : 'off');
+const knownParam = (param) => (typeof param === 'string' && Object.hasOwn(ENV_PARAMS, param) ? param : null);
+
 function checkedTrack(track, i) {
-  const out = { ...track, fx: shapedLike(track.fx, defaultFx(), R.fx) };
+  const fx = shapedLike(track.fx, defaultFx(), R.fx);
+  fx.vocal.preset = knownPreset(fx.vocal.preset);
+  const out = { ...track, fx };
   if ('env' in out) out.env = isRecord(out.env) ? checkedEnv(out.env) : {};
+  if ('envShow' in out) out.envShow = knownParam(out.envShow);
   return withColor(out, i);
 }
 

@@ -7,20 +7,35 @@ const LISTS = [['tracks', 't'], ['clips', 'c'], ['tempos', 'tm'], ['markers', 'm
 
 const isId = (id) => typeof id === 'string' || (typeof id === 'number' && Number.isFinite(id));
 
-function highestId(project) {
-  let highest = 0;
-  const consider = (id) => {
+const fileIds = (project) => [
+  ...LISTS.flatMap(([list]) => project[list].map((entry) => entry.id)),
+  ...project.clips.map((clip) => clip.group),
+];
+
+// New ids that no entry of the file holds: numbered on from its highest id while the numbers
+// stay countable (the id counter counts past them after loading), else from 1 on.
+function freshIds(project) {
+  const taken = new Set(fileIds(project).filter(isId).map(String));
+  let next = 1;
+  for (const id of fileIds(project)) {
     const value = idNumber(id);
-    if (value !== null && value > highest) highest = value;
+    if (value !== null && value >= next) next = value + 1;
+  }
+  return (prefix) => {
+    for (;;) {
+      if (idNumber(next) === null) next = 1;
+      const id = `${prefix}${next++}`;
+      if (!taken.has(id)) {
+        taken.add(id);
+        return id;
+      }
+    }
   };
-  for (const [list] of LISTS) for (const entry of project[list]) consider(entry.id);
-  for (const clip of project.clips) consider(clip.group);
-  return highest;
 }
 
 // The project with unique ids and only clips on its tracks, and how many clips were left out.
 export function withUniqueIds(project) {
-  let next = highestId(project) + 1;
+  const freshId = freshIds(project);
   const seen = new Set();
   const out = { ...project };
   for (const [list, prefix] of LISTS) {
@@ -29,7 +44,7 @@ export function withUniqueIds(project) {
         seen.add(entry.id);
         return entry;
       }
-      const id = `${prefix}${next++}`;
+      const id = freshId(prefix);
       seen.add(id);
       return { ...entry, id };
     });

@@ -1,57 +1,29 @@
-// Exporting in the desktop program: a WAV through the native save dialog, and MP3s encoded with
-// the LAME script found in the program's resource folder, replaced there by the user.
+// Exporting in the desktop program, three times in one session: a WAV through the native save
+// dialog, then MP3s that the host encodes: one that decodes with ffmpeg to exactly the WAV's
+// samples, on time, and a mastered one that stays under its true-peak ceiling after decoding, as
+// its report says.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, linkSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
+import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { PROGRAM, launchProgram, testHome, pageModuleScript } from '../support/program.js';
+import { launchProgram, testHome, pageModuleScript } from '../support/program.js';
 import { answerFileDialog } from '../support/windows.js';
+import { setUpLoudSong } from '../../e2e/support/loud-song.js';
+import { assertOnTime, decodedStereo, playedFigures, reportedFigures } from '../../e2e/support/mp3-checks.js';
 
-const BUILD = join(PROGRAM, '..');
-const MARK = 'replaced-encoder';
-
-// A program folder of its own: the executable, its web-process extension, and resources with a
-// LAME script that wraps the real one and ends every file with a mark.
-function programWithReplacedEncoder(home) {
-  const folder = join(home, 'program');
-  mkdirSync(join(folder, 'resources'), { recursive: true });
-  linkSync(PROGRAM, join(folder, 'sonavell'));
-  symlinkSync(join(BUILD, 'web-extensions'), join(folder, 'web-extensions'));
-  for (const name of ['LICENSE.txt', 'THIRD-PARTY-NOTICES.txt']) copyFileSync(join(BUILD, 'resources', name), join(folder, 'resources', name));
-  const wrapper = `
-(function () {
-  var Real = lamejs.Mp3Encoder;
-  lamejs.Mp3Encoder = function (channels, rate, kbps) {
-    var real = new Real(channels, rate, kbps);
-    this.encodeBuffer = function (left, right) { return real.encodeBuffer(left, right); };
-    this.flush = function () {
-      var last = real.flush();
-      var mark = Array.prototype.map.call(${JSON.stringify(MARK)}, function (c) { return c.charCodeAt(0); });
-      var out = new Int8Array(last.length + mark.length);
-      out.set(last);
-      out.set(mark, last.length);
-      return out;
-    };
-  };
-})();`;
-  writeFileSync(join(folder, 'resources', 'lame.min.js'), readFileSync(join(BUILD, 'resources', 'lame.min.js'), 'utf8') + wrapper);
-  return join(folder, 'sonavell');
-}
-
-// Two seconds of a tone on one track; `exportWith` runs the dialog with form values.
+// Six seconds of a loud song (plucked chords, a kick, noise) from 0.25 s on one track;
+// `exportWith` runs the dialog with form values, saving to `path` when given (else the native
+// dialog asks).
 const SETUP = `
 // The editor has started once the start sequence has marked the project saved.
 while (!document.title.endsWith(' \u2014 Sonavell')) await new Promise((r) => setTimeout(r, 50));
-const { state, editor } = await import('/app/arrange/model.js');
-const { defaultFx } = await import('/app/audio/fx-record.js');
-const buffer = new AudioBuffer({ numberOfChannels: 2, length: 88200, sampleRate: 44100 });
-for (let c = 0; c < 2; c++) { const d = buffer.getChannelData(c); for (let i = 0; i < d.length; i++) d[i] = 0.3 * Math.sin(i / 20); }
-editor.sources.set('tone.wav', { id: 'tone.wav', name: 'tone.wav', path: 'tone.wav', folder: null, buffer, duration: 2, bpm: 120,
-  beatmatch: false, firstBeat: 0, analyzed: true, stretches: new Map(), stretchPending: new Set() });
-Object.assign(state, { bpm: 120, tracks: [{ id: 't1', name: 'Tone', color: '#4fb3ff', height: 104, volume: 1, pan: 0, fx: defaultFx() }],
-  clips: [{ id: 'c1', trackId: 't1', sourceId: 'tone.wav', startBeat: 0, offset: 0, length: 2, gain: 1, pitch: 0, reverse: false }] });
-const exportWith = async (values) => {
+const { desktop } = await import('/desktop.js');
+const setUpLoudSong = ${setUpLoudSong};
+await setUpLoudSong({ rate: 44100, seconds: 6, onsetSeconds: 0.25, seed: 9, chord: [196, 246.94, 293.66] });
+const nativeDialog = desktop.pickSavePath;
+const exportWith = async (values, path) => {
+  desktop.pickSavePath = path ? async () => path : nativeDialog;
   document.querySelector('#btnExport').click();
   for (const [id, value] of Object.entries(values)) {
     const control = document.getElementById(id);
@@ -66,55 +38,41 @@ const exportWith = async (values) => {
   return { toast: document.querySelector('#toast').textContent, progress: document.querySelector('#exProgress').textContent };
 };`;
 
-test('exports go through the native save dialog; MP3s use the replaced encoder in the worker and on the page', { timeout: 300000 }, async (t) => {
+test('a WAV through the native save dialog, then MP3s the host encodes, on time and under their ceiling', { timeout: 300000 }, async (t) => {
   const home = testHome(t, 'sonavell-export-');
-  const program = programWithReplacedEncoder(home);
+  const at = (name) => join(home, name);
   const run = launchProgram(home, [], pageModuleScript(`${SETUP}
 try {
   report({ exporting: 'wav' });
-  report({ wav: await exportWith({ exFormat: 'wav', exBits: '24', exName: 'Mix' }) });
-  const RealWorker = window.Worker;
-  window.Worker = undefined;
-  const { lameScriptUrl } = await import('/app/export/mp3-encoding.js');
-  report({ exporting: 'fallback', lame: (await lameScriptUrl()).slice(0, 5) });
-  report({ fallback: await exportWith({ exFormat: 'mp3', exKbps: '128', exName: 'Page' }), pageEncoder: typeof window.lamejs });
-  let workers = 0;
-  window.Worker = class extends RealWorker {
-    constructor(...args) {
-      super(...args);
-      workers += 1;
-    }
-  };
-  report({ exporting: 'mp3' });
-  report({ mp3: await exportWith({ exFormat: 'mp3', exKbps: '128', exName: 'Mix' }), workers });
+  report({ wav: await exportWith({ exFormat: 'wav', exBits: '32', exName: 'Mix' }) });
+  report({ mp3: await exportWith({ exFormat: 'mp3', exKbps: '320', exRate: '44100', exName: 'Mix' }, ${JSON.stringify(at('Mix.mp3'))}) });
+  report({ club: await exportWith({ exFormat: 'mp3', exKbps: '128', exMaster: 'club', exMasterStyle: 'punchy', exName: 'Club' },
+    ${JSON.stringify(at('Club.mp3'))}) });
 } catch (error) {
   report({ failure: String(error?.stack ?? error) });
-}`), {}, program);
+}`));
   t.after(() => run.child.kill('SIGKILL'));
 
   await run.next('exporting');
-  // Each save dialog is passed over by the next search, in case it is still on screen.
-  let dialog = answerFileDialog('Save', join(home, 'Mix.wav'), { field: 'name' });
+  answerFileDialog('Save', at('Mix.wav'), { field: 'name' });
   const { wav } = await run.next('wav');
-  assert.match(wav.toast, /^Exported Mix\.wav \(0\.\d MB\)$/);
-  const stream = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_streams', '-of', 'json', join(home, 'Mix.wav')], { encoding: 'utf8' })).streams[0];
-  assert.deepEqual([stream.codec_name, Number(stream.sample_rate), stream.channels, Number(stream.duration_ts)], ['pcm_s24le', 44100, 2, 88201]);
+  assert.match(wav.toast, /^Exported Mix\.wav \(\d\.\d MB\)$/);
+  const stream = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_streams', '-of', 'json', at('Mix.wav')], { encoding: 'utf8' })).streams[0];
+  assert.deepEqual([stream.codec_name, Number(stream.sample_rate), stream.channels], ['pcm_f32le', 44100, 2]);
 
-  assert.equal((await run.next('exporting')).lame, 'blob:', "the resource folder's script, as a blob address");
-  dialog = answerFileDialog('Save', join(home, 'Page.mp3'), { field: 'name', except: dialog });
-  const page = await run.next('fallback');
-  assert.match(page.fallback.toast, /^Exported Page\.mp3/);
-  assert.equal(page.pageEncoder, 'function', 'without workers the page loaded the encoder itself');
-  assert.equal(readFileSync(join(home, 'Page.mp3')).subarray(-MARK.length).toString(), MARK);
+  const { mp3 } = await run.next('mp3');
+  assert.match(mp3.toast, /^Exported Mix\.mp3 \(0\.\d MB\)$/, mp3.progress);
+  const probe = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_streams', '-of', 'json', at('Mix.mp3')], { encoding: 'utf8' })).streams[0];
+  assert.deepEqual([Number(probe.sample_rate), Number(probe.bit_rate)], [44100, 320000]);
+  const reference = decodedStereo(at('Mix.wav'));
+  const decoded = decodedStereo(at('Mix.mp3'));
+  assertOnTime(decoded, reference, 11025);
 
-  await run.next('exporting');
-  answerFileDialog('Save', join(home, 'Mix.mp3'), { field: 'name', except: dialog });
-  const worker = await run.next('mp3');
-  assert.match(worker.mp3.toast, /^Exported Mix\.mp3/);
-  assert.equal(worker.workers, 1, 'encoded in the worker');
-  assert.equal(readFileSync(join(home, 'Mix.mp3')).subarray(-MARK.length).toString(), MARK);
-  for (const name of ['Page.mp3', 'Mix.mp3']) {
-    const decoded = execFileSync('ffprobe', ['-v', 'error', '-show_streams', '-of', 'json', join(home, name)], { encoding: 'utf8' });
-    assert.equal(Number(JSON.parse(decoded).streams[0].bit_rate), 128000, name);
-  }
+  const { club } = await run.next('club');
+  const played = playedFigures(at('Club.mp3'));
+  assert.ok(played.truePeakDb <= -0.5, `true peak ${played.truePeakDb} dBTP after decoding: ${club.toast}`);
+  const said = reportedFigures(club.toast);
+  assert.ok(Math.abs(said.truePeakDb - played.truePeakDb) <= 0.1 && Math.abs(said.lufs - played.lufs) <= 0.1,
+    `the report ${club.toast} against ${JSON.stringify(played)}`);
+  assert.deepEqual(readdirSync(home).filter((name) => name.startsWith('corvessa-')), [], 'no file left beside the targets');
 });

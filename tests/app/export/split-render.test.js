@@ -5,7 +5,7 @@
 // engine that runs it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchProgram, pageModuleScript, testHome } from '../support/program.js';
+import { answerInPage } from '../support/program.js';
 import { setUp } from '../../e2e/support/split-render.js';
 import { referenceDiff, REFERENCE_RATE, TAPPED, TAPPED_SENDING_CHANNELS } from '../support/reverb-reference.js';
 
@@ -21,20 +21,11 @@ const CASES = [
 ];
 
 test('split renders with shared reverbs equal a right reference in the web view', { timeout: 300000 }, async (t) => {
-  const home = testHome(t, 'sonavell-split-');
-  const run = launchProgram(home, [], pageModuleScript(`const setUp = ${setUp};
-const referenceDiff = ${referenceDiff};
-try {
-  await setUp(${JSON.stringify({ ...TAPPED, rate: REFERENCE_RATE })});
-  const results = [];
-  for (const [, options] of ${JSON.stringify(CASES)}) results.push(await referenceDiff({ rate: ${REFERENCE_RATE}, ...options }));
-  report({ results });
-} catch (error) {
-  report({ results: null, failure: String(error) + ' ' + error?.stack });
-}`));
-  t.after(() => run.child.kill('SIGKILL'));
-  const { results, failure } = await run.next('results');
-  if (!results) throw new Error(failure);
+  const results = await answerInPage(t, 'sonavell-split-', { setUp, referenceDiff }, `
+    await setUp(${JSON.stringify({ ...TAPPED, rate: REFERENCE_RATE })});
+    const results = [];
+    for (const [, options] of ${JSON.stringify(CASES)}) results.push(await referenceDiff({ rate: ${REFERENCE_RATE}, ...options }));
+    return results;`);
   CASES.forEach(([what, options], i) => {
     const r = results[i];
     assert.equal(r.frames[1], r.frames[0], `${what}: length`);

@@ -164,3 +164,21 @@ export function pageModuleScript(body) {
   document.head.append(script);
 });`;
 }
+
+// Starts the program in a test home and answers what `body` (the text of an async function's
+// body, run as a page module with the functions of `helpers` defined by their names) answers;
+// throws what it threw.
+export async function answerInPage(t, homePrefix, helpers, body) {
+  const home = testHome(t, homePrefix);
+  const definitions = Object.entries(helpers).map(([name, helper]) => `const ${name} = ${helper};`).join('\n');
+  const run = launchProgram(home, [], pageModuleScript(`${definitions}
+try {
+  report({ answer: await (async () => { ${body} })() });
+} catch (error) {
+  report({ answer: null, failure: String(error) + ' ' + error?.stack });
+}`));
+  t.after(() => run.child.kill('SIGKILL'));
+  const { answer, failure } = await run.next('answer');
+  if (failure) throw new Error(failure);
+  return answer;
+}

@@ -183,6 +183,22 @@ describe('effects', () => {
     assert.ok(tail(0.2) > 1e-3 && tail(0.6) < tail(0.2) && tail(0.6) > 0, `rings and decays: ${tail(0.2)} ${tail(0.6)}`);
     assert.ok(tail(1.2) < 1e-6, 'gone after its size');
   });
+
+  test('an echo at the most repeats dies away over its counted tail, near the corner of its tone filter too', async () => {
+    // 1/16 at 120 BPM: repeats every 0.125 s, each 0.9 of the one before, so that a second of
+    // them (eight) has 0.9^8 = 0.43 of the level of the second before
+    const echo = { on: true, time: 0.25, feedback: 0.9, mix: 1 };
+    const decay = ((Math.log(0.001) / Math.log(0.9)) + 1) * 0.125;
+    for (const hz of [200, 3000]) {
+      const burst = { id: 's1', seconds: 1, fill: 'burst', burst: 0.02, level: 0.5, hz };
+      const e = await render({ tracks: [plainTrack({ fx: { echo } })], sources: [burst], clips: [plainClip({ length: 1 })] },
+        { a: 0, b: 2, seconds: decay + 0.5, rate: 16000 });
+      const second = (j) => rmsOf(e.left, Math.round((0.125 + j) * e.rate), Math.round((1.125 + j) * e.rate));
+      const levels = Array.from({ length: Math.floor(decay) }, (_, j) => second(j));
+      const slow = levels.findIndex((level, j) => j > 0 && !(level < 0.6 * levels[j - 1]));
+      assert.equal(slow, -1, `${hz} Hz, the level of each second: ${levels.map((x) => x.toExponential(2)).join(' ')}`);
+    }
+  });
 });
 
 describe('offline graph', () => {

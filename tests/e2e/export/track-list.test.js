@@ -48,6 +48,27 @@ describe('track list and cue sheet', () => {
     assert.equal(r.toast, 'Saved "Mix "live" - track list.cue" as a download');
   });
 
+  test('the cue sheet names the mix as the open dialog will write it', async () => {
+    const cases = [
+      ['mp3', 'podcast ep1', 'FILE "podcast ep1.mp3" MP3'],
+      ['aiff', 'mix.WAV', 'FILE "mix.aiff" AIFF'],
+      ['wav', '  ', 'FILE "sonavell-mix.wav" WAVE'],
+    ];
+    const { page } = await loadMarkers(MARKERS);
+    await page.evaluate(async () => {
+      const { state } = await import('/app/arrange/model.js');
+      state.tracks = [{ id: 't1', name: 'A', volume: 1, pan: 0, mute: false, solo: false }];
+      state.clips = [{ id: 'c1', trackId: 't1', sourceId: 's', startBeat: 0, offset: 0, length: 200, gain: 1 }];
+      (await import('/app/export/export-dialog.js')).openExport();
+    });
+    for (const [format, typed, line] of cases) {
+      await page.selectOption('#exFormat', format);
+      await page.fill('#exName', typed);
+      const r = await save(page, 'cue');
+      assert.equal(r.text.split('\r\n')[2], line, `${format}, typed "${typed}"`);
+    }
+  });
+
   test('the track list keeps the quotes', async () => {
     const { page } = await loadMarkers(MARKERS);
     const r = await save(page, 'txt');

@@ -330,6 +330,7 @@ TEST(CommandNames, AreThePagesCommandsWithTheirModes) {
       {"decoded_audio_drop", async},
       {"save_file_piece", async},
       {"pick_open_files", async},
+      {"encode_mp3", async},
   };
   std::vector<std::pair<std::string_view, Runs>> listed;
   for (const CommandName& known : command_names()) listed.emplace_back(known.name, known.runs);

@@ -27,10 +27,10 @@ function live(channels) {
   return out.map((c) => c.subarray(limiter.latency, limiter.latency + frames));
 }
 
-async function offline(channels) {
+async function offline(channels, { volume = 1, limiter = true } = {}) {
   const copies = channels.map((c) => c.slice());
   const buffer = { numberOfChannels: 2, length: copies[0].length, sampleRate: RATE, getChannelData: (c) => copies[c] };
-  await masterStage(buffer, { volume: 1, limiter: true });
+  await masterStage(buffer, { volume, limiter });
   return copies;
 }
 
@@ -73,4 +73,46 @@ test('playback and an offline render limit to the same samples', async () => {
   const rendered = await offline(mix);
   assert.ok(peakOf(mix) > 1.5, 'the mix goes well over the ceiling');
   assert.deepEqual(rendered, heard);
+});
+
+test('after a peak the gain comes back over the release, not at once', async () => {
+  // a steady tone at half scale, and one millisecond at twice the ceiling's level on top
+  const mix = sine(RATE, 2, 110, 20 * Math.log10(0.5), 1);
+  const peakAt = Math.round(0.2 * RATE);
+  for (const channel of mix) for (let i = peakAt; i < peakAt + 44; i++) channel[i] = 1.96;
+  const limited = await offline(mix);
+  const reduced = 0.98 / 1.96;
+  // The release's law: the gain closes the rest of its way to 1 by 1 - exp(-t / 0.12 s).
+  const gainAfter = (seconds) => {
+    let sum = 0;
+    let count = 0;
+    for (let i = peakAt + 44 + Math.round(seconds * RATE); count < 200; i++) {
+      if (Math.abs(mix[0][i]) < 0.25) continue;
+      sum += limited[0][i] / mix[0][i];
+      count++;
+    }
+    return sum / count;
+  };
+  for (const seconds of [0.01, 0.05, 0.12, 0.3]) {
+    const expected = 1 - (1 - reduced) * Math.exp(-seconds / 0.12);
+    assert.ok(Math.abs(gainAfter(seconds) - expected) < 0.03, `${seconds} s after: gain ${gainAfter(seconds)}, the release gives ${expected}`);
+  }
+});
+
+test('the master fader scales the mix below 0 dB as above, before the limiter', async () => {
+  const mix = sine(RATE, 2, 440, 20 * Math.log10(0.5), 0.5);
+  const cases = [
+    // fader, limiter, peak that comes out
+    [0.5, false, 0.25],
+    [0.5, true, 0.25],
+    [0, false, 0],
+    [1, false, 0.5],
+    [1.5, false, 0.75],
+    [2, false, 1],
+    [4, true, 0.98],
+  ];
+  for (const [volume, limiter, peak] of cases) {
+    const out = await offline(mix, { volume, limiter });
+    assert.ok(Math.abs(peakOf(out) - peak) < 1e-4, `fader ${volume}, limiter ${limiter}: peak ${peakOf(out)}, not ${peak}`);
+  }
 });

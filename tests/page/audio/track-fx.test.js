@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { editor, state } from '../../../page/app/arrange/model.js';
 import { undoStack } from '../../../page/app/arrange/undo.js';
 import { ui } from '../../../page/app/ui/ui.js';
-import { defaultFx, ECHO_TIMES, filterFreqs, fmtFilter, fxActive, fxOf, fxTail } from '../../../page/app/audio/fx-record.js';
+import { defaultFx, ECHO_TIMES, effectMemory, filterFreqs, fmtFilter, fxActive, fxOf, fxTail } from '../../../page/app/audio/fx-record.js';
 import { applyVocalPreset, VOCAL_PRESETS } from '../../../page/app/audio/vocal-presets.js';
 import { setVocalPreset, vocalPresetItems } from '../../../page/app/audio/vocal-actions.js';
 import { buildVocalChain, trackVocalLevel, warmthCurve } from '../../../page/app/audio/vocal-chain.js';
@@ -103,6 +103,16 @@ describe('the effect tail', () => {
     state.tracks[0].fx.echo.time = 0.25;
     state.tempos = [{ id: 'x', beat: 1, bpm: 60 }];
     close(fxTail(), ((Math.log(0.001) / Math.log(0.9)) + 1) * 0.125, 1e-9);
+  });
+
+  test('what a track remembers is not capped: an echo rings until its repeats are 60 dB down, a reverb for its size', () => {
+    withFx((fx) => Object.assign(fx.echo, { on: true, feedback: 0.9, time: 4 }));
+    const [echoTrack] = state.tracks;
+    close(effectMemory(echoTrack), ((Math.log(0.001) / Math.log(0.9)) + 1) * 2, 1e-9);
+    assert.equal(fxTail(), 15);
+    withFx((fx) => Object.assign(fx.reverb, { on: true, size: 6 }));
+    close(effectMemory(state.tracks[1]), 6.1, 1e-9);
+    assert.equal(effectMemory({ id: 'plain' }), 0);
   });
 
   test('the longest tail wins, muted tracks included; tracks without a record add nothing', () => {

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { DSP } from '../../../page/dsp.js';
-import { MASTER_STYLES, MASTER_TARGETS, masterBuffer, masterReport } from '../../../page/app/export/master.js';
+import { lowerPlan, MASTER_STYLES, MASTER_TARGETS, masterBuffer, masterPlan, masterReport } from '../../../page/app/export/master.js';
 import { program, sine } from '../support/signals.js';
 
 const RATE = 44100;
@@ -159,4 +159,40 @@ test('the pass loop corrects gain and ceiling', async () => {
   } finally {
     DSP.masteringPasses = original;
   }
+});
+
+test('a pass put out piece by piece is the pass run into the mix, sample for sample, and leaves the mix as it was', () => {
+  const mix = program(RATE, 2, 7.3, 25, -6);
+  const applied = mix.map((c) => c.slice());
+  DSP.masteringPasses(applied, RATE).apply(4, -1.2);
+  const pieces = [...DSP.masteringPassPieces(mix, RATE, 4, -1.2)];
+  assert.ok(pieces.length > 2, `pieces: ${pieces.length}`);
+  for (let c = 0; c < 2; c++) {
+    const joined = new Float32Array(mix[c].length);
+    let at = 0;
+    for (const piece of pieces) {
+      joined.set(piece[c], at);
+      at += piece[c].length;
+    }
+    assert.equal(at, mix[c].length);
+    assert.deepEqual(joined, applied[c]);
+  }
+  assert.deepEqual(mix, program(RATE, 2, 7.3, 25, -6));
+});
+
+test('a plan made again with a lower ceiling keeps its gain, and its peak falls by as much', async () => {
+  const mix = program(RATE, 2, 12, 26, -16);
+  const plan = await masterPlan(mix, RATE, 'club', 'warm');
+  const steps = [];
+  const lower = await lowerPlan(mix, RATE, { ...plan, step: async (text) => steps.push(text) }, 1.5);
+  assert.deepEqual(lower.settings, [plan.settings[0], plan.settings[1] - 1.5]);
+  assert.ok(Math.abs(lower.result.tp - (plan.result.tp - 1.5)) < 0.1, `peaks ${plan.result.tp} and ${lower.result.tp}`);
+  assert.ok(lower.result.after < plan.result.after && lower.result.after > plan.result.after - 1.5, `loudness ${plan.result.after} and ${lower.result.after}`);
+  assert.ok(lower.result.limGr > plan.result.limGr);
+  assert.equal(lower.result.compGr, plan.result.compGr, 'the style ran once');
+  assert.deepEqual(steps, ['Mastering: a lower ceiling for the MP3\u2026']);
+  // what the plan's pieces put out is the pass that it measured
+  const applied = mix.map((c) => c.slice());
+  DSP.masteringPasses(applied, RATE).apply(...lower.settings);
+  assert.ok(Math.abs(dbtp(applied) - lower.result.tp) < 1e-9);
 });

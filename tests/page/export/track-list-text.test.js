@@ -28,7 +28,7 @@ const ENTRIES = [
 ];
 
 test('the cue sheet: quotes become single quotes, every line ends in CR LF', () => {
-  assert.equal(cueSheetText(ENTRIES, 'Set "live"', 'Set mix'), [
+  assert.equal(cueSheetText(ENTRIES, 'Set "live"', 'Set mix.wav', 'wav'), [
     'TITLE "Set \'live\'"',
     'PERFORMER "Morlenko"',
     'FILE "Set mix.wav" WAVE',
@@ -43,6 +43,16 @@ test('the cue sheet: quotes become single quotes, every line ends in CR LF', () 
     '    INDEX 01 03:00:00',
     '',
   ].join('\r\n'));
+});
+
+test('the FILE line names the file with the type of its format', () => {
+  for (const [fileName, format, line] of [
+    ['Set mix.wav', 'wav', 'FILE "Set mix.wav" WAVE'],
+    ['Set mix.aiff', 'aiff', 'FILE "Set mix.aiff" AIFF'],
+    ['podcast "ep1".mp3', 'mp3', 'FILE "podcast \'ep1\'.mp3" MP3'],
+  ]) {
+    assert.equal(cueSheetText(ENTRIES, 'Set', fileName, format).split('\r\n')[2], line, format);
+  }
 });
 
 test('the track list keeps the names as they are', () => {

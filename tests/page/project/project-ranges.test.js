@@ -96,6 +96,50 @@ describe('ids and keys', () => {
     assert.equal(state.clips[3].trackId, 't1', 'a clip stays on the first track of its id');
   });
 
+  test('ids at the end of the exact numbers renumber into ids of their own, past which new ids count', async () => {
+    const { newId } = await import('../../../page/app/arrange/ids.js');
+    const near = `t${Number.MAX_SAFE_INTEGER - 2}`;
+    await opened((d) => {
+      const first = d.project.tracks[0];
+      d.project.tracks = [0, 1, 2, 3].map((k) => ({ ...structuredClone(first), id: near, name: `copy ${k}` }));
+      d.project.clips.forEach((c) => (c.trackId = near));
+    });
+    const ids = [...state.tracks.map((t) => t.id), ...state.clips.map((c) => c.id), newId('t'), newId('c')];
+    assert.equal(new Set(ids).size, ids.length, `unique: ${ids.join(' ')}`);
+    assert.equal(state.tracks[0].id, near, 'the first of them keeps its id');
+    assert.deepEqual(state.tracks.map((t) => t.name), ['copy 0', 'copy 1', 'copy 2', 'copy 3']);
+  });
+
+  const names = [
+    ['a shown line of "constructor"', (t) => (t.envShow = 'constructor'), (t) => t.envShow, null],
+    ['a shown line of "toString"', (t) => (t.envShow = 'toString'), (t) => t.envShow, null],
+    ['a shown line that is a number', (t) => (t.envShow = 3), (t) => t.envShow, null],
+    ['a shown line of "pan"', (t) => (t.envShow = 'pan'), (t) => t.envShow, 'pan'],
+    ['a vocal preset of "constructor"', (t) => (t.fx.vocal.preset = 'constructor'), (t) => t.fx.vocal.preset, 'off'],
+    ['a vocal preset of "hasOwnProperty"', (t) => (t.fx.vocal.preset = 'hasOwnProperty'), (t) => t.fx.vocal.preset, 'off'],
+    ['a vocal preset of "rnb"', (t) => (t.fx.vocal.preset = 'rnb'), (t) => t.fx.vocal.preset, 'rnb'],
+  ];
+  for (const [label, change, read, expected] of names) {
+    test(`${label} opens as ${expected}`, async () => {
+      await opened((d) => change(d.project.tracks[0]));
+      assert.equal(read(trackNamed('t1')), expected);
+    });
+  }
+
+  test('a track whose file names "constructor" for its line and its preset opens its automation menu, its FX button unlit', async () => {
+    const { fxActive } = await import('../../../page/app/audio/fx-record.js');
+    const { envMenuItems } = await import('../../../page/app/mixer/automation-menu.js');
+    await opened((d) => {
+      const track = d.project.tracks[1];
+      track.envShow = 'constructor';
+      Object.assign(track.fx, { eq: { bass: 0, treble: 0 }, echo: { ...track.fx.echo, on: false },
+        reverb: { ...track.fx.reverb, on: false }, vocal: { preset: 'constructor', amount: 1 } });
+    });
+    const track = trackNamed('t2');
+    assert.equal(fxActive(track), false);
+    assert.deepEqual(envMenuItems(track).filter((item) => item.checked).map((item) => item.label), []);
+  });
+
   test('clips on tracks that do not exist are left out, and the message counts them', async () => {
     await opened((d) => { d.project.clips[0].trackId = 'gone'; });
     assert.deepEqual(state.clips.map((c) => c.id), ['c4', 'c5']);
