@@ -2,12 +2,13 @@
 
 #include <gio/gunixfdlist.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <utility>
 
+#include "files/descriptor.h"
 #include "host/bridge.h"
 #include "shell/answer_handoff_names.h"
 #include "shell/gobject.h"
@@ -23,15 +24,14 @@ WebKitUserMessage* failure(const std::string& message) {
 }
 
 // Writes `bytes` into `fd` and closes it; a reader that goes away ends the writing.
-void write_out(int fd, std::shared_ptr<const host::Bytes> bytes) {
+void write_out(files::Descriptor fd, std::shared_ptr<const host::Bytes> bytes) {
   std::size_t sent = 0;
   while (sent < bytes->size()) {
-    const ssize_t got = ::send(fd, bytes->data() + sent, bytes->size() - sent, MSG_NOSIGNAL);
+    const ssize_t got = ::send(fd.get(), bytes->data() + sent, bytes->size() - sent, MSG_NOSIGNAL);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     sent += static_cast<std::size_t>(got);
   }
-  ::close(fd);
 }
 
 }  // namespace
@@ -103,18 +103,20 @@ void AnswerHandoff::take(WebKitUserMessage* message) {
         message, failure(std::string("The answer cannot be handed over: ") + std::strerror(errno)));
     return;
   }
-  ::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &SOCKET_BUFFER, sizeof SOCKET_BUFFER);
-  ::setsockopt(ends[1], SOL_SOCKET, SO_RCVBUF, &SOCKET_BUFFER, sizeof SOCKET_BUFFER);
+  files::Descriptor writer_end(ends[0]);
+  files::Descriptor page_end(ends[1]);
+  ::setsockopt(writer_end.get(), SOL_SOCKET, SO_SNDBUF, &SOCKET_BUFFER, sizeof SOCKET_BUFFER);
+  ::setsockopt(page_end.get(), SOL_SOCKET, SO_RCVBUF, &SOCKET_BUFFER, sizeof SOCKET_BUFFER);
   Owned<GUnixFDList> fds(g_unix_fd_list_new());
   ErrorSlot error;
-  const bool added = g_unix_fd_list_append(fds.get(), ends[1], error.out()) >= 0;
-  ::close(ends[1]);
+  // The list keeps a copy of the page's end.
+  const bool added = g_unix_fd_list_append(fds.get(), page_end.get(), error.out()) >= 0;
+  page_end.reset();
   if (!added) {
-    ::close(ends[0]);
     webkit_user_message_send_reply(message, failure(error.message()));
     return;
   }
-  std::thread(write_out, ends[0], bytes).detach();
+  std::thread(write_out, std::move(writer_end), bytes).detach();
   webkit_user_message_send_reply(
       message, webkit_user_message_new_with_fd_list(
                    HANDOFF_BYTES, g_variant_new_uint64(bytes->size()), fds.get()));

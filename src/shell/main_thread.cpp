@@ -19,16 +19,12 @@ gboolean run_posted(gpointer data) {
 
 void free_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
-void post_at(int priority, std::function<void()> work) {
-  g_idle_add_full(priority, run_posted,
-                  std::make_unique<std::function<void()>>(std::move(work)).release(), free_posted);
-}
-
 }  // namespace
 
-void post(std::function<void()> work) { post_at(G_PRIORITY_DEFAULT, std::move(work)); }
-
-void post_urgent(std::function<void()> work) { post_at(G_PRIORITY_HIGH, std::move(work)); }
+void post(std::function<void()> work) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted,
+                  std::make_unique<std::function<void()>>(std::move(work)).release(), free_posted);
+}
 
 void adopt_main_thread() { main_thread_id = std::this_thread::get_id(); }
 

@@ -9,10 +9,6 @@ namespace shell {
 // Queues `work` to run on the main thread's event loop.
 void post(std::function<void()> work);
 
-// The same, ahead of input, redraws and the web view's own messages: for work that a user
-// hears or sees at once, such as a controller's moves.
-void post_urgent(std::function<void()> work);
-
 // Marks the calling thread as the main thread; called once before the event loop runs.
 void adopt_main_thread();
 bool on_main_thread();

@@ -12,119 +12,13 @@
 #include "midi/news_socket.h"
 #include "shell/gobject.h"
 #include "shell/midi_stream_names.h"
+#include "shell/page_scripts.h"
 
 namespace shell {
 namespace {
 
-// The page's side: MIDIAccess, MIDIInput and their events in the shapes Web MIDI gives them.
-// Inputs only; nothing is ever sent to a device, and system-exclusive access is refused.
-constexpr const char* MIDI_SCRIPT = R"JS((() => {
-  if (navigator.requestMIDIAccess) return;
-  // The program's web-process extension connects the host's news to a handler; only this
-  // script keeps it.
-  const STREAM = @STREAM@;
-  const stream = window[STREAM];
-  delete window[STREAM];
-  const inputs = new Map();
-  let access = null;
-  let waiting = null;
-
-  const fire = (target, type, fields) => {
-    const event = new Event(type);
-    for (const [name, value] of Object.entries(fields)) Object.defineProperty(event, name, { value });
-    const handler = target['on' + type];
-    if (typeof handler === 'function') handler.call(target, event);
-    target.dispatchEvent(event);
-  };
-
-  class MIDIInput extends EventTarget {
-    constructor({ id, name }) {
-      super();
-      Object.assign(this, { id, name, manufacturer: '', version: '', type: 'input' });
-      Object.assign(this, { state: 'connected', connection: 'open', onmidimessage: null, onstatechange: null });
-    }
-    open() { return Promise.resolve(this); }
-    close() { return Promise.resolve(this); }
-  }
-
-  class MIDIAccess extends EventTarget {
-    constructor() {
-      super();
-      Object.assign(this, { inputs, outputs: new Map(), sysexEnabled: false, onstatechange: null });
-    }
-  }
-
-  const changed = (port) => {
-    fire(port, 'statechange', { port });
-    if (access) fire(access, 'statechange', { port });
-  };
-
-  function takeInputs(list) {
-    const seen = new Set(list.map((input) => input.id));
-    for (const [id, port] of [...inputs]) {
-      if (seen.has(id)) continue;
-      inputs.delete(id);
-      port.state = 'disconnected';
-      port.connection = 'closed';
-      changed(port);
-    }
-    for (const input of list) {
-      if (inputs.has(input.id)) continue;
-      const port = new MIDIInput(input);
-      inputs.set(input.id, port);
-      if (access) changed(port);
-    }
-  }
-
-  const take = (news) => {
-    if (news.type === 'message') {
-      const port = inputs.get(news.id);
-      if (port) fire(port, 'midimessage', { data: Uint8Array.from(news.data) });
-    } else if (news.type === 'inputs') {
-      takeInputs(news.inputs);
-    } else if (waiting) {
-      const { resolve, reject } = waiting;
-      waiting = null;
-      if (news.type === 'error') {
-        reject(new DOMException(news.message, 'NotSupportedError'));
-      } else {
-        takeInputs(news.inputs);
-        access = new MIDIAccess();
-        resolve(access);
-      }
-    }
-  };
-  // The host's news in order, all that arrived since the last call; a failing handler keeps no
-  // other from its news.
-  const takeAll = (batch) => {
-    for (const news of batch) {
-      try {
-        take(news);
-      } catch (error) {
-        reportError(error);
-      }
-    }
-  };
-
-  Object.defineProperty(Navigator.prototype, 'requestMIDIAccess', {
-    value: function requestMIDIAccess(options) {
-      if (options?.sysex) {
-        return Promise.reject(new DOMException('System-exclusive messages are not supported', 'NotSupportedError'));
-      }
-      if (access) return Promise.resolve(access);
-      if (waiting) return waiting.promise;
-      let settle;
-      const promise = new Promise((resolve, reject) => (settle = { resolve, reject }));
-      waiting = { ...settle, promise };
-      if (typeof stream === 'function') stream(takeAll);
-      else take({ type: 'error', message: 'MIDI cannot reach this page' });
-      return promise;
-    },
-    configurable: false,
-    writable: false,
-  });
-})();
-)JS";
+// The page's side, a function of the embedded page.
+constexpr std::string_view MIDI_ACCESS_FILE = "/shell/midi-access.js";
 
 using nlohmann::json;
 
@@ -208,7 +102,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 void connect_bridge(WebKitWebView* view, const char* signal, GCallback callback,
                     const SharedBridge& bridge) {
   g_signal_connect_data(
-      view, signal, callback, new SharedBridge(bridge),
+      view, signal, callback, std::make_unique<SharedBridge>(bridge).release(),
       [](gpointer data, GClosure*) { delete static_cast<SharedBridge*>(data); }, GConnectFlags{});
 }
 
@@ -218,14 +112,7 @@ void install_midi_access(WebKitUserContentManager* content, WebKitWebView* view)
   const auto bridge = std::make_shared<MidiBridge>();
   connect_bridge(view, "user-message-received", G_CALLBACK(on_user_message), bridge);
   connect_bridge(view, "load-changed", G_CALLBACK(on_load_changed), bridge);
-  std::string source = MIDI_SCRIPT;
-  const std::string marker = "@STREAM@";
-  source.replace(source.find(marker), marker.size(), json(MIDI_STREAM_FUNCTION).dump());
-  WebKitUserScript* script =
-      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+  add_page_script(content, MIDI_ACCESS_FILE, {{"stream", MIDI_STREAM_FUNCTION}});
 }
 
 }  // namespace shell

@@ -24,7 +24,6 @@ const MARKUP = `<h2>Change voice (AI)</h2>
 ${toolFoot('vc', 'Change voice')}`;
 
 const voice = { clip: null, busy: false };
-export const voiceState = voice;
 
 const signed = (n) => (n > 0 ? `+${n}` : n < 0 ? `−${-n}` : '0');
 

@@ -19,7 +19,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "shell/gobject.h"
 #include "shell/web_process/extension.h"
+#include "shell/web_process/gst_owned.h"
 
 namespace {
 
@@ -79,20 +81,20 @@ void configure(GstElement* element, GstBin* bin) {
 void configure_all(GstElement* element, GstBin* bin) {
   configure(element, bin);
   if (!GST_IS_BIN(element)) return;
-  GstIterator* children = gst_bin_iterate_recurse(GST_BIN(element));
-  GValue child = G_VALUE_INIT;
-  while (gst_iterator_next(children, &child) == GST_ITERATOR_OK) {
-    configure(GST_ELEMENT(g_value_get_object(&child)), bin);
-    g_value_reset(&child);
+  const web_process::OwnedIterator children(gst_bin_iterate_recurse(GST_BIN(element)));
+  web_process::ValueSlot child;
+  while (gst_iterator_next(children.get(), child.get()) == GST_ITERATOR_OK) {
+    configure(GST_ELEMENT(g_value_get_object(child.get())), bin);
+    g_value_reset(child.get());
   }
-  g_value_unset(&child);
-  gst_iterator_free(children);
 }
 
 void element_added(GObject*, GstClockTime, GstBin* bin, GstElement* element, gboolean added) {
   if (!added) return;
-  if (in_pipeline(bin, DESTINATION_PREFIX)) configure_all(element, bin);
-  else if (GST_IS_AUDIO_BASE_SRC(element)) web_process::watch_capture(element);
+  if (in_pipeline(bin, DESTINATION_PREFIX))
+    configure_all(element, bin);
+  else if (GST_IS_AUDIO_BASE_SRC(element))
+    web_process::watch_capture(element);
   else if (in_pipeline(bin, TRACK_PROVIDER_PREFIX) && made_by(element, "appsink"))
     web_process::stamp_capture(element);
 }
@@ -100,16 +102,16 @@ void element_added(GObject*, GstClockTime, GstBin* bin, GstElement* element, gbo
 }  // namespace
 
 void web_process::configure_audio_road() {
-  GError* error = nullptr;
+  shell::ErrorSlot error;
   // WebKit initialises GStreamer on first use with no options of its own; the hook must be in
   // place before it builds its first pipeline.
-  if (!gst_init_check(nullptr, nullptr, &error)) {
+  if (!gst_init_check(nullptr, nullptr, error.out())) {
     std::fprintf(stderr, "sonavell: the audio road keeps WebKit's settings: %s\n",
-                 error ? error->message : "GStreamer did not start");
-    g_clear_error(&error);
+                 error ? error.message() : "GStreamer did not start");
     return;
   }
-  // Kept for the life of the process, as its hook is.
-  auto* tracer = GST_TRACER(gst_object_ref_sink(g_object_new(road_tracer_get_type(), nullptr)));
-  gst_tracing_register_hook(tracer, "bin-add-post", G_CALLBACK(element_added));
+  // The hook keeps a reference of its own, for the life of the process.
+  const shell::Owned<GstTracer> tracer(
+      GST_TRACER(gst_object_ref_sink(g_object_new(road_tracer_get_type(), nullptr))));
+  gst_tracing_register_hook(tracer.get(), "bin-add-post", G_CALLBACK(element_added));
 }

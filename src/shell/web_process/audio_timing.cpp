@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "shell/audio_timing_names.h"
+#include "shell/gobject.h"
 #include "shell/web_process/capture_frames.h"
 #include "shell/web_process/extension.h"
 
@@ -160,10 +161,9 @@ JSCValue* heard_at(double frame, double rate, gpointer) {
 
 void web_process::probe_buffers(GstElement* element, const char* pad_name, GstPadProbeCallback callback,
                                 gpointer data) {
-  GstPad* pad = gst_element_get_static_pad(element, pad_name);
+  const shell::Owned<GstPad> pad(gst_element_get_static_pad(element, pad_name));
   if (!pad) return;
-  gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, callback, data, nullptr);
-  gst_object_unref(pad);
+  gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, callback, data, nullptr);
 }
 
 void web_process::watch_playout(GstElement* sink) {

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+#include "shell/web_process/gst_owned.h"
+
 namespace web_process {
 
 inline constexpr guint64 STAMP_SPAN_FRAMES = guint64{1} << 37;
@@ -18,11 +20,10 @@ inline guint64 frame_at(GstClockTime time, gint rate) {
 
 // The format of the audio a pad carries now, if it is audio.
 inline std::optional<GstAudioInfo> audio_info_of(GstPad* pad) {
-  GstCaps* caps = gst_pad_get_current_caps(pad);
+  const OwnedCaps caps(gst_pad_get_current_caps(pad));
   if (!caps) return std::nullopt;
   GstAudioInfo info;
-  const bool audio = gst_audio_info_from_caps(&info, caps) && GST_AUDIO_INFO_RATE(&info) > 0;
-  gst_caps_unref(caps);
+  const bool audio = gst_audio_info_from_caps(&info, caps.get()) && GST_AUDIO_INFO_RATE(&info) > 0;
   return audio ? std::optional(info) : std::nullopt;
 }
 

@@ -13,6 +13,7 @@
 
 #include "shell/web_process/capture_frames.h"
 #include "shell/web_process/extension.h"
+#include "shell/web_process/gst_owned.h"
 
 namespace {
 
@@ -45,13 +46,13 @@ GstPadProbeReturn stamp_buffer(GstPad* pad, GstPadProbeInfo* info, gpointer) {
   const guint64 first_frame = web_process::frame_at(GST_BUFFER_PTS(buffer), rate);
   buffer = gst_buffer_make_writable(buffer);
   GST_PAD_PROBE_INFO_DATA(info) = buffer;
-  GstMapInfo map;
-  if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) return GST_PAD_PROBE_OK;
-  stamp(reinterpret_cast<float*>(map.data), map.size / sizeof(float), first_frame);
-  gst_buffer_unmap(buffer, &map);
+  const web_process::BufferMap map(buffer, GST_MAP_READWRITE);
+  if (map) stamp(reinterpret_cast<float*>(map.data()), map.size() / sizeof(float), first_frame);
   return GST_PAD_PROBE_OK;
 }
 
 }  // namespace
 
-void web_process::stamp_capture(GstElement* app_sink) { probe_buffers(app_sink, "sink", stamp_buffer, nullptr); }
+void web_process::stamp_capture(GstElement* app_sink) {
+  probe_buffers(app_sink, "sink", stamp_buffer, nullptr);
+}

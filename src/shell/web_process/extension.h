@@ -5,6 +5,8 @@
 #include <gst/gst.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include "files/descriptor.h"
+
 namespace web_process {
 
 // The extension as loaded into this process.
@@ -28,12 +30,13 @@ void watch_capture(GstElement* source);
 void define_audio_timing(JSCContext* context);
 
 // Calls `callback` with `data` on every buffer through the element's static pad `pad_name`.
-void probe_buffers(GstElement* element, const char* pad_name, GstPadProbeCallback callback, gpointer data);
+void probe_buffers(GstElement* element, const char* pad_name, GstPadProbeCallback callback,
+                   gpointer data);
 
-// A copy of the one descriptor that `reply` carries, for the caller to close, or -1.
-int single_fd(WebKitUserMessage* reply);
+// A copy of the one descriptor that `reply` carries, or none.
+files::Descriptor single_fd(WebKitUserMessage* reply);
 
-// Makes `function` the global `name` of `context`, taking the caller's reference.
+// Makes `function` the global `name` of `context`, adopting the caller's reference.
 void set_global(JSCContext* context, const char* name, JSCValue* function);
 
 }  // namespace web_process

@@ -100,5 +100,3 @@ beats('play', 'Play / stop', 'Space');
 beats('left', 'Previous measure', 'ArrowLeft');
 beats('right', 'Next measure', 'ArrowRight');
 beats('close', 'Close Beatmapper', 'Escape');
-
-export const defById = new Map(shortcutDefs.map((d) => [d.id, d]));
