@@ -73,12 +73,14 @@ host::Json encoded(const std::string& path, const Mix& mix, std::size_t step) {
 
 // The file as a player that honours its information frame decodes it, planar.
 Mix decoded(const std::string& path) {
-  PcmStore store = decode_audio({path, nullptr, "mix.mp3"}, RATE, [](size_t, std::uint64_t) {});
-  const host::Bytes bytes = store.take(0, store.frame_count());
-  const std::size_t frames = store.frame_count();
-  Mix mix{std::vector<float>(frames), std::vector<float>(frames)};
-  std::memcpy(mix.left.data(), bytes.data(), frames * sizeof(float));
-  std::memcpy(mix.right.data(), bytes.data() + frames * sizeof(float), frames * sizeof(float));
+  AudioDecoder decoder({path, nullptr, "mix.mp3"}, RATE);
+  Mix mix;
+  decoder.decode(
+      [&](const float* const* planes, size_t frames) {
+        mix.left.insert(mix.left.end(), planes[0], planes[0] + frames);
+        mix.right.insert(mix.right.end(), planes[1], planes[1] + frames);
+      },
+      [](size_t, std::uint64_t) {});
   return mix;
 }
 
