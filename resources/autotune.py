@@ -12,6 +12,8 @@ import argparse
 import math
 import sys
 
+import blas_threads  # noqa: F401 - before numpy loads
+
 import numpy as np
 
 import polish

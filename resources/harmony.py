@@ -13,6 +13,8 @@ import argparse
 import os
 import sys
 
+import blas_threads  # noqa: F401 - before numpy loads
+
 import numpy as np
 from scipy import ndimage
 

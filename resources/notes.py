@@ -12,6 +12,8 @@ other samples stay as they were.
 import argparse
 import sys
 
+import blas_threads  # noqa: F401 - before numpy loads
+
 import numpy as np
 
 import voice_signal as vs

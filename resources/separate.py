@@ -18,6 +18,8 @@ import json
 import os
 import sys
 
+import blas_threads  # noqa: F401 - before numpy loads
+
 import tool_lines
 
 NEEDS = ("The stem separator needs numpy and scipy (the packages python3-numpy and "

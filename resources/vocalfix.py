@@ -17,6 +17,8 @@ Reports true counts: {"denoise", "room", "breaths_lowered", "plosives_fixed", "c
 import argparse
 import sys
 
+import blas_threads  # noqa: F401 - before numpy loads
+
 import numpy as np
 from scipy import ndimage, signal
 

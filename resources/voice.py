@@ -12,6 +12,8 @@ import json
 import os
 import sys
 
+import blas_threads  # noqa: F401 - before numpy loads
+
 
 def check():
     try:

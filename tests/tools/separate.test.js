@@ -95,7 +95,9 @@ test('a tool that fails says so in one ERROR line, never a traceback', (t) => {
     ['an output folder under a file', runTool('separate.py', ['--input', wav, '--out', join(blocked, 'stems')]), /Not a directory/],
     ['MP3 without ffmpeg', runTool('separate.py', stems(wav, ['--format', 'mp3']), { env: { PATH: work } }), /^MP3 stems need ffmpeg, which was not found; choose WAV instead$/],
     ['no numpy in reach', runTool('separate.py', stems(wav), { python: ['-S'] }), /^The stem separator needs numpy and scipy .*run Install Stem Separation again\.$/],
-    ['too little memory for its own libraries', runCapped('separate.py', stems(wav), 64 * MiB), /^The stem separator could not load numpy and scipy: \S/],
+    // where the libraries' own load ends depends on the BLAS the system's numpy uses
+    ['too little memory', runCapped('separate.py', stems(wav), 64 * MiB),
+      /^(The stem separator could not load numpy and scipy: \S|there is not enough memory to work on audio this long$)/],
   ];
   for (const [what, run, message] of cases) {
     assert.equal(run.status, 1, what);
