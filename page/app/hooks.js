@@ -46,7 +46,6 @@ export const hooks = Object.seal({
   shownClipsKey: () => '', // timeline: what the properties panel shows of the selected clips
   storeNavigationFollow: noop, // timeline: the follow choice, kept with the navigation settings
   menuShortcut: (key) => key, // ui: a menu item's key as the user's bindings have it
-  closeFind: noop, // chrome/keys: Escape with the focus outside Find a tool's field
 });
 
 export function fillHooks(entries) {

@@ -68,7 +68,7 @@ import { installKeyRouting } from './chrome/keys/key-dispatch.js';
 import { wireHelp } from './chrome/keys/help.js';
 import { loadNavigationSettings, readNavigationSettings, storeNavigationFollow } from './chrome/keys/navigation-store.js';
 import { wireEditButtons } from './chrome/edit-wiring.js';
-import { closeFind, openFind } from './chrome/find-tool.js';
+import { openFind } from './chrome/find-tool.js';
 import { restoreLayout } from './chrome/layout.js';
 import { openManual } from './chrome/links.js';
 import { buildMenuBar } from './chrome/menubar.js';
@@ -86,7 +86,7 @@ fillHooks({
   updateScrollExtent, updateNavigation, updateEditTools, redraw, revealBeat, showBpm, showLoop, editFlag,
   toast, setStatus, ensureDecoded, saveCache, shareStemTiming, syncStemGroups, stemDir, requestStretch,
   requestAllStretches, restartPlayback, seek, currentBeat, defaultFx, fxOf, audio, headersScrolled,
-  shownClipsKey, storeNavigationFollow, menuShortcut, closeFind,
+  shownClipsKey, storeNavigationFollow, menuShortcut,
   // The empty-project hint stays hidden while a take is recorded.
   showEmptyHint: (shown) => showEmptyHint(shown && !mic.taking),
   fileItems: fileMenuItems,

@@ -13,6 +13,7 @@ import {
 } from '../library/beatmap.js';
 import { bmDraw } from './draw.js';
 import { $ } from '../ui/dom.js';
+import { hideOwning, showOwning } from '../ui/key-owners.js';
 
 export const BM_STEPS = [
   {
@@ -66,14 +67,14 @@ export async function openBeatmapper(src) {
   bm.cursor = Math.max(0, anchors[0].t - beatLength(anchors, guess));
   placeView(bm.view, bm.cursor - 1, Math.min(DEFAULT_SPAN_SEC, buf.duration), buf.duration);
   $('#bmTitle').textContent = `Beatmapper — ${stripExt(src.name)}`;
-  $('#bmDlg').hidden = false;
+  showOwning($('#bmDlg'), (e) => bmKey(e) || true, { context: 'beats' });
   if (editor.playing) pause();
   bmSetStep(1);
 }
 
 export function closeBeatmapper() {
   bmStop();
-  $('#bmDlg').hidden = true;
+  hideOwning($('#bmDlg'));
   Object.assign(bm, { src: null, buf: null, drag: null, hoverBeat: null });
 }
 

@@ -4,6 +4,7 @@ import { appVersion } from './app-version.js';
 import { openDonate } from './links.js';
 import { site } from './site.js';
 import { $ } from '../ui/dom.js';
+import { closesOn, hideOwning, showOwning } from '../ui/key-owners.js';
 import { el } from '../ui/element.js';
 
 function buildAbout(card) {
@@ -22,11 +23,13 @@ function buildAbout(card) {
       button('abDonate', 'Donate…', openDonate, `Opens ${site().donate}`),
       button('abLicence', 'Licence and terms', () => showAboutText('LICENSE.txt')),
       button('abNotices', 'Third-party notices', () => showAboutText('THIRD-PARTY-NOTICES.txt')),
-      button('abClose', 'Close', () => {
-        $('#aboutDlg').hidden = true;
-      }),
+      button('abClose', 'Close', closeAbout),
     ]),
   );
+}
+
+function closeAbout() {
+  hideOwning($('#aboutDlg'));
 }
 
 function aboutCard() {
@@ -38,7 +41,7 @@ function aboutCard() {
 // However the box opens, it shows the version line.
 async function showAbout() {
   aboutCard();
-  $('#aboutDlg').hidden = false;
+  showOwning($('#aboutDlg'), closesOn(closeAbout));
   const version = await appVersion();
   $('#abVersion').textContent = version ? `version ${version}` : '';
 }

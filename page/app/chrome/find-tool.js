@@ -4,6 +4,7 @@ import { toolList } from './find-list.js';
 import { findMatches } from './find-match.js';
 import { $ } from '../ui/dom.js';
 import { el } from '../ui/element.js';
+import { closesOn, hideOwning, showOwning } from '../ui/key-owners.js';
 
 export const find = { findItems: [], findShown: [], findAt: 0, lastQuery: '' };
 
@@ -71,7 +72,8 @@ export function openFind() {
   const card = $('#findDlg .help-card');
   if (!card.querySelector('#findInput')) buildFind(card);
   find.findItems = toolList();
-  $('#findDlg').hidden = false;
+  // Its field takes its own keys; with the focus elsewhere in it, these still work.
+  showOwning($('#findDlg'), closesOn(closeFind, () => runFind(find.findAt)));
   $('#findInput').value = '';
   find.lastQuery = '';
   renderFind();
@@ -79,7 +81,7 @@ export function openFind() {
 }
 
 export function closeFind() {
-  $('#findDlg').hidden = true;
+  hideOwning($('#findDlg'));
   $('#timeline')?.focus({ preventScroll: true });
 }
 

@@ -1,6 +1,7 @@
 // The MIDI dialog: the connection's status, one row per action with its control, Learn and
 // remove, and Clear all / Done.
 import { $ } from '../ui/dom.js';
+import { closesOn, hideOwning, showOwning } from '../ui/key-owners.js';
 import { toast } from '../ui/feedback.js';
 import { MIDI_ACTIONS, controlLabel } from '../audio/midi-map.js';
 import { connectMidi, midi, storeMidiMap } from '../audio/midi-control.js';
@@ -71,7 +72,7 @@ function closeMidi() {
   midi.learn = null;
   midi.renderList = () => {};
   midi.renderStatus = () => {};
-  $('#midiDlg').hidden = true;
+  hideOwning($('#midiDlg'));
 }
 
 function build() {
@@ -98,7 +99,7 @@ export async function openMidi() {
   renderList();
   midi.renderList = renderList;
   midi.renderStatus = renderStatus;
-  $('#midiDlg').hidden = false;
+  showOwning($('#midiDlg'), closesOn(closeMidi));
   try {
     await connectMidi();
   } catch (error) {

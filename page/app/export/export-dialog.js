@@ -4,6 +4,7 @@ import { DSP } from '../../dsp.js';
 import { editor } from '../arrange/model.js';
 import { beatToSec } from '../arrange/tempo-map.js';
 import { $ } from '../ui/dom.js';
+import { closesOn, hideOwning, showOwning } from '../ui/key-owners.js';
 import { toast } from '../ui/feedback.js';
 import { fxTail } from '../audio/fx-record.js';
 import { projectEnd } from '../ui/geometry.js';
@@ -88,7 +89,11 @@ export function openExport() {
   $('#exProgress').textContent = '';
   $('#exGo').disabled = false;
   updateExportForm();
-  $('#exportDlg').hidden = false;
+  showOwning($('#exportDlg'), closesOn(closeExport));
+}
+
+function closeExport() {
+  hideOwning($('#exportDlg'));
 }
 
 const progress = (text) => {
@@ -103,7 +108,7 @@ export async function runExport() {
   try {
     const report = values.split === 'markers' ? await exportSplit(values, progress) : await exportOneFile(values, progress);
     if (report) {
-      $('#exportDlg').hidden = true;
+      closeExport();
       toast(report);
     }
   } catch (error) {
@@ -151,7 +156,7 @@ async function measureLoudness() {
 
 export function wireExportDialog() {
   for (const selector of FORM_CHANGES) $(selector).addEventListener('change', updateExportForm);
-  $('#exCancel').addEventListener('click', () => { $('#exportDlg').hidden = true; });
+  $('#exCancel').addEventListener('click', closeExport);
   $('#exGo').addEventListener('click', runExport);
   $('#exMeasure').addEventListener('click', measureLoudness);
 }

@@ -8,6 +8,7 @@ import { setVocalPreset } from '../audio/vocal-actions.js';
 import { isVocalPreset, VOCAL_PRESETS } from '../audio/vocal-presets.js';
 import { renderHeaders } from './track-headers.js';
 import { $ } from '../ui/dom.js';
+import { closesOn, hideOwning, showOwning } from '../ui/key-owners.js';
 import { ui } from '../ui/ui.js';
 import { sliderUndoStep } from '../ui/slider-step.js';
 
@@ -173,14 +174,15 @@ export function openFx(track, anchor) {
   const panel = $('#fxPop');
   ui.fxTrackId = track.id;
   renderFx();
-  panel.hidden = false;
+  // Escape closes it and goes no further; other keys still reach the timeline.
+  showOwning(panel, closesOn(closeFx), { modal: false });
   const box = anchor.getBoundingClientRect();
   panel.style.left = `${Math.min(box.right + PANEL_GAP, innerWidth - panel.offsetWidth - PANEL_GAP)}px`;
   panel.style.top = `${Math.max(PANEL_GAP, Math.min(box.top - PANEL_GAP, innerHeight - panel.offsetHeight - PANEL_GAP))}px`;
 }
 
 export function closeFx() {
-  $('#fxPop').hidden = true;
+  hideOwning($('#fxPop'));
   ui.fxTrackId = null;
 }
 

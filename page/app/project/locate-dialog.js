@@ -3,6 +3,7 @@
 // allows again) and closes by itself once nothing is missing.
 import { desktop } from '../../desktop.js';
 import { $ } from '../ui/dom.js';
+import { closesOn, hideOwning, showOwning } from '../ui/key-owners.js';
 import { el } from '../ui/element.js';
 import { setStatus, toast } from '../ui/feedback.js';
 import { chooseFolder, folderAccess, hasDirectoryPicker, rememberedFolder, rememberFolder } from '../library/folders.js';
@@ -45,7 +46,7 @@ export function locateMissing(finding) {
     const close = () => {
       if (closed) return;
       closed = true;
-      dialog.hidden = true;
+      hideOwning(dialog);
       $('#locSkip').onclick = null;
       $('#locBrowse').onclick = null;
       $('#locFolders').replaceChildren();
@@ -85,7 +86,7 @@ export function locateMissing(finding) {
       rememberFolder(folder);
       await searchThen(folder);
     };
-    dialog.hidden = false;
+    showOwning(dialog, closesOn(close));
     $('#locBrowse').focus();
     render();
   });

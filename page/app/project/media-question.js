@@ -1,5 +1,5 @@
-// The project-folder dialog: whether songs are copied beside the project. Escape presses its
-// Cancel through the key dispatcher.
+// The project-folder dialog: whether songs are copied beside the project. Escape answers its
+// Cancel.
 import { $ } from '../ui/dom.js';
 import { el } from '../ui/element.js';
 import { ask } from './questions.js';
@@ -16,7 +16,7 @@ function buildDialog() {
 // Answers "copy" (the primary button), "no" or "cancel".
 export function askMedia({ title, text, yes, no }) {
   if (!$('#mediaTitle')) buildDialog();
-  return ask('#mediaDlg', 'mediaChoice',
+  return ask('#mediaDlg',
     { '#mediaCancel': 'cancel', '#mediaNo': 'no', '#mediaYes': 'copy' }, '#mediaYes', () => {
       $('#mediaTitle').textContent = title;
       $('#mediaText').textContent = text;

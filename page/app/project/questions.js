@@ -1,9 +1,8 @@
 // The questions other features ask: save changes before going on, replace files that already
-// exist, and recover unsaved work at start. `questions` holds the answer function of the open
-// save or replace question, for the key dispatcher; the recovery question has no keys.
+// exist, and recover unsaved work at start. While one is open, Escape answers its cancel and
+// Enter its focused default; the recovery question takes no keys.
 import { $ } from '../ui/dom.js';
-
-export const questions = { saveChoice: null, replaceChoice: null };
+import { closesOn, hideOwning, showOwning } from '../ui/key-owners.js';
 
 // What runs under each key (a dialog's question, leaving the project), so that a second ask
 // waits for the open one's answer instead of taking its buttons away from it.
@@ -21,31 +20,29 @@ export function inTurn(key, start) {
   return turn;
 }
 
-// Shows the dialog (`fill` writes its texts) and answers the choice of the button pressed;
-// `slot`, when given, names the answer function the key dispatcher can call while it is open.
-export function ask(dialogId, slot, buttons, focusId, fill = () => {}) {
-  return inTurn(dialogId, () => show(dialogId, slot, buttons, focusId, fill));
+// Shows the dialog (`fill` writes its texts) and answers the choice of the button pressed, or
+// with `keyed` the one of Escape ("cancel") or Enter (the focused button's).
+export function ask(dialogId, buttons, focusId, fill = () => {}, keyed = true) {
+  return inTurn(dialogId, () => show(dialogId, buttons, focusId, fill, keyed));
 }
 
-function show(dialogId, slot, buttons, focusId, fill) {
+function show(dialogId, buttons, focusId, fill, keyed) {
   return new Promise((resolve) => {
     const dialog = $(dialogId);
     const answer = (choice) => {
-      dialog.hidden = true;
-      if (slot) questions[slot] = null;
+      hideOwning(dialog);
       for (const id of Object.keys(buttons)) $(id).onclick = null;
       resolve(choice);
     };
     fill();
     for (const [id, choice] of Object.entries(buttons)) $(id).onclick = () => answer(choice);
-    if (slot) questions[slot] = answer;
-    dialog.hidden = false;
+    showOwning(dialog, keyed ? closesOn(() => answer('cancel'), () => answer(buttons[focusId])) : () => false);
     $(focusId).focus();
   });
 }
 
 export function askSaveChanges(name, reason) {
-  return ask('#saveDlg', 'saveChoice',
+  return ask('#saveDlg',
     { '#saveCancel': 'cancel', '#saveDiscard': 'discard', '#saveYes': 'save' }, '#saveYes', () => {
       $('#saveTitle').textContent = `Save changes to \u201c${name}\u201d?`;
       $('#saveText').textContent =
@@ -77,7 +74,7 @@ export function replaceQuestion(names) {
 
 export function askReplace(names) {
   const { title, text } = replaceQuestion(names);
-  return ask('#replaceDlg', 'replaceChoice',
+  return ask('#replaceDlg',
     { '#replaceCancel': 'cancel', '#replaceKeep': 'keep', '#replaceYes': 'replace' }, '#replaceYes', () => {
       $('#replaceTitle').textContent = title;
       $('#replaceText').textContent = text;
@@ -85,7 +82,7 @@ export function askReplace(names) {
 }
 
 export function askRecover(text) {
-  return ask('#recoverDlg', null, { '#recoverDiscard': 'discard', '#recoverYes': 'recover' }, '#recoverYes', () => {
+  return ask('#recoverDlg', { '#recoverDiscard': 'discard', '#recoverYes': 'recover' }, '#recoverYes', () => {
     $('#recoverText').textContent = text;
-  });
+  }, false);
 }

@@ -1,5 +1,6 @@
 // The stems dialog's elements: progress, the action buttons, the earlier-result box.
 import { $ } from '../ui/dom.js';
+import { hideOwning } from '../ui/key-owners.js';
 import { setStatus } from '../ui/feedback.js';
 
 export function showStemProgress(fraction, text) {
@@ -15,7 +16,7 @@ export function setStemActionsDisabled(disabled) {
 }
 
 export function closeStemsDialog() {
-  $('#stemsDlg').hidden = true;
+  hideOwning($('#stemsDlg'));
 }
 
 export function hideExistingStems() {

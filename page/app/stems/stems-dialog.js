@@ -4,6 +4,7 @@ import { desktop } from '../../desktop.js';
 import { stripExt } from '../arrange/format.js';
 import { editor } from '../arrange/model.js';
 import { $ } from '../ui/dom.js';
+import { closesOn, showOwning } from '../ui/key-owners.js';
 import { installAddon } from './addons.js';
 import { runStems } from './run-stems.js';
 import { stemsApi } from './stems-api.js';
@@ -77,7 +78,7 @@ export async function openStems(clip) {
   $('#stProgress').textContent = '';
   $('#stFormat').value = storedStemFormat();
   $('#stBarWrap').hidden = true;
-  $('#stemsDlg').hidden = false;
+  showOwning($('#stemsDlg'), closesOn(closeDialog));
   go.disabled = true;
   const info = $('#stInfo');
   info.textContent = STARTING;

@@ -6,6 +6,7 @@ import { state } from '../arrange/model.js';
 import { parseProjectPosition } from '../arrange/positions.js';
 import { beatToSec } from '../arrange/tempo-map.js';
 import { $ } from '../ui/dom.js';
+import { closesOn, hideOwning, showOwning } from '../ui/key-owners.js';
 
 const TIME_ERROR = 'Enter seconds, m:ss.mmm, or h:mm:ss.mmm (up to 7 days).';
 export const goToError = (format) => (format === 'bars' ? `Enter bar.beat.ticks, for example 5.1.000. Beat must be 1–${state.beatsPerBar}.` : TIME_ERROR);
@@ -23,12 +24,14 @@ export function openGoTo(extend = false) {
   $('#goToFormat').value = 'time';
   $('#goToExtend').checked = !!extend;
   $('#goToError').textContent = '';
-  $('#goToDlg').hidden = false;
+  // While it is open no other shortcut runs; Enter goes to the typed position.
+  const keys = closesOn(closeGoTo, () => $('#goToForm').requestSubmit());
+  showOwning($('#goToDlg'), (e) => keys(e) || true);
   fillPosition();
 }
 
 export function closeGoTo() {
-  $('#goToDlg').hidden = true;
+  hideOwning($('#goToDlg'));
   $('#goToPos').blur();
   $('#timeline').focus({ preventScroll: true });
 }

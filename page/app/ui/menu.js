@@ -1,8 +1,10 @@
 // The one menu engine of the page: a list of items shown in stacked floating panels, one per
 // submenu level, opened by hovering. Items: "-" for a separator, or {label, run | sub, key,
-// checked, disabled, icon}. Whoever shows a menu may be told when it goes.
+// checked, disabled, icon}. Whoever shows a menu may be told when it goes. While one is open,
+// Escape closes it and goes no further.
 import { hooks } from '../hooks.js';
 import { $ } from './dom.js';
+import { closesOn, ownKeys, releaseKeys } from './key-owners.js';
 
 const EDGE_PX = 4;
 const SUB_GAP_PX = 2;
@@ -123,9 +125,11 @@ export function showMenu(x, y, items, gone = null) {
   const top = Math.min(y, window.innerHeight - panel.offsetHeight - EDGE_PX);
   panel.style.left = `${Math.max(EDGE_PX, left)}px`;
   panel.style.top = `${Math.max(EDGE_PX, top)}px`;
+  ownKeys('menu', closesOn(hideMenu), { modal: false });
 }
 
 export function hideMenu() {
   hideFrom(0);
+  releaseKeys('menu');
   menuGone();
 }

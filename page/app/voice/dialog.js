@@ -1,10 +1,12 @@
 // The voice tools' dialogs: a card filled once from markup and shown over the page, with the
 // shared foot (info line, progress, Close and the tool's button) and the run around the tool.
+import { closesOn, hideOwning, showOwning } from '../ui/key-owners.js';
 import { toolProgress } from './progress.js';
 
 export const byId = (id) => document.getElementById(id);
-export const hideDialog = (id) => { byId(id).hidden = true; };
-export const showDialog = (id) => { byId(id).hidden = false; };
+export const hideDialog = (id) => hideOwning(byId(id));
+// Shown with its keys: by default Escape closes it, as its Close button does.
+export const showDialog = (id, keys = closesOn(() => hideDialog(id)), options = {}) => showOwning(byId(id), keys, options);
 
 // Fills the card on first use: `run` on the tool's button, Close hides it, `wire` adds the rest.
 export function prepareDialog(id, prefix, markup, run, wire) {

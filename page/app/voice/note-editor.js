@@ -121,7 +121,7 @@ export async function openNoteEditor(clip) {
   byId('neBarWrap').hidden = true;
   byId('neProgress').textContent = '';
   byId('neApply').disabled = true;
-  showDialog('noteDlg');
+  showDialog('noteDlg', noteKeys, { context: 'notes' });
   drawNote();
   try {
     const wav = await vocalWav(src);
@@ -241,6 +241,12 @@ function wireNoteEditor() {
   Object.assign(noteActions, { afterNoteChange, commitMoves, drawNote, neKey, neSetStart, snapToKey });
   wireNoteMouse();
   onPreviewFrame(drawNote);
+}
+
+// Every key of the open editor, routed through its own shortcuts.
+function noteKeys(e) {
+  if (neKeyDown(e) || neContextKey(e)) e.preventDefault();
+  return true;
 }
 
 // The keys of the open editor's dialog rather than its notes (Space, Home, F11, Escape); true

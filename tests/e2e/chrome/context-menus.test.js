@@ -116,8 +116,7 @@ describe('context menus', () => {
     const { page, context, box } = await editorWith({ ...FIXTURE, selected: ['c1', 'c2', 'c4'] });
     await page.mouse.click(box.x + 4 * 24 + 40, box.y + 60, { button: 'right' });
     assert.deepEqual(await selection(page), ['c1', 'c2', 'c4']);
-    // Escape would also clear the selection.
-    await page.evaluate(async () => (await import('./app/ui/menu.js')).hideMenu());
+    await page.keyboard.press('Escape');
     await page.mouse.click(box.x + 4 * 24 + 3, box.y + 10, { button: 'right' });
     assert.deepEqual(await labels(page), ['Fast', 'Linear', 'Slow', 'Smooth (S-curve)', 'Sharp']);
     const ticked = await page.$$eval('#ctxMenu > .item.checked .text', (els) => els.map((e) => e.textContent));

@@ -1,5 +1,5 @@
-// A key that an open dialog or popup handles goes no further: Escape closes the dialog and the
-// timeline behind it keeps its clip and time selection (its own Escape would clear both).
+// A key that an open dialog or popup handles goes no further: Escape closes the dialog or popup
+// and the timeline behind it keeps its clip and time selection (its own Escape would clear both).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openEditor, startPageSession } from '../support/browser.js';
@@ -58,21 +58,36 @@ const DIALOGS = [
   ['recoverDlg', "(await import('./app/project/questions.js')).askRecover('Recover?')", '#recoverDiscard', 'stays'],
 ];
 
+const press = (selector) => `document.querySelector('${selector}').click()`;
+// Opened as the user's press does. [popup, its element, how it opens]
+const POPUPS = [
+  ['menu bar menu', 'ctxMenu', "document.querySelector('#menubar .menubar-item').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))"],
+  ['clip menu', 'ctxMenu', `const timeline = document.querySelector('#timeline');
+    const box = timeline.getBoundingClientRect();
+    const x = box.left + (await import('./app/ui/geometry.js')).beatToX(4);
+    timeline.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: x, clientY: box.top + 30 }))`],
+  ['automation menu', 'ctxMenu', press('.th-env')],
+  ['Rec ▾ menu', 'ctxMenu', press('#btnRecIn')],
+  ['FX pop-up', 'fxPop', press('.th-fx')],
+];
+
 const selection = () => editor.page.evaluate(async () => {
   const { editor: ed } = await import('./app/arrange/model.js');
   return { clips: [...ed.selection], time: [ed.timeSelection.start, ed.timeSelection.end] };
+});
+
+const selectClipAndTime = () => editor.page.evaluate(async () => {
+  const { editor: ed } = await import('./app/arrange/model.js');
+  ed.selection.clear();
+  ed.selection.add('c1');
+  Object.assign(ed.timeSelection, { anchor: null, start: 2, end: 6 });
 });
 
 describe('Escape in a dialog is the dialog\'s alone', () => {
   for (const [dialog, open, focus, stays] of DIALOGS) {
     test(`${dialog}, the focus on ${focus ?? 'nothing in it'}`, async () => {
       const { page } = editor;
-      await page.evaluate(async () => {
-        const { editor: ed } = await import('./app/arrange/model.js');
-        ed.selection.clear();
-        ed.selection.add('c1');
-        Object.assign(ed.timeSelection, { anchor: null, start: 2, end: 6 });
-      });
+      await selectClipAndTime();
       // Not awaited: the questions answer only once Escape has been pressed.
       page.evaluate(opener(open));
       const shown = page.locator('#' + dialog);
@@ -90,4 +105,58 @@ describe('Escape in a dialog is the dialog\'s alone', () => {
       assert.deepEqual(await selection(), { clips: ['c1'], time: [2, 6] });
     });
   }
+});
+
+describe('Escape in a popup closes the popup alone', () => {
+  for (const [name, id, open] of POPUPS) {
+    test(name, async () => {
+      const { page } = editor;
+      await selectClipAndTime();
+      await page.evaluate(opener(open));
+      const shown = page.locator('#' + id);
+      await shown.waitFor({ state: 'visible' });
+      await page.evaluate(() => document.activeElement?.blur());
+      await page.keyboard.press('Escape');
+      await shown.waitFor({ state: 'hidden' });
+      assert.deepEqual(await selection(), { clips: ['c1'], time: [2, 6] });
+      // The next Escape, with nothing open, is the timeline's.
+      await page.keyboard.press('Escape');
+      assert.deepEqual(await selection(), { clips: [], time: [0, 0] });
+    });
+  }
+});
+
+// Saving, opening and the manual work over a dialog that does not take their keys, by the keys
+// the user bound them to.
+test('over a dialog, the save, open and manual keys are the user\'s bindings', async () => {
+  const { page } = editor;
+  // [command, its default key, the key it is bound to instead, as pressed and as bound]
+  const cases = [
+    ['save', 'Control+s', 'Control+Alt+w', 'Ctrl+Alt+W'], ['saveAs', 'Control+Shift+s', 'Control+Alt+e', 'Ctrl+Alt+E'],
+    ['open', 'Control+o', 'Control+Alt+q', 'Ctrl+Alt+Q'], ['manual', 'F1', 'F9', 'F9'],
+  ];
+  await page.evaluate(async (rebound) => {
+    const { commands } = await import('./app/commands.js');
+    const { navigationSettings } = await import('./app/chrome/keys/navigation-record.js');
+    window.ranCommands = [];
+    window.realCommands = {};
+    for (const [id] of rebound) {
+      window.realCommands[id] = commands[id];
+      commands[id] = () => window.ranCommands.push(id);
+    }
+    navigationSettings.bindings = Object.fromEntries(rebound.map(([id, , , binding]) => [id, [binding]]));
+    await (await import('./app/chrome/about.js')).openAbout();
+  }, cases);
+  await page.locator('#abNotices').focus();
+  for (const [, defaults] of cases) await page.keyboard.press(defaults);
+  assert.deepEqual(await page.evaluate(() => window.ranCommands), [], 'the default keys are free');
+  for (const [, , rebound] of cases) await page.keyboard.press(rebound);
+  assert.deepEqual(await page.evaluate(() => window.ranCommands), cases.map(([id]) => id));
+  await page.evaluate(async () => {
+    const { commands } = await import('./app/commands.js');
+    Object.assign(commands, window.realCommands);
+    (await import('./app/chrome/keys/navigation-record.js')).navigationSettings.bindings = {};
+  });
+  await page.keyboard.press('Escape');
+  await page.locator('#aboutDlg').waitFor({ state: 'hidden' });
 });

@@ -1,11 +1,15 @@
-// The save and replace questions: their texts, their answers and the answer functions the key
-// dispatcher can call while one is open.
+// The save and replace questions: their texts, and their answers from the buttons and the keys
+// they take while open.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { installDomFakes } from '../support/dom-fakes.js';
 
 const page = installDomFakes();
-const { askReplace, askSaveChanges, questions, replaceQuestion } = await import('../../../page/app/project/questions.js');
+const { askReplace, askRecover, askSaveChanges, replaceQuestion } = await import('../../../page/app/project/questions.js');
+const { keyOwners } = await import('../../../page/app/ui/key-owners.js');
+
+// A key as the dispatcher hands it to the newest open dialog; true when the dialog took it.
+const key = (name, target = document.body) => keyOwners()[0].keys({ key: name, target, preventDefault: () => {} });
 
 test('the replace question names one file, or up to four and a count of the rest', () => {
   const cases = [
@@ -25,15 +29,30 @@ test('each button answers its choice, hides the dialog and clears the open answe
     const answer = askReplace(['x.wav']);
     assert.equal(page.element('#replaceDlg').hidden, false);
     assert.equal(document.activeElement, page.element('#replaceYes'));
-    assert.equal(typeof questions.replaceChoice, 'function');
     page.element(button).click();
     assert.equal(await answer, choice);
     assert.equal(page.element('#replaceDlg').hidden, true);
-    assert.equal(questions.replaceChoice, null);
+    assert.deepEqual(keyOwners(), [], 'a closed question takes no keys');
   }
   const saving = askSaveChanges('Mix', 'closing');
   assert.equal(page.element('#saveText').textContent, "You've made changes since this project was last saved. Save them before closing?");
-  questions.saveChoice('cancel');
-  assert.equal(await saving, 'cancel', 'the key dispatcher answers through the open answer function');
+  assert.equal(key('Escape'), true);
+  assert.equal(await saving, 'cancel');
   assert.equal(page.element('#saveDlg').hidden, true);
+});
+
+test('Enter answers the default button, Escape cancels; the recovery question takes neither', async () => {
+  const saving = askSaveChanges('Mix', 'closing');
+  assert.equal(key('Enter'), true);
+  assert.equal(await saving, 'save');
+  const replacing = askReplace(['x.wav']);
+  assert.equal(key('A'), false, 'other keys are not the question\'s');
+  assert.equal(key('Escape'), true);
+  assert.equal(await replacing, 'cancel');
+  const recovering = askRecover('Recover?');
+  assert.equal(key('Escape'), false);
+  assert.equal(key('Enter'), false);
+  page.element('#recoverDiscard').click();
+  assert.equal(await recovering, 'discard');
+  assert.deepEqual(keyOwners(), []);
 });

@@ -2,6 +2,7 @@
 import { HELP_ROWS } from './help-rows.js';
 import { $ } from '../../ui/dom.js';
 import { el } from '../../ui/element.js';
+import { hideOwning, showOwning } from '../../ui/key-owners.js';
 
 function buildHelp(card) {
   const body = el('tbody', {}, HELP_ROWS.map(([key, what]) => el('tr', {}, [el('td', {}, [el('kbd', { textContent: key })]), el('td', { textContent: what })])));
@@ -20,11 +21,19 @@ export function showHelp() {
   const help = $('#help');
   const card = help.querySelector('.help-card');
   if (!card.childElementCount) buildHelp(card);
-  help.hidden = false;
+  showOwning(help, helpKeys);
 }
 
 export function hideHelp() {
-  $('#help').hidden = true;
+  hideOwning($('#help'));
+}
+
+// Escape or "?" hides the overlay.
+function helpKeys(e) {
+  if (e.key !== 'Escape' && e.key !== '?') return false;
+  e.preventDefault();
+  hideHelp();
+  return true;
 }
 
 export function wireHelp() {

@@ -11,6 +11,7 @@ import { toast } from '../../ui/feedback.js';
 import { view } from '../../ui/view.js';
 import { $ } from '../../ui/dom.js';
 import { el } from '../../ui/element.js';
+import { closesOn, hideOwning, showOwning } from '../../ui/key-owners.js';
 
 const SET_KEY = 'Set key';
 const fields = new Map(); // command id -> its text field
@@ -116,12 +117,14 @@ export function openNavigationSettings() {
   $('#shortcutError').textContent = '';
   $('#settingsPath').textContent = navigationStore.pathText;
   renderRows();
-  $('#navigationDlg').hidden = false;
+  // While it is open no other shortcut runs.
+  const keys = closesOn(closeNavigationSettings);
+  showOwning($('#navigationDlg'), (e) => keys(e) || true);
   $('#stopMode').focus();
 }
 
 export function closeNavigationSettings() {
-  $('#navigationDlg').hidden = true;
+  hideOwning($('#navigationDlg'));
   $('#timeline')?.focus({ preventScroll: true });
 }
 
