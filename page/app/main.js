@@ -24,10 +24,9 @@ import { startStretchWorker } from './library/stretch-runner.js';
 import { startMeasureWorker } from './library/measure-runner.js';
 import { defaultFx, fxOf } from './audio/fx-record.js';
 import { renderMasterControls } from './audio/master-strip.js';
-import { mic, openMicMenu, readRecordingOptions, wireMicInput } from './audio/mic-input.js';
+import { mic, openMicMenu, readRecordingOptions } from './audio/mic-input.js';
 import { connectStoredMidi } from './audio/midi-control.js';
 import { audio } from './audio/playback.js';
-import { wireRecording } from './audio/recording.js';
 import { currentBeat, restartPlayback, seek } from './audio/transport.js';
 import { wireTransport } from './audio/transport-wiring.js';
 import { revealBeat } from './timeline/cursor.js';
@@ -67,14 +66,12 @@ import { keyActions } from './chrome/keys/key-actions.js';
 import { installKeyRouting } from './chrome/keys/key-dispatch.js';
 import { wireHelp } from './chrome/keys/help.js';
 import { loadNavigationSettings, readNavigationSettings, storeNavigationFollow } from './chrome/keys/navigation-store.js';
-import { wireEditButtons } from './chrome/edit-wiring.js';
-import { openFind } from './chrome/find-tool.js';
+import { chromeCommands } from './chrome/chrome-commands.js';
+import { wireTempoInput } from './chrome/edit-wiring.js';
 import { restoreLayout } from './chrome/layout.js';
-import { openManual } from './chrome/links.js';
 import { buildMenuBar } from './chrome/menubar.js';
 import { openMidi } from './chrome/midi-dialog.js';
 import { renderProps, shownClipsKey } from './chrome/props.js';
-import { renameFocusedTrack } from './chrome/rename-track.js';
 import { wireStretchSelect } from './chrome/stretch-mode.js';
 import { restoreTextSize } from './chrome/text-size.js';
 import { wireTimelineMenu } from './chrome/timeline-menu.js';
@@ -92,10 +89,10 @@ fillHooks({
   fileItems: fileMenuItems,
 });
 
-// The project's keyboard commands, then those whose code sits in the chrome, then the commands
-// that the menus, the toolbar and Find a tool reach without a default key.
+// The project's keyboard commands, the chrome's, then the other commands that the menus, the
+// toolbar and Find a tool reach without a default key.
 fillCommands(keyActions);
-fillCommands({ find: () => openFind(), manual: () => openManual(false), renameTrack: () => renameFocusedTrack() });
+fillCommands(chromeCommands);
 fillCommands({
   newProject: () => newProject(),
   openRecent: (rect = $('#btnRecent').getBoundingClientRect()) => openRecentMenu(rect),
@@ -128,7 +125,7 @@ startMeasureWorker();
 installCloseGuard();
 startAutosave();
 loadNavigationSettings();
-wireEditButtons();
+wireTempoInput();
 wireTimelineNavigation();
 wireTransport();
 wireTools();
@@ -138,9 +135,6 @@ wireTimelineMenu();
 wireRulerMouse();
 wireGoTo();
 wireStemsDialog();
-$('#btnMidi').addEventListener('click', () => openMidi());
-wireMicInput();
-wireRecording();
 wireToolbar();
 wireHelp();
 wireExportDialog();

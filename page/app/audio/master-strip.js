@@ -63,7 +63,6 @@ export function wireMasterStrip() {
     applyMaster();
   });
   $('#btnLimiter').addEventListener('click', toggleLimiter);
-  $('#btnMetro').addEventListener('click', toggleMetronome);
   const metroVol = $('#metroVol');
   metroVol.addEventListener('input', () => (editor.metronomeVol = Number(metroVol.value)));
   metroVol.addEventListener('change', () => {

@@ -145,8 +145,3 @@ export async function openMicMenu(rect = $('#btnRecIn').getBoundingClientRect())
   }
   showMenu(rect.left, rect.bottom + MENU_GAP_PX, [...items, ...recOptionMenuItems()]);
 }
-
-export function wireMicInput() {
-  const button = $('#btnRecIn');
-  button.addEventListener('click', () => openMicMenu(button.getBoundingClientRect()));
-}

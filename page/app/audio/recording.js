@@ -5,7 +5,6 @@ import { editor, state } from '../arrange/model.js';
 import { spb } from '../arrange/tempo-map.js';
 import { chooseTakeTrack, MIN_LOOP_BEATS } from '../arrange/take-placing.js';
 import { undoStack } from '../arrange/undo.js';
-import { $ } from '../ui/dom.js';
 import { showEmptyHint, showLoop } from '../ui/frame-fields.js';
 import { hooks } from '../hooks.js';
 import { desktop } from '../../desktop.js';
@@ -183,8 +182,4 @@ export function toggleRecording() {
   if (!takes.rec) return startRecording();
   if (editor.playing || playback.playPending) return stopAndReturn();
   return finishRecording();
-}
-
-export function wireRecording() {
-  $('#btnRec').addEventListener('click', () => toggleRecording());
 }

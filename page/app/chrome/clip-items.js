@@ -15,7 +15,7 @@ const ICON_POINTS = 25;
 
 // An item that runs a command of the `commands` table.
 export function commandItem(label, id, ...args) {
-  return { label, run: () => runCommand(id, ...args) };
+  return { label, id, run: () => runCommand(id, ...args) };
 }
 
 export function curveIcon(name, mirror = false) {

@@ -1,18 +1,13 @@
-// The arrangement's own controls on the page: Add track, the tempo field, and the transport
-// bar's jumps.
-import { jumpEdit, jumpTo } from '../arrange/cursor.js';
+// The project tempo field of the top bar.
 import { setBpm } from '../arrange/placing.js';
-import { addTrackCommand } from '../arrange/tracks.js';
-import { contentEnd } from '../ui/geometry.js';
 import { $ } from '../ui/dom.js';
 
-const ACTIONS = {
-  btnAddTrack: () => addTrackCommand(),
-  btnHome: () => jumpTo(0),
-  btnPrevEdit: () => jumpEdit(-1),
-  btnNextEdit: () => jumpEdit(1),
-  btnEnd: () => jumpTo(contentEnd()),
-};
+// "Set the project tempo…": the field takes the focus with its text selected.
+export function focusTempoField() {
+  const field = $('#bpmInput');
+  field?.focus();
+  field?.select();
+}
 
 // The typed tempo goes to the tempo segment under the cursor. Enter confirms and Escape takes
 // back what was typed; both leave the field, so that the next Space plays.
@@ -30,8 +25,7 @@ function wireTempoField(field) {
   });
 }
 
-export function wireEditButtons() {
-  for (const [id, action] of Object.entries(ACTIONS)) $('#' + id)?.addEventListener('click', () => action());
+export function wireTempoInput() {
   const field = $('#bpmInput');
   if (field) wireTempoField(field);
 }

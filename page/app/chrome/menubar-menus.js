@@ -3,46 +3,24 @@
 import { desktop } from '../../desktop.js';
 import { runCommand } from '../commands.js';
 import { fileMenuItems } from '../project/file-actions.js';
-import { clearClipPoints } from '../arrange/clip-points.js';
-import { splitAtPlayhead } from '../arrange/clip-edits.js';
-import { copySelection, cutSelection, deleteSelection, duplicateSelection, paste, selectAll } from '../arrange/clipboard.js';
-import { jumpMarker, projectCursorBeat } from '../arrange/cursor.js';
-import { addMarker, regionFromSelection } from '../arrange/flag-edits.js';
-import { groupSelection, selectedClips, ungroupSelection } from '../arrange/groups.js';
+import { selectedClips } from '../arrange/groups.js';
 import { editor, state } from '../arrange/model.js';
 import { pasteAttrItems } from '../arrange/paste-attributes.js';
-import { redo, undo } from '../arrange/undo.js';
-import { toggleMetronome } from '../audio/master-strip.js';
-import { toggleLoop } from '../audio/transport.js';
-import { flipFollowBox } from '../timeline/follow-box.js';
-import { backTimelineView } from '../timeline/view-history.js';
-import { fitAllTracks, fitLoop, fitSelectedClips, fitWholeSong, resetTimelineView, toggleTimelineFocus, zoomTracks } from '../timeline/scroll-zoom.js';
-import { setSnapMode, setTool, togglePanView, toggleSnap } from '../timeline/tools.js';
-import { armZoomTool } from '../timeline/zoom-tool.js';
 import { view } from '../ui/view.js';
 import { clipAiItems, clipPitchItems, clipTempoItems, clipVocalItems, fadeItems, commandItem, moreEditItems } from './clip-items.js';
 import { trackMenuItems } from '../mixer/track-items.js';
-import { openAbout } from './about.js';
-import { openGoTo } from '../timeline/go-to.js';
-import { focusProjectPanel } from '../timeline/panel-focus.js';
-import { copyDiagnostics } from './diagnostics.js';
-import { openExampleSong } from './example-song.js';
-import { showHelp } from './keys/help.js';
-import { openDonate, openManual, openWebsite } from './links.js';
-import { openNavigationSettings } from './keys/navigation-dialog.js';
-import { renameFocusedTrack } from './rename-track.js';
-import { setStretchMode } from './stretch-mode.js';
-import { setTextZoom, TEXT_SIZES, textSize } from './text-size.js';
-import { checkForUpdates, checkUpdatesOn, setCheckUpdates } from './updates.js';
+import { TEXT_SIZES, textSize } from './text-size.js';
+import { checkUpdatesOn } from './updates.js';
 import { $ } from '../ui/dom.js';
 import { menubarRect } from './menubar-buttons.js';
 
 export const PICK_CLIP = { label: 'Select a clip on the timeline first', disabled: true, run: () => {} };
 const off = (label) => ({ label, disabled: true, run: () => {} });
-const clickOn = (id) => () => $('#' + id)?.click();
-const command = (label, id, key, ...args) => ({ ...commandItem(label, id, ...args), key });
+// An item that runs a command by id, shows `key` and takes the states in `more`.
+const command = (label, id, key, more = {}, ...args) => ({ ...commandItem(label, id, ...args), key, ...more });
+const toggle = (label, id, key, checked) => command(label, id, key, { checked });
 // A list that opens under the menu bar's button of its menu, where the eye already is.
-const underMenu = (label, id, menu) => ({ label, run: () => runCommand(id, menubarRect(menu)) });
+const underMenu = (label, id, menu) => ({ label, id, run: () => runCommand(id, menubarRect(menu)) });
 
 // The earliest selected clip (the first in the arrangement on a tie).
 export function selectedClip() {
@@ -60,30 +38,30 @@ function fileMenu() {
     command('Save as…', 'saveAs', 'Ctrl+Shift+S'),
     '-',
     command('Open a music folder…', 'openFolder'),
-    { label: 'Add music files…', run: clickOn('btnAddFiles') },
+    command('Add music files…', 'addFiles'),
     '-',
     command('Export (WAV, MP3, mastering)…', 'export'),
   ];
 }
 
 function editMenu() {
-  const sel = editor.selection.size > 0;
+  const none = { disabled: editor.selection.size === 0 };
   const picked = selectedClips();
   return [
-    { label: 'Undo', key: 'Ctrl+Z', run: undo },
-    { label: 'Redo', key: 'Ctrl+Y', run: redo },
+    command('Undo', 'undo', 'Ctrl+Z'),
+    command('Redo', 'redo', 'Ctrl+Y'),
     '-',
-    { label: 'Cut', key: 'Ctrl+X', disabled: !sel, run: cutSelection },
-    { label: 'Copy', key: 'Ctrl+C', disabled: !sel, run: copySelection },
-    { label: 'Paste at playhead', key: 'Ctrl+V', run: paste },
-    editor.copiedAttrs && sel ? { label: 'Paste attributes', sub: pasteAttrItems() } : off('Paste attributes (copy a clip first)'),
-    { label: 'Duplicate', key: 'Ctrl+D', disabled: !sel, run: duplicateSelection },
-    { label: 'Delete', key: 'Del', disabled: !sel, run: deleteSelection },
+    command('Cut', 'cut', 'Ctrl+X', none),
+    command('Copy', 'copy', 'Ctrl+C', none),
+    command('Paste at playhead', 'paste', 'Ctrl+V'),
+    editor.copiedAttrs && !none.disabled ? { label: 'Paste attributes', sub: pasteAttrItems() } : off('Paste attributes (copy a clip first)'),
+    command('Duplicate', 'duplicate', 'Ctrl+D', none),
+    command('Delete', 'delete', 'Del', none),
     '-',
-    { label: 'Select all', key: 'Ctrl+A', run: selectAll },
-    { label: 'Split at playhead', key: 'S', run: splitAtPlayhead },
-    { label: 'Group selected clips', key: 'Ctrl+Alt+G', disabled: picked.length < 2, run: groupSelection },
-    { label: 'Ungroup', key: 'Ctrl+Alt+Shift+G', disabled: !picked.some((c) => c.group), run: ungroupSelection },
+    command('Select all', 'selectAll', 'Ctrl+A'),
+    command('Split at playhead', 'split', 'S'),
+    command('Group selected clips', 'group', 'Ctrl+Alt+G', { disabled: picked.length < 2 }),
+    command('Ungroup', 'ungroup', 'Ctrl+Alt+Shift+G', { disabled: !picked.some((c) => c.group) }),
     '-',
     command('MIDI controller…', 'midi'),
   ];
@@ -97,8 +75,8 @@ function clipMenu() {
     { label: 'Fades', sub: fadeItems() },
     ...moreEditItems(clip),
     '-',
-    { label: 'Gain line: remove points', run: () => clearClipPoints('gainPts') },
-    { label: 'Pan line: reset to centre', run: () => clearClipPoints('panPts') },
+    command('Gain line: remove points', 'clearPoints', '', {}, 'gainPts'),
+    command('Pan line: reset to centre', 'clearPoints', '', {}, 'panPts'),
     '-',
     { label: 'File', sub: fileMenuItems(editor.sources.get(clip.sourceId)) },
   ];
@@ -107,23 +85,17 @@ function clipMenu() {
 function trackMenu() {
   const track = state.tracks.find((t) => t.id === editor.focusTrackId);
   return [
-    { label: 'Add track', run: clickOn('btnAddTrack') },
-    { label: 'Rename focused track', key: 'F2', disabled: !state.tracks.length, run: renameFocusedTrack },
+    command('Add track', 'addTrack'),
+    command('Rename focused track', 'renameTrack', 'F2', { disabled: !state.tracks.length }),
     ...(track ? ['-', ...trackMenuItems(track)] : [off('Click a track to work on it')]),
   ];
 }
 
 function tempoMenu() {
   const clip = selectedClip();
-  const mode = (m, label) => ({ label, checked: editor.stretchMode === m, run: () => setStretchMode(m) });
+  const mode = (m, label) => command(label, 'stretchMode', '', { checked: editor.stretchMode === m }, m);
   return [
-    {
-      label: 'Set the project tempo…', run: () => {
-        const field = $('#bpmInput');
-        field?.focus();
-        field?.select();
-      },
-    },
+    command('Set the project tempo…', 'setTempo'),
     { label: 'Tempo changes', sub: [mode('pitch', 'Keep pitch'), mode('resample', 'Vinyl (pitch follows)')] },
     '-',
     ...(clip ? clipTempoItems(clip) : [off('Select a clip for the Beatmapper')]),
@@ -132,82 +104,81 @@ function tempoMenu() {
 
 function playMenu() {
   return [
-    { label: 'Go To position…', key: 'Ctrl+G', run: () => openGoTo() },
-    { label: 'Previous marker / region edge', key: 'Ctrl+←', run: () => jumpMarker(-1) },
-    { label: 'Next marker / region edge', key: 'Ctrl+→', run: () => jumpMarker(1) },
-    { label: 'Insert marker at cursor', key: 'M', run: () => addMarker(projectCursorBeat()) },
-    { label: 'Create region from selection', key: 'R', run: regionFromSelection },
-    { label: editor.playing ? 'Stop' : 'Play', key: 'Space', run: clickOn('btnPlay') },
-    { label: 'Stop', run: clickOn('btnStop') },
-    { label: 'Go to start', key: 'Home', run: clickOn('btnHome') },
-    { label: 'Go to end', key: 'End', run: clickOn('btnEnd') },
-    { label: 'Back to the previous edit', key: 'Ctrl+Alt+←', run: clickOn('btnPrevEdit') },
-    { label: 'On to the next edit', key: 'Ctrl+Alt+→', run: clickOn('btnNextEdit') },
+    command('Go To position…', 'goTo', 'Ctrl+G'),
+    command('Previous marker / region edge', 'previousMarker', 'Ctrl+←'),
+    command('Next marker / region edge', 'nextMarker', 'Ctrl+→'),
+    command('Insert marker at cursor', 'marker', 'M'),
+    command('Create region from selection', 'region', 'R'),
+    command(editor.playing ? 'Stop' : 'Play', 'play', 'Space'),
+    command('Stop', 'stop'),
+    command('Go to start', 'home', 'Home'),
+    command('Go to end', 'end', 'End'),
+    command('Back to the previous edit', 'previousEdit', 'Ctrl+Alt+←'),
+    command('On to the next edit', 'nextEdit', 'Ctrl+Alt+→'),
     '-',
-    { label: 'Record from the microphone', key: 'Ctrl+R', run: clickOn('btnRec') },
+    command('Record from the microphone', 'record', 'Ctrl+R'),
     underMenu('Choose the microphone…', 'chooseInput', 'Play'),
-    { label: 'Loop', key: 'Q', checked: editor.loop.on, run: toggleLoop },
-    { label: 'Metronome', key: 'N', checked: editor.metronomeOn, run: toggleMetronome },
+    toggle('Loop', 'loop', 'Q', editor.loop.on),
+    toggle('Metronome', 'metronome', 'N', editor.metronomeOn),
   ];
 }
 
 function viewMenu() {
   const sel = editor.selection.size > 0 || editor.timeSelection.end > editor.timeSelection.start;
-  const panels = ['Timeline', 'Library', 'Settings panel', 'Track headers'].map((label, i) => ({ label, key: `Alt+${i + 1}`, run: () => focusProjectPanel(i + 1) }));
-  const sizes = TEXT_SIZES.map(([z, name]) => ({ label: `${name} (${Math.round(z * 100)}%)`, checked: Math.abs(z - textSize.textZoom) < 0.01, run: () => setTextZoom(z) }));
-  const snaps = [...($('#snapSelect')?.options ?? [])].map((o) => ({ label: o.text, checked: editor.snapMode === o.value, run: () => setSnapMode(o.value) }));
-  const tool = (label, key, name) => ({ label, key, checked: editor.tool === name, run: () => setTool(name) });
+  const panels = ['Timeline', 'Library', 'Settings panel', 'Track headers'].map((label, i) => command(label, `panel${i + 1}`, `Alt+${i + 1}`));
+  const sizes = TEXT_SIZES.map(([z, name]) => command(`${name} (${Math.round(z * 100)}%)`, 'textSize', '', { checked: Math.abs(z - textSize.textZoom) < 0.01 }, z));
+  const snaps = [...($('#snapSelect')?.options ?? [])].map((o) => command(o.text, 'snapTo', '', { checked: editor.snapMode === o.value }, o.value));
   return [
-    { label: 'Navigation and keyboard shortcuts…', key: 'Ctrl+Comma', run: openNavigationSettings },
-    { label: 'Auto-scroll during playback', key: 'F7', checked: view.followPlayhead, run: flipFollowBox },
-    { label: 'Temporary Zoom tool', key: 'Y', run: armZoomTool },
+    command('Navigation and keyboard shortcuts…', 'preferences', 'Ctrl+Comma'),
+    toggle('Auto-scroll during playback', 'follow', 'F7', view.followPlayhead),
+    command('Temporary Zoom tool', 'zoomTool', 'Y'),
     { label: 'Focus panel', sub: panels },
     { label: 'Text size', sub: sizes },
     '-',
-    { label: 'Fit whole song', key: 'Ctrl+0', run: fitWholeSong },
-    { label: 'Zoom to selection', key: 'Z', disabled: !sel, run: fitSelectedClips },
-    { label: 'Zoom to loop region', key: 'Ctrl+Shift+L', run: fitLoop },
-    { label: 'Back to previous view', key: 'Alt+Backspace', disabled: !view.viewHistory.length, run: backTimelineView },
-    { label: 'Fit tracks', key: 'Ctrl+Shift+F', run: fitAllTracks },
-    { label: 'Reset timeline view', key: 'Ctrl+Alt+0', run: resetTimelineView },
-    { label: 'Expand / restore timeline', key: 'F6', run: toggleTimelineFocus },
-    { label: 'Hand / pan view tool', key: 'H', checked: editor.tool === 'hand', run: () => setTool(editor.tool === 'hand' ? 'select' : 'hand') },
+    command('Fit whole song', 'fit', 'Ctrl+0'),
+    command('Zoom to selection', 'fitSelection', 'Z', { disabled: !sel }),
+    command('Zoom to loop region', 'fitLoop', 'Ctrl+Shift+L'),
+    command('Back to previous view', 'backView', 'Alt+Backspace', { disabled: !view.viewHistory.length }),
+    command('Fit tracks', 'fitTracks', 'Ctrl+Shift+F'),
+    command('Reset timeline view', 'resetView', 'Ctrl+Alt+0'),
+    command('Expand / restore timeline', 'expand', 'F6'),
+    toggle('Hand / pan view tool', 'hand', 'H', editor.tool === 'hand'),
     '-',
-    { label: 'Zoom in', key: '+', run: clickOn('btnZoomIn') },
-    { label: 'Zoom out', key: '−', run: clickOn('btnZoomOut') },
-    { label: 'Taller tracks', run: () => zoomTracks(1.25) },
-    { label: 'Shorter tracks', run: () => zoomTracks(1 / 1.25) },
+    command('Zoom in', 'zoomIn', '+'),
+    command('Zoom out', 'zoomOut', '−'),
+    command('Taller tracks', 'heightUp'),
+    command('Shorter tracks', 'heightDown'),
     '-',
-    tool('Select / move tool', 'V', 'select'),
-    tool('Split tool', 'C', 'split'),
-    { label: view.clipPanView ? 'Show gain lines' : 'Show pan lines', key: 'P', run: togglePanView },
-    { label: 'Snapping on/off', key: 'F8', checked: editor.snapMode !== 'off', run: toggleSnap },
+    toggle('Select / move tool', 'selectTool', 'V', editor.tool === 'select'),
+    toggle('Split tool', 'splitTool', 'C', editor.tool === 'split'),
+    command(view.clipPanView ? 'Show gain lines' : 'Show pan lines', 'pan', 'P'),
+    toggle('Snapping on/off', 'snap', 'F8', editor.snapMode !== 'off'),
     { label: 'Snap to', sub: snaps },
   ];
 }
 
 function helpMenu() {
-  const noBridge = !desktop;
-  const addon = (label, id, ...args) => ({ ...commandItem(label, id, ...args), disabled: noBridge });
+  const bridged = { disabled: !desktop };
+  const addon = (label, id, ...args) => command(label, id, '', bridged, ...args);
   return [
-    { label: 'Navigation and keyboard shortcuts…', key: 'Ctrl+Comma', run: openNavigationSettings },
-    { label: 'User manual (offline)…', key: 'F1', run: () => openManual(false) },
-    { label: 'Latest manual online…', run: () => openManual(true) },
-    { label: 'Find a tool…', key: 'Ctrl+K', run: clickOn('btnFind') },
-    { label: 'Shortcuts and where to find things…', key: '?', run: showHelp },
-    { label: 'Open the example song', run: openExampleSong },
+    command('Navigation and keyboard shortcuts…', 'preferences', 'Ctrl+Comma'),
+    command('User manual (offline)…', 'manual', 'F1'),
+    command('Latest manual online…', 'latestManual'),
+    command('Find a tool…', 'find', 'Ctrl+K'),
+    command('Shortcuts and where to find things…', 'help', '?'),
+    command('Open the example song', 'exampleSong'),
     '-',
     addon('Install stem separation…', 'installAddon', 'stems'),
     addon('Install voice tools…', 'installAddon', 'voice'),
     addon('Remove AI add-ons…', 'removeAddons'),
     '-',
-    { label: 'Check for updates now', disabled: noBridge, run: () => checkForUpdates(false) },
-    { label: 'Check for updates when Sonavell starts', checked: checkUpdatesOn(), disabled: noBridge, run: () => setCheckUpdates(!checkUpdatesOn()) },
-    { label: 'Sonavell website…', run: openWebsite },
-    { label: 'Copy diagnostics (for support)', run: copyDiagnostics },
+    command('Check for updates now', 'checkUpdates', '', bridged),
+    command('Check for updates when Sonavell starts', 'checkUpdatesAtStart', '', { ...bridged, checked: checkUpdatesOn() }),
+    command('Sonavell website…', 'website'),
+    command('Copy diagnostics (for support)', 'diagnostics'),
     '-',
-    { label: 'Donate (PayPal)…', run: openDonate },
-    { label: 'About Sonavell…', run: openAbout },
+    command('Donate (PayPal)…', 'donate'),
+    command('About Sonavell…', 'about'),
   ];
 }
 

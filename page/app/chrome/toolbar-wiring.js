@@ -1,35 +1,34 @@
-// The top bar's edit, zoom, file and help buttons, and their greying out when they cannot act.
+// The buttons of the top bar, the transport bar, the timeline's navigation bar and the library
+// head, each running its command by id, and the edit buttons' greying out when they cannot act.
 import { commands } from '../commands.js';
 import { selectedClips } from '../arrange/groups.js';
 import { editor } from '../arrange/model.js';
-import { openExampleSong } from './example-song.js';
 import { $ } from '../ui/dom.js';
 
-// Each button runs its command by id.
 const BUTTONS = {
-  btnUndo: () => commands.undo(),
-  btnRedo: () => commands.redo(),
-  edCut: () => commands.cut(),
+  btnNew: 'newProject', btnOpenProj: 'open', btnSaveAs: 'saveAs', btnExport: 'export', btnFind: 'find', btnHelp: 'help',
+  btnMidi: 'midi', btnExample: 'exampleSong', btnUndo: 'undo', btnRedo: 'redo',
+  edCut: 'cut', edPaste: 'paste', edDup: 'duplicate', edDelete: 'delete', edSplitHere: 'split', edGroup: 'group', edUngroup: 'ungroup',
+  toolSelect: 'selectTool', toolSplit: 'splitTool', zoomBox: 'zoomTool', navHand: 'hand', btnPanView: 'pan',
+  btnLoop: 'loop', btnMetro: 'metronome', btnAddTrack: 'addTrack',
+  btnHome: 'home', btnPrevEdit: 'previousEdit', btnPlay: 'play', btnStop: 'stop', btnNextEdit: 'nextEdit', btnEnd: 'end', btnRec: 'record',
+  btnZoomIn: 'zoomIn', hZoomIn: 'zoomIn', btnZoomOut: 'zoomOut', hZoomOut: 'zoomOut', fitSong: 'fit', hFit: 'fit',
+  fitSelection: 'fitSelection', fitLoop: 'fitLoop', backView: 'backView', resetView: 'resetView', timelineFocus: 'expand',
+  tracksLarger: 'heightUp', vZoomIn: 'heightUp', tracksSmaller: 'heightDown', vZoomOut: 'heightDown', fitTracks: 'fitTracks', vFit: 'fitTracks',
+  btnOpenFolder: 'openFolder', btnAddFiles: 'addFiles',
+};
+
+const under = (e) => e.currentTarget.getBoundingClientRect();
+
+// Buttons that hand their command something of the press.
+const PRESSES = {
+  btnSave: (e) => (e.shiftKey ? commands.saveAs() : commands.save()),
+  btnRecent: (e) => commands.openRecent(under(e)),
+  btnRecIn: (e) => commands.chooseInput(under(e)),
   edCopy: () => {
     commands.copy();
     updateEditTools();
   },
-  edPaste: () => commands.paste(),
-  edDup: () => commands.duplicate(),
-  edDelete: () => commands.delete(),
-  edSplitHere: () => commands.split(),
-  edGroup: () => commands.group(),
-  edUngroup: () => commands.ungroup(),
-  btnZoomIn: () => commands.zoomIn(),
-  btnZoomOut: () => commands.zoomOut(),
-  btnNew: () => commands.newProject(),
-  btnOpenProj: () => commands.open(),
-  btnRecent: (e) => commands.openRecent(e.currentTarget.getBoundingClientRect()),
-  btnSave: (e) => (e.shiftKey ? commands.saveAs() : commands.save()),
-  btnSaveAs: () => commands.saveAs(),
-  btnExport: () => commands.export(),
-  btnFind: () => commands.find(),
-  btnExample: () => openExampleSong(),
 };
 
 export function updateEditTools() {
@@ -46,6 +45,7 @@ export function updateEditTools() {
 }
 
 export function wireToolbar() {
-  for (const [id, run] of Object.entries(BUTTONS)) $('#' + id)?.addEventListener('click', run);
+  for (const [button, id] of Object.entries(BUTTONS)) $('#' + button)?.addEventListener('click', () => commands[id]());
+  for (const [button, press] of Object.entries(PRESSES)) $('#' + button)?.addEventListener('click', press);
   updateEditTools();
 }

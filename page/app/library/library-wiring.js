@@ -9,9 +9,9 @@ import { projectCursorBeat } from '../arrange/cursor.js';
 import { showMenu } from '../ui/menu.js';
 import { redraw, view } from '../ui/view.js';
 import { blockStrayDrops, wireLaneDrops, wireListDrops } from './drops.js';
-import { pickLooseFiles, takePickedFiles } from './picked-files.js';
+import { takePickedFiles } from './picked-files.js';
 import { wireRowWindow } from './row-window.js';
-import { loadFileList, markFolderLoaded, openFolder } from './file-list.js';
+import { loadFileList, markFolderLoaded } from './file-list.js';
 import { nextSort } from './lib-sort.js';
 import { activateLibRow, previewPlaying, renderLibrary, toggleMatches } from './library-panel.js';
 import { togglePreview, wirePreviewPlayer } from './preview.js';
@@ -31,11 +31,6 @@ function takeFolderInput(input) {
 }
 
 function wireHead() {
-  $('#btnOpenFolder').addEventListener('click', () => openFolder());
-  $('#btnAddFiles').addEventListener('click', () => {
-    ui.importAt = null;
-    pickLooseFiles();
-  });
   $('#folderInput').addEventListener('change', (event) => takeFolderInput(event.target));
   $('#filesInput').addEventListener('change', (event) => {
     const files = [...event.target.files];

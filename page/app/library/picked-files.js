@@ -29,6 +29,12 @@ export async function pickLooseFiles() {
   await takePickedFiles((await Promise.all(paths.map(desktopFileAt))).filter(Boolean));
 }
 
+// "+ Files": the picked files join the library only.
+export function addMusicFiles() {
+  ui.importAt = null;
+  return pickLooseFiles();
+}
+
 export function importTracksAt(beat, row) {
   ui.importAt = { beat, row };
   return pickLooseFiles();

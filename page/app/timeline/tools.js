@@ -33,9 +33,6 @@ export function togglePanView() {
 }
 
 export function wireTools() {
-  $('#toolSelect')?.addEventListener('click', () => setMouseTool('select'));
-  $('#toolSplit')?.addEventListener('click', () => setMouseTool('split'));
-  $('#btnPanView')?.addEventListener('click', togglePanView);
   const snapBox = $('#snapSelect');
   if (snapBox) {
     snapBox.title = 'Snap clips and cuts to the grid (F8 switches Off / Beat). Hold Alt while dragging to ignore snap.';

@@ -59,3 +59,48 @@ test('every hook the page calls is filled at start', async () => {
   assert.deepEqual(unfilled, []);
   await context.close();
 });
+
+// Every menu bar item that shows a key, run from the menu and by pressing the key it shows, with
+// each command replaced by one that notes its id.
+test('a menu item that shows a key runs the same command as that key', async () => {
+  const { page, context, errors } = await startedEditor();
+  const rows = await page.evaluate(async () => {
+    const { commands } = await import('./app/commands.js');
+    const { MENUBAR } = await import('./app/chrome/menubar-menus.js');
+    const { hooks } = await import('./app/hooks.js');
+    const { keyNames, splitCombo } = await import('./app/chrome/keys/combos.js');
+    const charOf = Object.fromEntries(Object.entries(keyNames).map(([ch, name]) => [name, ch]));
+    let ran = [];
+    for (const id of Object.keys(commands)) commands[id] = () => { ran.push(id); };
+    const press = (combo) => {
+      const { mods, key } = splitCombo(combo);
+      const digit = /^\d$/.test(key);
+      document.body.dispatchEvent(new KeyboardEvent('keydown', {
+        key: charOf[key] ?? (key.length === 1 ? key.toLowerCase() : key), code: digit ? `Digit${key}` : '',
+        ctrlKey: mods.has('Ctrl'), altKey: mods.has('Alt'), shiftKey: mods.has('Shift'), bubbles: true, cancelable: true,
+      }));
+    };
+    const leaves = (items) => items.flatMap((item) => (item === '-' ? [] : item.sub ? leaves(item.sub) : [item]));
+    const found = [];
+    for (const [menu, build] of MENUBAR) {
+      for (const item of leaves(build())) {
+        const shown = item.key && hooks.menuShortcut(item.key);
+        if (!shown) continue;
+        ran = [];
+        item.run();
+        const byMenu = ran;
+        ran = [];
+        press(shown);
+        found.push({ item: `${menu} › ${item.label} (${shown})`, byMenu, byKey: ran });
+      }
+    }
+    return found;
+  });
+  assert.ok(rows.some((row) => row.item === 'Edit › Undo (Ctrl+Z)'), 'the menus are walked');
+  for (const { item, byMenu, byKey } of rows) {
+    assert.equal(byMenu.length, 1, `${item} runs one command by id`);
+    assert.deepEqual(byKey, byMenu, item);
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});

@@ -173,6 +173,17 @@ describe('navigating the timeline', () => {
     await context.close();
   });
 
+  test('each zoom button zooms one step a press, as the zoom keys do', async () => {
+    const { page, context, errors } = await editorWith(SONG);
+    for (const [button, factor] of [['#btnZoomIn', 1.4], ['#hZoomIn', 1.4], ['#btnZoomOut', 1 / 1.4], ['#hZoomOut', 1 / 1.4]]) {
+      await resetView(page);
+      await page.click(button);
+      close((await viewState(page)).pxPerBeat, 24 * factor, button);
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('fit commands, zoom limits and Back view', async () => {
     const { page, context, size } = await editorWith(SONG);
     await resetView(page);

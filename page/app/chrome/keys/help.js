@@ -37,7 +37,6 @@ function helpKeys(e) {
 }
 
 export function wireHelp() {
-  $('#btnHelp')?.addEventListener('click', showHelp);
   const help = $('#help');
   help?.addEventListener('click', (e) => {
     if (e.target === help) hideHelp();
