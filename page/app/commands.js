@@ -16,3 +16,8 @@ export function runCommand(id, ...args) {
   if (!run) throw new Error(`unknown command ${id}`);
   return run(...args);
 }
+
+// A menu item that runs a command by id, with the arguments given.
+export function commandItem(label, id, ...args) {
+  return { label, id, run: () => runCommand(id, ...args) };
+}

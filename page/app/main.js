@@ -6,15 +6,13 @@ import { desktop } from '../desktop.js';
 import { wireBeatmapper } from '../beatmapper.js';
 import { fillHooks } from './hooks.js';
 import { fillCommands } from './commands.js';
-import { useTakeForRegion } from './arrange/take-placing.js';
 import { $ } from './ui/dom.js';
 import { setStatus, toast } from './ui/feedback.js';
 import { showBpm, showEmptyHint, showLoop } from './ui/frame-fields.js';
 import { redraw } from './ui/view.js';
 import { saveCache } from './library/analysis-cache.js';
 import { ensureDecoded } from './library/decoding.js';
-import { importTracksAt } from './library/picked-files.js';
-import { openFolder, updateReopenButton } from './library/file-list.js';
+import { updateReopenButton } from './library/file-list.js';
 import { refreshLibRows, updateLibRow } from './library/library-panel.js';
 import { wireLibrary } from './library/library-wiring.js';
 import { shareStemTiming, syncStemGroups } from './library/stem-sync.js';
@@ -24,7 +22,7 @@ import { startStretchWorker } from './library/stretch-runner.js';
 import { startMeasureWorker } from './library/measure-runner.js';
 import { defaultFx, fxOf } from './audio/fx-record.js';
 import { renderMasterControls } from './audio/master-strip.js';
-import { mic, openMicMenu, readRecordingOptions } from './audio/mic-input.js';
+import { mic, readRecordingOptions } from './audio/mic-input.js';
 import { connectStoredMidi } from './audio/midi-control.js';
 import { audio } from './audio/playback.js';
 import { currentBeat, restartPlayback, seek } from './audio/transport.js';
@@ -41,26 +39,15 @@ import { wireTimelineNavigation } from './timeline/timeline-wiring.js';
 import { wireTools } from './timeline/tools.js';
 import { renderFx, wireFxPanel } from './mixer/fx-panel.js';
 import { headersScrolled, renderHeaders } from './mixer/track-headers.js';
-import { openBeatmapper } from './beatmapper/dialog.js';
-import { installAddon, removeAddons } from './stems/addons.js';
-import { openStems, wireStemsDialog } from './stems/stems-dialog.js';
+import { wireStemsDialog } from './stems/stems-dialog.js';
 import { startAutosave } from './project/autosave.js';
 import { installCloseGuard } from './project/close-guard.js';
 import { fileMenuItems } from './project/file-actions.js';
-import { newProject } from './project/new-project.js';
-import { openRecentMenu } from './project/project-files.js';
 import { offerRecovery } from './project/recovery.js';
 import { openStartupFile } from './project/startup-file.js';
 import { setDirty } from './project/unsaved.js';
-import { bounce } from './export/bounce.js';
-import { openExport, wireExportDialog } from './export/export-dialog.js';
+import { wireExportDialog } from './export/export-dialog.js';
 import { exportTrackList } from './export/track-list-saving.js';
-import { openCleanup } from './voice/cleanup-panel.js';
-import { openHarmony } from './voice/harmony-panel.js';
-import { openNoteEditor } from './voice/note-editor.js';
-import { openTune } from './voice/tune-panel.js';
-import { vocalRide } from './voice/vocal-ride.js';
-import { openVoice } from './voice/voice-panel.js';
 import { menuShortcut } from './chrome/keys/combos.js';
 import { keyActions } from './chrome/keys/key-actions.js';
 import { installKeyRouting } from './chrome/keys/key-dispatch.js';
@@ -70,7 +57,6 @@ import { chromeCommands } from './chrome/chrome-commands.js';
 import { wireTempoInput } from './chrome/edit-wiring.js';
 import { restoreLayout } from './chrome/layout.js';
 import { buildMenuBar } from './chrome/menubar.js';
-import { openMidi } from './chrome/midi-dialog.js';
 import { renderProps, shownClipsKey } from './chrome/props.js';
 import { wireStretchSelect } from './chrome/stretch-mode.js';
 import { restoreTextSize } from './chrome/text-size.js';
@@ -89,32 +75,10 @@ fillHooks({
   fileItems: fileMenuItems,
 });
 
-// The project's keyboard commands, the chrome's, then the other commands that the menus, the
-// toolbar and Find a tool reach without a default key.
+// The project's keyboard commands, then those that the menus, the toolbar and Find a tool reach
+// without a default key.
 fillCommands(keyActions);
 fillCommands(chromeCommands);
-fillCommands({
-  newProject: () => newProject(),
-  openRecent: (rect = $('#btnRecent').getBoundingClientRect()) => openRecentMenu(rect),
-  openFolder: () => openFolder(),
-  export: () => openExport(),
-  midi: () => openMidi(),
-  chooseInput: (rect) => openMicMenu(rect),
-  installAddon: (kind) => installAddon(kind),
-  removeAddons: () => removeAddons(),
-  bounce: (replace) => bounce(replace),
-  importTracks: (beat, row) => importTracksAt(beat, row),
-  useTake: (clip) => useTakeForRegion(clip),
-  beatmapper: (src) => openBeatmapper(src),
-  stems: (clip) => openStems(clip),
-  voice: (clip) => openVoice(clip),
-  autotune: (clip) => openTune(clip),
-  cleanup: (clip) => openCleanup(clip),
-  harmonies: (clip, mode) => openHarmony(clip, mode),
-  noteEditor: (clip) => openNoteEditor(clip),
-  // The rider works on the selection; the menus pass the clip they were opened on.
-  vocalRide: (_clip, range) => vocalRide(range),
-});
 
 // Load-time steps, in their order: the navigation settings, the stretch and analysis workers, the
 // close guard and autosave timer, the host's copy of the settings, then the controls, menus and

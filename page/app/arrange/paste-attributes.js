@@ -1,4 +1,5 @@
 // One clip's settings (and its track's) pasted onto other clips, whole or by kind.
+import { commandItem } from '../commands.js';
 import { hooks } from '../hooks.js';
 import { afterEdit } from './edit.js';
 import { selectedClips } from './groups.js';
@@ -109,5 +110,5 @@ export function pasteAttributes(kind = 'all') {
 }
 
 export function pasteAttrItems() {
-  return PASTE_ATTRS.map(({ kind, label }) => ({ label, run: () => pasteAttributes(kind), ...(kind === 'all' ? { key: 'Ctrl+Shift+V' } : {}) }));
+  return PASTE_ATTRS.map(({ kind, label }) => (kind === 'all' ? { ...commandItem(label, 'pasteAttributes'), key: 'Ctrl+Shift+V' } : commandItem(label, 'pasteSome', kind)));
 }

@@ -1,6 +1,7 @@
 // Choosing a track's vocal preset from the menus and the effects panel.
 import { afterEdit } from '../arrange/edit.js';
 import { pushUndo } from '../arrange/undo.js';
+import { commandItem } from '../commands.js';
 import { hooks } from '../hooks.js';
 import { toast } from '../ui/feedback.js';
 import { ui } from '../ui/ui.js';
@@ -22,9 +23,7 @@ export function setVocalPreset(track, preset) {
 export function vocalPresetItems(track) {
   const current = fxOf(track).vocal.preset;
   return [
-    { label: 'None', checked: current === 'off', run: () => setVocalPreset(track, 'off') },
-    ...Object.entries(VOCAL_PRESETS).map(([key, p]) => ({
-      label: p.label, checked: current === key, run: () => setVocalPreset(track, key),
-    })),
+    { ...commandItem('None', 'vocalPreset', track, 'off'), checked: current === 'off' },
+    ...Object.entries(VOCAL_PRESETS).map(([key, p]) => ({ ...commandItem(p.label, 'vocalPreset', track, key), checked: current === key })),
   ];
 }

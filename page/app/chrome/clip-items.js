@@ -1,22 +1,15 @@
-// Menu items for the selected clips, shared by the clip menu and the menu bar.
-import { runCommand } from '../commands.js';
+// Menu items for the selected clips, shared by the clip menu and the menu bar; each runs its
+// command by id.
+import { commandItem } from '../commands.js';
 import { vocalPresetItems } from '../audio/vocal-actions.js';
 import { CURVES, curveFn } from '../arrange/envelopes.js';
-import { makeTransition, removeFades, setClipPitch, setFadeCurve, toggleReverse } from '../arrange/clip-edits.js';
-import { repeatSelection } from '../arrange/clipboard.js';
 import { selectedClips } from '../arrange/groups.js';
 import { editor, state } from '../arrange/model.js';
-import { setBeatmatch, setBpm } from '../arrange/placing.js';
 import { keyInfo } from '../arrange/musical-keys.js';
 
 const ICON_W = 50;
 const ICON_H = 26;
 const ICON_POINTS = 25;
-
-// An item that runs a command of the `commands` table.
-export function commandItem(label, id, ...args) {
-  return { label, id, run: () => runCommand(id, ...args) };
-}
 
 export function curveIcon(name, mirror = false) {
   const fn = curveFn(name);
@@ -34,10 +27,9 @@ export function curveItems(which) {
   const key = which === 'in' ? 'fadeInCurve' : 'fadeOutCurve';
   const clips = selectedClips();
   return Object.entries(CURVES).map(([name, { label }]) => ({
-    label,
+    ...commandItem(label, 'fadeCurve', which, name),
     icon: curveIcon(name, which === 'out'),
     checked: clips.length > 0 && clips.every((c) => (c[key] || 'linear') === name),
-    run: () => setFadeCurve(which, name),
   }));
 }
 
@@ -45,7 +37,7 @@ export function fadeItems() {
   return [
     { label: 'Fade in shape', sub: curveItems('in') },
     { label: 'Fade out shape', sub: curveItems('out') },
-    { label: 'Remove fades', run: removeFades },
+    commandItem('Remove fades', 'removeFades'),
   ];
 }
 
@@ -60,14 +52,14 @@ export function pitchLabel(st, key) {
 
 export function clipPitchItems(clip) {
   const key = editor.sources.get(clip.sourceId)?.key ?? null;
-  return PITCH_STEPS.map((st) => ({ label: pitchLabel(st, key), checked: (clip.pitch || 0) === st, run: () => setClipPitch(st) }));
+  return PITCH_STEPS.map((st) => ({ ...commandItem(pitchLabel(st, key), 'clipPitch', st), checked: (clip.pitch || 0) === st }));
 }
 
 export function moreEditItems(clip) {
   return [
-    { label: 'Repeat', sub: [2, 4, 8, 16, 32].map((n) => ({ label: `${n} times in a row`, run: () => repeatSelection(n) })) },
-    { label: 'Make transition', sub: [4, 8, 16, 32].map((n) => ({ label: `Over ${n} bars`, run: () => makeTransition(n) })) },
-    { label: clip.reverse ? 'Play forwards again' : 'Reverse (play backwards)', run: toggleReverse },
+    { label: 'Repeat', sub: [2, 4, 8, 16, 32].map((n) => commandItem(`${n} times in a row`, 'repeat', n)) },
+    { label: 'Make transition', sub: [4, 8, 16, 32].map((n) => commandItem(`Over ${n} bars`, 'transition', n)) },
+    commandItem(clip.reverse ? 'Play forwards again' : 'Reverse (play backwards)', 'reverse'),
     commandItem('Bounce selection to a new clip', 'bounce', false),
     commandItem('Bounce and replace originals', 'bounce', true),
   ];
@@ -99,7 +91,7 @@ export function clipTempoItems(clip) {
   const src = editor.sources.get(clip.sourceId);
   const items = [commandItem('Beatmapper (map the beats)…', 'beatmapper', src)];
   if (!src) return items;
-  items.push({ label: src.beatmatch ? 'Turn beat-matching off' : 'Turn beat-matching on', run: () => setBeatmatch(src, !src.beatmatch) });
-  if (src.bpm) items.push({ label: "Set tempo here to this file's tempo", run: () => setBpm(src.bpm, true, clip.startBeat) });
+  items.push(commandItem(src.beatmatch ? 'Turn beat-matching off' : 'Turn beat-matching on', 'beatmatch', src, !src.beatmatch));
+  if (src.bpm) items.push(commandItem("Set tempo here to this file's tempo", 'tempoHere', src.bpm, clip.startBeat));
   return items;
 }

@@ -1,13 +1,13 @@
 // The menu bar's menus, built fresh at each opening from the same item builders as the context
 // menus, so their states are always current. Clip, Vocal, AI and Tempo act on the selected clip.
 import { desktop } from '../../desktop.js';
-import { runCommand } from '../commands.js';
+import { commandItem, runCommand } from '../commands.js';
 import { fileMenuItems } from '../project/file-actions.js';
 import { selectedClips } from '../arrange/groups.js';
 import { editor, state } from '../arrange/model.js';
 import { pasteAttrItems } from '../arrange/paste-attributes.js';
 import { view } from '../ui/view.js';
-import { clipAiItems, clipPitchItems, clipTempoItems, clipVocalItems, fadeItems, commandItem, moreEditItems } from './clip-items.js';
+import { clipAiItems, clipPitchItems, clipTempoItems, clipVocalItems, fadeItems, moreEditItems } from './clip-items.js';
 import { trackMenuItems } from '../mixer/track-items.js';
 import { TEXT_SIZES, textSize } from './text-size.js';
 import { checkUpdatesOn } from './updates.js';

@@ -1,26 +1,27 @@
 // The timeline's right-click: a clip's menu, a fade handle's shapes, or the empty-space menu.
 import { fileMenuItems } from '../project/file-actions.js';
-import { runCommand } from '../commands.js';
+import { commandItem, runCommand } from '../commands.js';
 import { envHit } from '../timeline/automation-lines.js';
 import { envMenu } from '../timeline/automation-drag.js';
 import { renderHeaders } from '../mixer/track-headers.js';
 import { renderProps } from './props.js';
-import { addClipPoint, clearClipPoints, removeClipPoint } from '../arrange/clip-points.js';
-import { splitAndSelectLeft, splitAtPlayhead } from '../arrange/clip-edits.js';
-import { copySelection, cutSelection, deleteSelection, duplicateSelection, paste, selectAll } from '../arrange/clipboard.js';
-import { groupSelection, ungroupSelection } from '../arrange/groups.js';
+import { addClipPoint, removeClipPoint } from '../arrange/clip-points.js';
+import { splitAndSelectLeft } from '../arrange/clip-edits.js';
+import { paste } from '../arrange/clipboard.js';
 import { editor, state } from '../arrange/model.js';
 import { pasteAttrItems } from '../arrange/paste-attributes.js';
 import { snap } from '../arrange/snapping.js';
-import { addTrackCommand, duplicateTrack, trackById } from '../arrange/tracks.js';
+import { trackById } from '../arrange/tracks.js';
 import { view, redraw } from '../ui/view.js';
 import { rowAt, xToBeat } from '../ui/geometry.js';
 import { hitTest, localPos } from '../timeline/hit-test.js';
-import { togglePanView } from '../timeline/tools.js';
-import { clipAiItems, clipPitchItems, clipTempoItems, clipVocalItems, curveItems, fadeItems, commandItem, moreEditItems } from './clip-items.js';
-import { openTrackFx, trackMenuItems } from '../mixer/track-items.js';
+import { clipAiItems, clipPitchItems, clipTempoItems, clipVocalItems, curveItems, fadeItems, moreEditItems } from './clip-items.js';
+import { trackMenuItems } from '../mixer/track-items.js';
 import { showMenu } from '../ui/menu.js';
 import { $ } from '../ui/dom.js';
+
+// An item that runs a command by id and shows its key.
+const keyed = (label, id, key) => ({ ...commandItem(label, id), key });
 
 function lineItems(hit, beat) {
   const pan = view.clipPanView;
@@ -30,8 +31,8 @@ function lineItems(hit, beat) {
   if (hit.pt) items.push({ label: `Delete this ${word} point`, run: () => removeClipPoint(hit.clip, key, hit.pt) });
   items.push(
     { label: `Add a ${word} point here`, run: () => addClipPoint(hit.clip, key, beat) },
-    { label: pan ? 'Reset pan (centre, no points)' : 'Remove gain points', run: () => clearClipPoints(key) },
-    { label: pan ? 'Show gain lines' : 'Show pan lines', key: 'P', run: togglePanView },
+    commandItem(pan ? 'Reset pan (centre, no points)' : 'Remove gain points', 'clearPoints', key),
+    keyed(pan ? 'Show gain lines' : 'Show pan lines', 'pan', 'P'),
   );
   return { label: pan ? 'Pan line' : 'Gain line', sub: items };
 }
@@ -47,19 +48,19 @@ export function clipMenuItems(hit, beat) {
   if (track?.takeOf) items.push(commandItem('Use this take for the loop region (comp)', 'useTake', clip), '-');
   items.push(
     { label: 'Split here', run: () => splitAndSelectLeft(clip, beat) },
-    { label: 'Split at playhead', key: 'S', run: splitAtPlayhead },
+    keyed('Split at playhead', 'split', 'S'),
     '-',
-    { label: 'Copy', key: 'Ctrl+C', run: copySelection },
-    { label: 'Cut', key: 'Ctrl+X', run: cutSelection },
-    { label: 'Paste at playhead', key: 'Ctrl+V', run: paste },
+    keyed('Copy', 'copy', 'Ctrl+C'),
+    keyed('Cut', 'cut', 'Ctrl+X'),
+    keyed('Paste at playhead', 'paste', 'Ctrl+V'),
   );
   if (editor.copiedAttrs) items.push({ label: 'Paste attributes', sub: pasteAttrItems() });
-  const more = [...moreEditItems(clip), { label: 'Group selected clips', key: 'Ctrl+Alt+G', run: groupSelection }];
-  if (clip.group) more.push({ label: 'Ungroup', key: 'Ctrl+Alt+Shift+G', run: ungroupSelection });
-  more.push({ label: 'Duplicate track', run: () => duplicateTrack(track) });
+  const more = [...moreEditItems(clip), keyed('Group selected clips', 'group', 'Ctrl+Alt+G')];
+  if (clip.group) more.push(keyed('Ungroup', 'ungroup', 'Ctrl+Alt+Shift+G'));
+  more.push(commandItem('Duplicate track', 'duplicateTrack', track));
   items.push(
-    { label: 'Duplicate', key: 'Ctrl+D', run: duplicateSelection },
-    { label: 'Delete', key: 'Del', run: deleteSelection },
+    keyed('Duplicate', 'duplicate', 'Ctrl+D'),
+    keyed('Delete', 'delete', 'Del'),
     '-',
     { label: 'Pitch', sub: clipPitchItems(clip) },
     { label: 'Fades', sub: fadeItems() },
@@ -71,7 +72,7 @@ export function clipMenuItems(hit, beat) {
     { label: 'Tempo', sub: clipTempoItems(clip) },
     fileItem(clip),
     '-',
-    { label: 'Track effects (echo / reverb)…', run: () => openTrackFx(track) },
+    commandItem('Track effects (echo / reverb)…', 'trackFx', track),
   );
   return items;
 }
@@ -86,7 +87,7 @@ export function emptyMenuItems(track, beat, row) {
         paste();
       },
     },
-    { label: 'Select all', key: 'Ctrl+A', run: selectAll },
+    keyed('Select all', 'selectAll', 'Ctrl+A'),
   ];
   if (editor.loop.on) {
     items.push({
@@ -98,7 +99,7 @@ export function emptyMenuItems(track, beat, row) {
   }
   items.push('-');
   if (track) items.push(...trackMenuItems(track));
-  else items.push({ label: 'Add track', run: () => addTrackCommand() });
+  else items.push(commandItem('Add track', 'addTrack'));
   return items;
 }
 

@@ -2,8 +2,8 @@
 import { headerOf, renderHeaders } from './track-headers.js';
 import { openFx } from './fx-panel.js';
 import { editor, state } from '../arrange/model.js';
-import { actOn, addTrackCommand, deleteTrack, duplicateTrack } from '../arrange/tracks.js';
-import { resetTrackHeight } from '../timeline/track-resize.js';
+import { actOn } from '../arrange/tracks.js';
+import { commandItem } from '../commands.js';
 import { showMenu } from '../ui/menu.js';
 
 export function openTrackFx(track) {
@@ -16,12 +16,12 @@ export function trackMenuItems(track) {
   const count = actOn(track).length;
   const what = count > 1 ? `${count} tracks` : 'track';
   return [
-    { label: `Duplicate ${what}`, run: () => duplicateTrack(track) },
-    { label: `Delete ${what}`, run: () => deleteTrack(track) },
-    { label: 'Add track below', run: () => addTrackCommand(state.tracks.indexOf(track) + 1) },
+    commandItem(`Duplicate ${what}`, 'duplicateTrack', track),
+    commandItem(`Delete ${what}`, 'deleteTrack', track),
+    commandItem('Add track below', 'addTrack', state.tracks.indexOf(track) + 1),
     '-',
-    { label: 'Track effects (bass, treble, echo, reverb)…', run: () => openTrackFx(track) },
-    { label: 'Reset track height', run: () => resetTrackHeight(state.tracks.indexOf(track)) },
+    commandItem('Track effects (bass, treble, echo, reverb)…', 'trackFx', track),
+    commandItem('Reset track height', 'resetTrackHeight', state.tracks.indexOf(track)),
   ];
 }
 

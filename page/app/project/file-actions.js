@@ -1,5 +1,6 @@
 // A song's two file actions: show its file in the system's file manager, and copy its location.
 import { desktop } from '../../desktop.js';
+import { commandItem } from '../commands.js';
 import { toast } from '../ui/feedback.js';
 import { diskPathOf } from './document.js';
 
@@ -30,6 +31,6 @@ export async function copyFileLocation(src) {
 }
 
 export const fileMenuItems = (src) => [
-  { label: 'Show in folder', run: () => showInFolder(src) },
-  { label: 'Copy file location', run: () => copyFileLocation(src) },
+  commandItem('Show in folder', 'showInFolder', src),
+  commandItem('Copy file location', 'copyFileLocation', src),
 ];

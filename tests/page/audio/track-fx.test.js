@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { editor, state } from '../../../page/app/arrange/model.js';
 import { undoStack } from '../../../page/app/arrange/undo.js';
 import { ui } from '../../../page/app/ui/ui.js';
+import { fillCommands } from '../../../page/app/commands.js';
 import { defaultFx, ECHO_TIMES, effectMemory, filterFreqs, fmtFilter, fxActive, fxOf, fxTail } from '../../../page/app/audio/fx-record.js';
 import { applyVocalPreset, VOCAL_PRESETS } from '../../../page/app/audio/vocal-presets.js';
 import { setVocalPreset, vocalPresetItems } from '../../../page/app/audio/vocal-actions.js';
@@ -169,6 +170,8 @@ describe('vocal presets', () => {
       assert.equal(undoStack.length, 1);
       assert.equal(JSON.parse(undoStack[0].arrangement).tracks[0].fx.vocal.preset, 'off', 'the step holds the state before');
       assert.equal(toastEl.textContent, '"Ballad" vocal preset on "Vox" — adjust it with the FX button');
+      // The menu item runs its command by id, as main.js fills it.
+      fillCommands({ vocalPreset: (on, preset) => setVocalPreset(on, preset) });
       vocalPresetItems(t)[0].run();
       assert.equal(t.fx.vocal.preset, 'off');
       assert.equal(toastEl.textContent, 'Vocal preset off on "Vox"');
