@@ -16,7 +16,6 @@ export function releaseKeys(name) {
 }
 
 export const keyOwners = () => owners.toReversed();
-export const anyModalOwner = () => owners.some((owner) => owner.modal);
 
 // A dialog element shown or hidden together with its keys, named by its id.
 export function showOwning(dialog, keys, options) {

@@ -126,6 +126,17 @@ describe('Escape in a popup closes the popup alone', () => {
   }
 });
 
+// Enter with the focus on none of its buttons runs the dialog's default.
+test('Enter in the Go To dialog, the focus on nothing in it, goes to the typed position', async () => {
+  const { page } = editor;
+  await page.evaluate(async () => (await import('./app/timeline/go-to.js')).openGoTo());
+  await page.locator('#goToPos').fill('0:01.000');
+  await page.evaluate(() => document.activeElement?.blur());
+  await page.keyboard.press('Enter');
+  await page.locator('#goToDlg').waitFor({ state: 'hidden' });
+  assert.equal(await page.evaluate(async () => (await import('./app/arrange/model.js')).editor.playhead), 2, 'one second at 120 BPM');
+});
+
 // Saving, opening and the manual work over a dialog that does not take their keys, by the keys
 // the user bound them to.
 test('over a dialog, the save, open and manual keys are the user\'s bindings', async () => {
