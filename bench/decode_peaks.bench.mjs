@@ -51,7 +51,7 @@ try {
       for (let i = 0; i < runs; i++) {
         const copy = bytes.slice(0);
         let t = performance.now();
-        const buffer = decodeAiff(copy, (c, n, r) => context.createBuffer(c, n, r)) ?? (await context.decodeAudioData(copy));
+        const buffer = (await decodeAiff(copy, (c, n, r) => context.createBuffer(c, n, r))) ?? (await context.decodeAudioData(copy));
         decode.push(performance.now() - t);
         t = performance.now();
         computePeaks(buffer);

@@ -34,7 +34,7 @@ const frames = [];
 const longFrames = [];
 const waits = [];
 let last = performance.now();
-const inWork = () => [...editor.sources.values()].filter((src) => src._analysing || src._decoding).map((src) => src.name);
+const inWork = () => [...editor.sources.values()].filter((src) => src._analysis || src._decoding).map((src) => src.name);
 const tick = (now) => {
   const gap = now - last;
   frames.push(gap);

@@ -30,7 +30,8 @@ function createDesktop(shell) {
     pickOpenFiles: (filterName, extensions, { kind, folder } = {}) =>
       call('pick_open_files', { filterName, extensions, kind, folder }),
     scanFolder: (path) => call('scan_folder', { path }),
-    readFile: (path) => call('read_file', { path }),
+    // The whole file, or up to `length` bytes from `offset` (fewer where the file ends).
+    readFile: (path, offset, length) => call('read_file', { path, offset, length }),
     readText: (path) => call('read_text', { path }),
     // The host's own audio decoding: a file or bytes at a sample rate, answered with an id and
     // its length, then taken in pieces read straight into `into`, one typed array per channel.

@@ -25,6 +25,22 @@ void require_regular(const struct stat& info) {
   if (!S_ISREG(info.st_mode)) throw std::system_error(not_a_regular_file());
 }
 
+// Reads `count` bytes from `offset` into `into`, fewer where the file ends: the bytes read.
+std::size_t read_at(int file, std::uint8_t* into, std::size_t count, std::uint64_t offset) {
+  std::size_t filled = 0;
+  while (filled < count) {
+    const ssize_t got =
+        ::pread(file, into + filled, count - filled, static_cast<off_t>(offset + filled));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  return filled;
+}
+
 }  // namespace
 
 std::error_code not_a_regular_file() {
@@ -52,16 +68,21 @@ host::Bytes read_regular_file(const std::string& path) {
   host::Bytes bytes(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 1);
   std::size_t filled = 0;
   for (;;) {
-    if (filled == bytes.size()) bytes.resize(bytes.size() * 2 + 65536);
-    const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
+    const std::size_t room = bytes.size() - filled;
+    const std::size_t got = read_at(file.get(), bytes.data() + filled, room, filled);
+    filled += got;
+    if (got < room) break;
+    bytes.resize(bytes.size() * 2 + 65536);
   }
   bytes.resize(filled);
+  return bytes;
+}
+
+host::Bytes read_regular_file_part(const std::string& path, std::uint64_t offset,
+                                   std::size_t length) {
+  const auto [file, info] = open_regular_file(path);
+  host::Bytes bytes(length);
+  bytes.resize(read_at(file.get(), bytes.data(), length, offset));
   return bytes;
 }
 

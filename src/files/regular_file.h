@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 #include <system_error>
 
@@ -27,5 +28,10 @@ RegularFile open_regular_file(const std::string& path);
 
 // The whole of a regular file. Throws std::system_error; nothing read so far is kept.
 host::Bytes read_regular_file(const std::string& path);
+
+// Up to `length` bytes of a regular file from `offset`: fewer where the file ends first, none
+// from its end on. Throws std::system_error.
+host::Bytes read_regular_file_part(const std::string& path, std::uint64_t offset,
+                                   std::size_t length);
 
 }  // namespace files

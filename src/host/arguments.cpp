@@ -78,4 +78,13 @@ Json read_argument<Json>(const Request& request, std::string_view command, std::
   return required(request, command, key);
 }
 
+template <>
+std::optional<Json> read_argument<std::optional<Json>>(const Request& request,
+                                                       std::string_view command,
+                                                       std::string_view key) {
+  const Json* value = lookup(request, command, key);
+  if (value == nullptr || value->is_null()) return std::nullopt;
+  return *value;
+}
+
 }  // namespace host

@@ -1,5 +1,6 @@
 // Reading a command's named JSON arguments into typed values, with the bridge's own failure
-// messages. The supported argument types are text, optional text, list of text and any JSON.
+// messages. The supported argument types are text, optional text, list of text, any JSON and
+// optional JSON (a missing or null key is none).
 #pragma once
 
 #include <optional>
@@ -25,5 +26,8 @@ std::vector<std::string> read_argument<std::vector<std::string>>(const Request&,
                                                                  std::string_view);
 template <>
 Json read_argument<Json>(const Request&, std::string_view, std::string_view);
+template <>
+std::optional<Json> read_argument<std::optional<Json>>(const Request&, std::string_view,
+                                                       std::string_view);
 
 }  // namespace host

@@ -32,7 +32,7 @@ using host::waiting_long;
 
 std::span<const CommandRow> command_table() {
   static const CommandRow rows[] = {
-      command("read_file", files::read_file, {"path"}),
+      command("read_file", files::read_file, {"path", "offset", "length"}),
       command("read_text", files::read_text, {"path"}),
       command("scan_folder", files::scan_folder, {"path"}),
       command("pick_folder", files::pick_folder, {"title", "kind", "folder"}),

@@ -72,6 +72,7 @@ describe('commands with JSON arguments', () => {
       { filterName: 'Audio files', extensions: ['wav', 'mp3'], kind: 'songs' }],
     ['scanFolder', ['/m'], 'scan_folder', { path: '/m' }],
     ['readFile', ['/m/a.wav'], 'read_file', { path: '/m/a.wav' }],
+    ['readFile', ['/m/a.wav', 0, 4096], 'read_file', { path: '/m/a.wav', offset: 0, length: 4096 }],
     ['readText', ['/m/a.txt'], 'read_text', { path: '/m/a.txt' }],
     ['fileInfo', ['/m/a.wav'], 'file_info', { path: '/m/a.wav' }],
     ['startupFile', [], 'startup_file', undefined],

@@ -1,5 +1,5 @@
-// The page's own reader for uncompressed AIFF and AIFC, which the web view may not decode.
-import { readFourCC, viewOf, walkChunks } from './chunk-reading.js';
+// The page's own reader for uncompressed AIFF and AIFC, which a browser may not decode.
+import { partsOfBytes, readFourCC, viewOf, walkChunks } from './chunk-reading.js';
 
 const MIN_RATE = 3000;
 const MAX_RATE = 384000;
@@ -12,10 +12,10 @@ function extendedRate(view, offset) {
   return mantissa * 2 ** (exponent - 63);
 }
 
-function readHeader(view) {
+async function readHeader(view) {
   const header = { channels: 0, frames: 0, bits: 0, rate: 0, compression: 'NONE', audioStart: -1 };
   const isAifc = readFourCC(view, 8) === 'AIFC';
-  walkChunks(view, false, (id, data, size) => {
+  await walkChunks(partsOfBytes(view), false, (id, data, size) => {
     if (id === 'COMM') {
       header.channels = view.getUint16(data);
       header.frames = view.getUint32(data + 2);
@@ -55,14 +55,14 @@ function sampleReader(view, compression, bytesPerSample) {
 // `bytes`: ArrayBuffer or typed array. `createBuffer(channels, frames, rate)` makes the decoded
 // buffer (an AudioBuffer from the audio context). Null when the bytes are not an AIFF this
 // reader takes, damaged headers included.
-export function decodeAiff(bytes, createBuffer) {
+export async function decodeAiff(bytes, createBuffer) {
   const view = viewOf(bytes);
   if (view.byteLength < 12 || readFourCC(view, 0) !== 'FORM') return null;
   const type = readFourCC(view, 8);
   if (type !== 'AIFF' && type !== 'AIFC') return null;
   let header;
   try {
-    header = readHeader(view);
+    header = await readHeader(view);
   } catch (error) {
     if (error instanceof RangeError) return null;
     throw error;

@@ -9,13 +9,14 @@ import { syncStemGroups } from './stem-sync.js';
 import { updateLibRow } from './library-panel.js';
 import { decodeAiff } from './aiff-reader.js';
 import { saveCache } from './analysis-cache.js';
+import { partsOfBytes } from './chunk-reading.js';
+import { filePartsFromHost } from './host-file-parts.js';
 import { applyLoopInfo, nameInfo, readLoopInfo } from './loop-info.js';
 import { decodeBytesInHost, decodeFileInHost, hostDecodes, streamFileFromHost } from './host-decoding.js';
 import { measureAudio, measureWanted, measuresInWorker, openWorkerMeasurement } from './measure-runner.js';
 
-// Files whose loop metadata lies in their chunks, and those the page's own reader may decode.
+// Files whose loop metadata lies in their chunks.
 const CHUNKED = /\.(wav|wave|aif|aiff|aifc)$/i;
-const AIFF = /\.(aif|aiff|aifc)$/i;
 // The host's answer when this machine's memory cannot hold a file: shown whatever asked for it.
 const TOO_LONG = ' is too long to open here: ';
 
@@ -30,31 +31,31 @@ async function decodeInPage(bytes, name, context) {
   return context.decodeAudioData(bytes);
 }
 
+// In the desktop program the host decodes a file on disk, every format alike, and its bytes
+// never come into the page: its loop chunks are read by parts.
 const hostReadsFile = (src) => hostDecodes() && src.file instanceof DesktopFile;
-// The file's bytes are read only where they are needed: in a plain browser, for the loop chunks
-// and the AIFF reader, and for files that are not on disk.
-const needsBytes = (src, wantLoop) =>
-  !hostReadsFile(src) || AIFF.test(src.name) || (wantLoop && CHUNKED.test(src.name));
+
+const loopInfoOnDisk = (src) =>
+  CHUNKED.test(src.name) ? readLoopInfo(filePartsFromHost(src.file.path), src.name) : nameInfo(src.name);
 
 // The decoded buffer and the loop information (when `wantLoop`).
 async function readAndDecode(src, wantLoop) {
   const context = hooks.audio();
-  const onDisk = hostReadsFile(src);
-  let bytes = needsBytes(src, wantLoop) ? await src.file.arrayBuffer() : new ArrayBuffer(0);
-  const loopInfo = wantLoop ? readLoopInfo(bytes, src.name) : null;
-  const own = decodeAiff(bytes, (channels, frames, rate) => context.createBuffer(channels, frames, rate));
-  if (own) return { buffer: own, loopInfo };
-  if (onDisk) {
-    bytes = null; // not kept while the decoded audio comes in
+  if (hostReadsFile(src)) {
+    const loopInfo = wantLoop ? await loopInfoOnDisk(src) : null;
     return { buffer: await decodeFileInHost(src.file.path, context), loopInfo };
   }
+  // Bytes of a file that is not on disk, or any file in a plain browser.
+  let bytes = await src.file.arrayBuffer();
+  const loopInfo = wantLoop ? await readLoopInfo(partsOfBytes(bytes), src.name) : null;
   if (hostDecodes()) {
     if (!bytes.byteLength) throw emptyFailure(src.name);
     const decoding = decodeBytesInHost(bytes, src.name, context);
     bytes = null; // let go once the host has them, not kept while the decoded audio comes in
     return { buffer: await decoding, loopInfo };
   }
-  return { buffer: await decodeInPage(bytes, src.name, context), loopInfo };
+  const own = await decodeAiff(bytes, (channels, frames, rate) => context.createBuffer(channels, frames, rate));
+  return { buffer: own ?? (await decodeInPage(bytes, src.name, context)), loopInfo };
 }
 
 // Loop timing wins over a tempo measured in an earlier run, but never over one set by hand.
@@ -145,12 +146,13 @@ async function analyseInPieces(src, analysis) {
   let measurement = null;
   let buffer = null;
   try {
+    const loopInfo = wantLoop ? await loopInfoOnDisk(src) : null;
     await streamFileFromHost(src.file.path, hooks.audio().sampleRate, {
       opened: async ({ channels, frames, sampleRate }) => {
         measurement?.close();
         measurement = null;
         analysis.started = true;
-        asked = settleLength(src, frames / sampleRate, wantLoop, wantLoop ? nameInfo(src.name) : null);
+        asked = settleLength(src, frames / sampleRate, wantLoop, loopInfo);
         buffer = analysis.keepAudio ? hooks.audio().createBuffer(channels, frames, sampleRate) : null;
         if (!buffer) measurement = await openWorkerMeasurement(measureWanted(channels, frames, sampleRate, asked));
         return buffer;
@@ -191,7 +193,7 @@ export async function ensureDecoded(src) {
 // Analyses a source without keeping its decoded audio where the host decodes it and the worker
 // measures, else decodes it as ensureDecoded does (the buffer is then the caller's to drop).
 export async function ensureAnalysed(src) {
-  if (src.buffer || src._decoding || !measuresInWorker() || needsBytes(src, !('loopKind' in src))) return ensureDecoded(src);
+  if (src.buffer || src._decoding || !measuresInWorker() || !hostReadsFile(src)) return ensureDecoded(src);
   if (!src._analysis) {
     const analysis = { started: false, keepAudio: false };
     analysis.done = analyseInPieces(src, analysis);

@@ -1,6 +1,6 @@
 // Loop tempo from a file's own metadata (RIFF "acid", AIFF "basc") or from its name, read from
-// the raw bytes before decoding.
-import { readFourCC, viewOf, walkChunks } from './chunk-reading.js';
+// the file's chunks before decoding.
+import { readFourCC, walkChunks } from './chunk-reading.js';
 
 const NAME_TEMPO = /(?<![\d.])(\d{2,3}(?:\.\d+)?) *-?_? *bpm/i;
 const MIN_TEMPO = 20;
@@ -10,11 +10,14 @@ const NAME_ONLY_MAX_SECONDS = 60;
 
 const inTempoRange = (bpm) => bpm >= MIN_TEMPO && bpm <= MAX_TEMPO;
 
-function acidInfo(view, data, size) {
+// The most of a loop chunk that is read: both take their fields from its first 24 bytes.
+const LOOP_CHUNK_BYTES = 24;
+
+function acidInfo(view, size) {
   if (size < 24) return undefined;
-  const flags = view.getUint32(data, true);
-  const beats = view.getUint32(data + 12, true);
-  const tempo = view.getFloat32(data + 20, true);
+  const flags = view.getUint32(0, true);
+  const beats = view.getUint32(12, true);
+  const tempo = view.getFloat32(20, true);
   if (flags & 1) return { kind: 'ACID one-shot', oneShot: true, nameOnly: false };
   if (beats > 0 || inTempoRange(tempo)) {
     return {
@@ -28,23 +31,26 @@ function acidInfo(view, data, size) {
   return undefined;
 }
 
-function bascInfo(view, data, size) {
+function bascInfo(view, size) {
   if (size < 10) return undefined;
-  const beats = view.getUint32(data + 4, false);
+  const beats = view.getUint32(4, false);
   return beats > 0 ? { kind: 'Apple Loop', beats, oneShot: false, nameOnly: false } : undefined;
 }
 
-function metadataInfo(view) {
-  if (view.byteLength <= 12) return null;
-  const form = readFourCC(view, 0);
-  const type = readFourCC(view, 8);
+// The first chunk `wanted` of the form, read by `readInfo(view, size)`.
+function chunkInfo(readPart, littleEndian, wanted, readInfo) {
+  return walkChunks(readPart, littleEndian, async (id, data, size) =>
+    id === wanted ? readInfo(await readPart(data, Math.min(size, LOOP_CHUNK_BYTES)), size) : undefined);
+}
+
+async function metadataInfo(readPart) {
+  const head = await readPart(0, 12);
+  if (head.byteLength < 12) return null;
+  const form = readFourCC(head, 0);
+  const type = readFourCC(head, 8);
   try {
-    if (form === 'RIFF' && type === 'WAVE') {
-      return walkChunks(view, true, (id, data, size) => (id === 'acid' ? acidInfo(view, data, size) : undefined));
-    }
-    if (form === 'FORM' && (type === 'AIFF' || type === 'AIFC')) {
-      return walkChunks(view, false, (id, data, size) => (id === 'basc' ? bascInfo(view, data, size) : undefined));
-    }
+    if (form === 'RIFF' && type === 'WAVE') return await chunkInfo(readPart, true, 'acid', acidInfo);
+    if (form === 'FORM' && (type === 'AIFF' || type === 'AIFC')) return await chunkInfo(readPart, false, 'basc', bascInfo);
   } catch (error) {
     if (!(error instanceof RangeError)) throw error;
   }
@@ -60,9 +66,10 @@ export function nameInfo(name) {
   return { kind: 'loop (tempo from its name)', bpm, oneShot: false, nameOnly: true };
 }
 
-// `bytes`: ArrayBuffer or typed array of the whole file.
-export function readLoopInfo(bytes, name) {
-  return metadataInfo(viewOf(bytes)) ?? nameInfo(name);
+// What the file's chunks say, else its name; the file is read through `readPart` (see
+// chunk-reading.js).
+export async function readLoopInfo(readPart, name) {
+  return (await metadataInfo(readPart)) ?? nameInfo(name);
 }
 
 // Applies loop information once the duration is known; false means: measure the tempo instead.

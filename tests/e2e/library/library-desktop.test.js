@@ -39,8 +39,10 @@ const FAKE_HOST = () => {
           case 'scan_folder':
             if (!host.folders[payload.path]) throw `Folder not found: ${payload.path}`;
             return host.folders[payload.path];
-          case 'read_file':
-            return (await fetch('/fixtures/tone.wav')).arrayBuffer();
+          case 'read_file': {
+            const bytes = await (await fetch('/fixtures/tone.wav')).arrayBuffer();
+            return payload.offset === undefined ? bytes : bytes.slice(payload.offset, payload.offset + payload.length);
+          }
           case 'read_text':
             if (!(payload.path in host.texts)) throw `Could not read ${payload.path}: No such file or directory`;
             return host.texts[payload.path];

@@ -31,8 +31,10 @@ const FAKE_HOST = () => {
             return host.folders[payload.path];
           case 'pick_folder':
             return host.picks.shift() ?? null;
-          case 'read_file':
-            return host.files[payload.path] ?? tone();
+          case 'read_file': {
+            const bytes = await (host.files[payload.path] ?? tone());
+            return payload.offset === undefined ? bytes : bytes.slice(payload.offset, payload.offset + payload.length);
+          }
           case 'read_text':
             throw `Could not read ${payload.path}: No such file or directory`;
           case 'stem_by_path':

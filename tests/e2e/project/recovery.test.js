@@ -130,7 +130,9 @@ function songOnDisk(path) {
         window.__invoked.push([command, payload?.path ?? null]);
         if (command === 'pick_open_files') return [path];
         if (command === 'file_info') return payload.path === path ? { size: wav.byteLength, modified: 5000 } : null;
-        if (command === 'read_file' && payload.path === path) return wav.buffer.slice(0);
+        if (command === 'read_file' && payload.path === path) {
+          return payload.offset === undefined ? wav.buffer.slice(0) : wav.buffer.slice(payload.offset, payload.offset + payload.length);
+        }
         return null;
       },
     },

@@ -46,6 +46,10 @@ TEST_F(CommandRows, ReadTheirArgumentsByTheirKeys) {
   const host::Outcome bytes = call({"read_file", host::Json{{"path", at("song.mp3")}}, {}});
   ASSERT_TRUE(std::holds_alternative<host::Bytes>(bytes));
   EXPECT_EQ(std::get<host::Bytes>(bytes), (host::Bytes{'s', 'o', 'n', 'g'}));
+  const host::Outcome part =
+      call({"read_file", host::Json{{"path", at("song.mp3")}, {"offset", 1}, {"length", 2}}, {}});
+  ASSERT_TRUE(std::holds_alternative<host::Bytes>(part));
+  EXPECT_EQ(std::get<host::Bytes>(part), (host::Bytes{'o', 'n'}));
 
   struct Case {
     std::string name;

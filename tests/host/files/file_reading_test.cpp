@@ -1,4 +1,5 @@
-// Reading files, scanning music folders and the folder chooser, on real temporary trees.
+// Reading files whole and in parts, scanning music folders and the folder chooser, on real
+// temporary trees.
 #include <algorithm>
 
 #include "files/dialogs.h"
@@ -54,6 +55,56 @@ TEST_F(ReadFile, AnUnreadableFileFailsForAnAccountWithoutRights) {
   const std::string path = at("private.wav");
   EXPECT_EQ(as_unprivileged([&] { return std::to_string(read_file(path).size()); }),
             "failed: Could not read " + path + ": Permission denied");
+}
+
+TEST_F(ReadFile, APartIsTheBytesFromItsOffsetCutWhereTheFileEnds) {
+  write("song.wav", "RIFF0123456789");
+  fs::create_symlink(root_ / "song.wav", root_ / "link.wav");
+  const auto part = [&](const std::string& name, host::Json offset, host::Json length) {
+    const host::Bytes bytes = read_file(at(name), offset, length);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  EXPECT_EQ(part("song.wav", 0, 4), "RIFF");
+  EXPECT_EQ(part("link.wav", 4, 3), "012");
+  EXPECT_EQ(part("song.wav", 10, 100), "6789");
+  EXPECT_EQ(part("song.wav", 14, 8), "");
+  EXPECT_EQ(part("song.wav", HIGHEST_PART_OFFSET, MOST_PART_BYTES), "");
+  EXPECT_EQ(part("song.wav", 2, 0), "");
+  // A file larger than a part: the part is read from where it is asked, whole.
+  std::string large(3 * MOST_PART_BYTES, 'a');
+  large.replace(2 * MOST_PART_BYTES - 2, 4, "acid");
+  write("large.wav", large);
+  EXPECT_EQ(part("large.wav", 2 * MOST_PART_BYTES - 2, 4), "acid");
+  EXPECT_EQ(part("large.wav", MOST_PART_BYTES, MOST_PART_BYTES).size(), MOST_PART_BYTES);
+}
+
+TEST_F(ReadFile, APartOutsideItsBoundsOrOfWhatIsNoRegularFileIsRefused) {
+  write("song.wav", "RIFF");
+  const std::string path = at("song.wav");
+  const std::string bounds = " do not name a part of a file (whole numbers from 0, at most " +
+                             std::to_string(MOST_PART_BYTES) + " bytes)";
+  struct Case {
+    std::optional<host::Json> offset, length;
+    std::string shown;
+  };
+  for (const Case& c :
+       {Case{-1, 4, "offset -1 and length 4"}, Case{0, -4, "offset 0 and length -4"},
+        Case{HIGHEST_PART_OFFSET + 1, 4, "offset 9007199254740992 and length 4"},
+        Case{host::Json(UINT64_MAX), 4, "offset 18446744073709551615 and length 4"},
+        Case{0, MOST_PART_BYTES + 1, "offset 0 and length 1048577"},
+        Case{0, 1e300, "offset 0 and length 1e+300"}, Case{0.5, 4, "offset 0.5 and length 4"},
+        Case{"0", 4, "offset \"0\" and length 4"}, Case{0, {}, "offset 0 and length none"},
+        Case{{}, 4, "offset none and length 4"}}) {
+    EXPECT_EQ(failure_of([&] { read_file(path, c.offset, c.length); }),
+              "Could not read " + path + ": " + c.shown + bounds);
+  }
+  fs::create_directories(root_ / "folder");
+  EXPECT_EQ(failure_of([&] { read_file(at("folder"), 0, 4); }),
+            "Could not read " + at("folder") + ": Is a directory");
+  EXPECT_EQ(failure_of([&] { read_file(at("missing.wav"), 0, 4); }),
+            "Could not read " + at("missing.wav") + ": No such file or directory");
+  EXPECT_EQ(failure_of([&] { read_file("/dev/zero", 0, 4); }),
+            "Could not read /dev/zero: not a regular file");
 }
 
 TEST_F(ReadFile, TextKeepsItsByteOrderMarkAndRefusesOtherEncodings) {

@@ -72,6 +72,7 @@ Json echo_pair(std::string suggested, std::vector<std::string> extensions) {
   return Json::array({suggested, extensions});
 }
 Json echo_any(Json data) { return data; }
+Json echo_optional_any(std::optional<Json> id) { return id ? Json{{"given", *id}} : Json("none"); }
 Json no_keys() { return "ran"; }
 Bytes some_bytes() { return Bytes{7, 8}; }
 Json fails() { throw CommandError("Could not read /x: gone"); }
@@ -89,6 +90,7 @@ const CommandRow TABLE[] = {
     command("pick_folder", echo_optional, {"title"}),
     command("pick_save_path", echo_pair, {"suggested", "extensions"}),
     command("navigation_settings_write", echo_any, {"data"}),
+    command("decoded_audio_drop", echo_optional_any, {"id"}),
     command("addons_remove", no_keys),
     command("stems_file", some_bytes),
     command("open_link", fails),
@@ -185,6 +187,12 @@ TEST(Arguments, AnOptionalKeyMissingNullOrOutsideAnObjectIsAbsent) {
     EXPECT_EQ(std::get<Json>(call("pick_folder", payload)), "default") << payload.dump();
   }
   EXPECT_EQ(std::get<Json>(call("pick_folder", Json{{"title", "Music"}})), "Music");
+  for (const Json& payload : {Json::object(), Json{{"id", nullptr}}, Json("text"), Json()}) {
+    EXPECT_EQ(std::get<Json>(call("decoded_audio_drop", payload)), "none") << payload.dump();
+  }
+  for (const Json& id : {Json(0), Json(-1), Json("7"), Json::array({1})}) {
+    EXPECT_EQ(std::get<Json>(call("decoded_audio_drop", Json{{"id", id}})), (Json{{"given", id}}));
+  }
 }
 
 TEST(Arguments, CommandsWithoutKeysAcceptAnyPayload) {

@@ -36,7 +36,7 @@ describe('files written by the tools', () => {
     { name: 'ffmpeg AIFC fl64', codec: 'pcm_f64be' },
   ];
   for (const [index, variant] of variants.entries()) {
-    test(variant.name, (t) => {
+    test(variant.name, async (t) => {
       const file = join(temp.folder, `v${index}.aiff`);
       try {
         if (variant.make) variant.make(file);
@@ -48,21 +48,21 @@ describe('files written by the tools', () => {
         return;
       }
       const channelCount = variant.channels ?? 2;
-      const buffer = decodeAiff(bytesOf(file), createBuffer);
+      const buffer = await decodeAiff(bytesOf(file), createBuffer);
       assert.ok(buffer, 'decoded');
       assertSamplesMatch(buffer, referenceChannels(file, channelCount), 1e-6);
     });
   }
 
-  test('a truncated file decodes the whole frames that are present', () => {
+  test('a truncated file decodes the whole frames that are present', async () => {
     const file = join(temp.folder, 'cut.aiff');
     sox('-n', '-r', '8000', '-c', '2', '-b', '16', file, 'synth', '0.5', 'sine', '440');
     const bytes = bytesOf(file);
-    const whole = decodeAiff(bytes, createBuffer);
+    const whole = await decodeAiff(bytes, createBuffer);
     // Half a frame more than 1000 frames: the partial frame is dropped.
     const audioEnd = bytes.length;
     const cut = bytes.subarray(0, audioEnd - (whole.length - 1000) * 4 + 2);
-    const buffer = decodeAiff(cut, createBuffer);
+    const buffer = await decodeAiff(cut, createBuffer);
     assert.equal(buffer.length, 1000);
     assert.deepEqual(buffer.getChannelData(1), whole.getChannelData(1).subarray(0, 1000));
   });
@@ -101,41 +101,41 @@ describe('hand-made headers', () => {
     ['nothing', new Uint8Array(0)],
   ];
   for (const [name, bytes] of cases) {
-    test(name, () => assert.equal(decodeAiff(bytes, createBuffer), null));
+    test(name, async () => assert.equal(await decodeAiff(bytes, createBuffer), null));
   }
 
-  test('the hand-made fixture itself decodes, so the cases above fail for their reason', () => {
-    const buffer = decodeAiff(aiff({}), createBuffer);
+  test('the hand-made fixture itself decodes, so the cases above fail for their reason', async () => {
+    const buffer = await decodeAiff(aiff({}), createBuffer);
     assert.deepEqual(Array.from(buffer.getChannelData(0)), [0.5, -0.5]);
     assert.equal(buffer.sampleRate, 44100);
-    assert.equal(decodeAiff(aiff({ type: 'AIFC', compression: 'NONE' }), createBuffer).length, 2);
+    assert.equal((await decodeAiff(aiff({ type: 'AIFC', compression: 'NONE' }), createBuffer)).length, 2);
   });
 
-  test('24-bit samples are assembled in the byte order of the file and sign-extended', () => {
+  test('24-bit samples are assembled in the byte order of the file and sign-extended', async () => {
     // -0.5 and just under +1 in each byte order.
     const big = aiff({ bits: 24, data: new Uint8Array([0xc0, 0x00, 0x00, 0x7f, 0xff, 0xff]) });
     const little = aiff({ type: 'AIFC', compression: 'sowt', bits: 24, data: new Uint8Array([0x00, 0x00, 0xc0, 0xff, 0xff, 0x7f]) });
     for (const bytes of [big, little]) {
-      assert.deepEqual(Array.from(decodeAiff(bytes, createBuffer).getChannelData(0)), [-0.5, 8388607 / 8388608]);
+      assert.deepEqual(Array.from((await decodeAiff(bytes, createBuffer)).getChannelData(0)), [-0.5, 8388607 / 8388608]);
     }
   });
 
-  test('every cut of a real header gives a buffer or null, never an exception', () => {
+  test('every cut of a real header gives a buffer or null, never an exception', async () => {
     const file = join(temp.folder, 'short.aiff');
     sox('-n', '-r', '8000', '-c', '2', '-b', '24', file, 'synth', '0.01', 'sine', '440');
     const bytes = bytesOf(file);
     for (let length = 0; length <= 120; length++) {
-      const result = decodeAiff(bytes.subarray(0, length), createBuffer);
+      const result = await decodeAiff(bytes.subarray(0, length), createBuffer);
       assert.ok(result === null || result.length > 0, `cut at ${length}`);
     }
   });
 
-  test('chunk sizes pointing past the end and garbage after FORM give null', () => {
+  test('chunk sizes pointing past the end and garbage after FORM give null', async () => {
     const broken = aiff({});
     new DataView(broken.buffer).setUint32(16, 0xfffffff0); // COMM size
-    assert.equal(decodeAiff(broken, createBuffer), null);
+    assert.equal(await decodeAiff(broken, createBuffer), null);
     const noise = new Uint8Array(256).map((_, i) => (i * 73) & 255);
     noise.set([0x46, 0x4f, 0x52, 0x4d, 0, 0, 0, 248, 0x41, 0x49, 0x46, 0x46]);
-    assert.doesNotThrow(() => decodeAiff(noise, createBuffer));
+    await assert.doesNotReject(decodeAiff(noise, createBuffer));
   });
 });

@@ -1,13 +1,14 @@
 // The library's analysis of a file nobody plays, in the desktop program with the page API and
 // the analysis worker faked: the host's pieces go to the worker in order as they come and no
-// buffer of the whole file is made; it measures what a full decoding measures, falls back to one
+// buffer of the whole file is made, for every format; it measures what a full decoding measures, falls back to one
 // where it cannot do without, and a failure midway lets go of both the host's copy and the
 // worker's measurement.
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { installDomFakes } from '../support/dom-fakes.js';
 import { fakeHostDecoding } from '../support/host-decoding-fake.js';
-import { createBuffer } from '../support/audio-files.js';
+import { chunk, container, createBuffer } from '../support/audio-files.js';
+import { fakeReadFile } from '../support/read-file-fake.js';
 import { FakeMeasureWorker } from '../support/measure-worker-fake.js';
 import { groove } from '../support/beat-signals.js';
 
@@ -19,6 +20,9 @@ const invoked = [];
 const pieceFailures = new Set();
 // The length files state when the host answers them before decoding, by path.
 const stated = new Map();
+// Files on disk by path, for their loop chunks; the audio comes from the faked decoding.
+const files = new Map();
+const readFile = fakeReadFile((path) => files.get(path));
 const decoding = fakeHostDecoding((command, payload) => ({ channels: audio, sampleRate: RATE, stated: stated.get(payload.path) }));
 globalThis.__SHELL__ = {
   core: {
@@ -27,7 +31,7 @@ globalThis.__SHELL__ = {
       if (command === 'decoded_audio_piece' && pieceFailures.has(payload.start)) throw 'The decoded audio is gone';
       const decoded = decoding.answer(command, payload, options);
       if (decoded !== undefined) return decoded;
-      if (command === 'read_file') return new ArrayBuffer(64);
+      if (command === 'read_file') return readFile.answer(payload);
       throw `Command ${command} not found`;
     },
   },
@@ -76,17 +80,42 @@ test('a file is measured from the host\'s pieces as a full decoding measures it,
   assert.equal(invoked.some((call) => call.command === 'read_file'), false);
 });
 
-test('a file whose bytes must be read, or one a clip is decoding, takes the full decoding', async () => {
-  const wav = onDisk('loop.wav');
-  await ensureAnalysed(wav);
-  assert.deepEqual(invoked.slice(0, 2).map((call) => call.command), ['read_file', 'decode_audio']);
-  assert.ok(wav.buffer);
+// Loop files of the song's length with their loop chunk after megabytes of audio, as recorders
+// write them: 280 beats in 140 s, a tempo apart from the 124 BPM the measuring would find.
+const LOOP_BEATS = 280;
+const bulk = (id, littleEndian) => chunk(id, new Uint8Array(8 << 20), littleEndian);
+const acid = new DataView(new ArrayBuffer(24));
+acid.setUint32(12, LOOP_BEATS, true);
+acid.setFloat32(20, 120, true);
+const basc = new DataView(new ArrayBuffer(84));
+basc.setUint32(4, LOOP_BEATS, false);
+const LOOP_FILES = {
+  'loop.wav': container('RIFF', 'WAVE', [chunk('fmt ', new Uint8Array(16), true), bulk('data', true), chunk('acid', new Uint8Array(acid.buffer), true)], true),
+  'loop.aif': container('FORM', 'AIFF', [chunk('COMM', new Uint8Array(18), false), bulk('SSND', false), chunk('basc', new Uint8Array(basc.buffer), false)], false),
+};
 
+for (const [name, bytes] of Object.entries(LOOP_FILES)) {
+  test(`${name} goes the pieces road too, its loop chunk read by small parts`, async () => {
+    const src = onDisk(name);
+    files.set(src.file.path, bytes);
+    await ensureAnalysed(src);
+    assert.equal(src.bpm, 120, 'the tempo of the loop chunk');
+    assert.equal(src.loopKind, name.endsWith('.wav') ? 'ACID loop' : 'Apple Loop');
+    assert.deepEqual([src.key, Array.from(src.peaks)], [whole.key, Array.from(whole.peaks)]);
+    assert.equal(src.buffer, null);
+    assert.equal(buffersMade, 0, 'no buffer of the whole file');
+    assert.equal(pieces().reduce((sum, piece) => sum + piece.count, 0), SONG.length);
+    const reads = invoked.filter((call) => call.command === 'read_file').map((call) => call.payload);
+    assert.ok(reads.length > 0 && reads.every((read) => read.length <= 4096), JSON.stringify(reads));
+  });
+}
+
+test('a file a clip is decoding takes that decoding', async () => {
   const played = onDisk('played.mp3');
   const decodingForClip = ensureDecoded(played);
   await ensureAnalysed(played);
   assert.equal(await decodingForClip, played.buffer);
-  assert.equal(invoked.filter((call) => call.command === 'decode_audio').length, 2, 'the played file decoded once');
+  assert.equal(invoked.filter((call) => call.command === 'decode_audio').length, 1, 'the played file decoded once');
 });
 
 test('a decoding asked for before the analysis takes its first piece keeps its pieces: one decoding, measured once', async () => {

@@ -7,7 +7,8 @@ import assert from 'node:assert/strict';
 import { File } from 'node:buffer';
 import { installDomFakes } from '../support/dom-fakes.js';
 import { fakeHostDecoding } from '../support/host-decoding-fake.js';
-import { createBuffer } from '../support/audio-files.js';
+import { chunk, container, createBuffer } from '../support/audio-files.js';
+import { fakeReadFile } from '../support/read-file-fake.js';
 
 const RATE = 1000;
 // Each file's audio by name: two channels, long enough for three pieces of the page's copy.
@@ -17,6 +18,9 @@ const failures = new Map();
 // The lengths files state when the host answers them before decoding, by name.
 const stated = new Map();
 const invoked = [];
+// Files on disk by path, for their loop chunks.
+const files = new Map();
+const readFile = fakeReadFile((path) => files.get(path));
 const decoding = fakeHostDecoding((command, payload) => {
   const name = command === 'decode_audio' ? payload.path.split('/').pop() : null;
   if (failures.has(name)) throw failures.get(name);
@@ -28,7 +32,7 @@ globalThis.__SHELL__ = {
       invoked.push({ command, payload, options });
       const decoded = decoding.answer(command, payload, options);
       if (decoded !== undefined) return decoded;
-      if (command === 'read_file') return new ArrayBuffer(64);
+      if (command === 'read_file') return readFile.answer(payload);
       throw `Command ${command} not found`;
     },
   },
@@ -65,9 +69,22 @@ test('a file on disk is decoded by the host from its path and taken in pieces, i
   assert.equal(src.analyzed, true);
 });
 
-test('a WAV is read once for its loop chunks, then decoded from its path', async () => {
-  await ensureDecoded(onDisk('loop.wav'));
-  assert.deepEqual(commands().slice(0, 2), ['read_file', 'decode_audio']);
+test('a WAV or an AIFF is read by small parts for its loop chunks, then decoded by the host from its path', async () => {
+  const beats = new DataView(new ArrayBuffer(84));
+  beats.setUint32(4, 4096, false);
+  const aiff = container('FORM', 'AIFF', [chunk('SSND', new Uint8Array(4 << 20), false), chunk('basc', new Uint8Array(beats.buffer), false)], false);
+  const wav = container('RIFF', 'WAVE', [chunk('data', new Uint8Array(4 << 20), true)], true);
+  for (const [name, bytes, loopKind] of [['loop.aiff', aiff, 'Apple Loop'], ['Loop 90 BPM.wav', wav, null]]) {
+    invoked.length = 0;
+    const src = onDisk(name);
+    files.set(src.file.path, bytes);
+    const buffer = await ensureDecoded(src);
+    assert.equal(buffer.length, FRAMES, name);
+    assert.equal(src.loopKind, loopKind, name);
+    const reads = invoked.filter((call) => call.command === 'read_file').map((call) => call.payload);
+    assert.ok(reads.length > 0 && reads.every((read) => read.length <= 4096), `${name}: ${JSON.stringify(reads)}`);
+    assert.equal(commands().at(reads.length), 'decode_audio', name);
+  }
 });
 
 test('a dropped file goes to the host as bytes; an empty one fails alone without asking it', async () => {

@@ -1,8 +1,33 @@
 // Loop tempo from RIFF "acid" and AIFF "basc" chunks and from file names, and how it is applied.
+// The chunks are read from bytes in the page, or by parts of a file on disk through the host
+// (page API faked), which skip the audio.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { applyLoopInfo, readLoopInfo } from '../../../page/app/library/loop-info.js';
 import { chunk, container } from '../support/audio-files.js';
+import { fakeReadFile } from '../support/read-file-fake.js';
+
+const onDisk = new Map();
+const readFile = fakeReadFile((path) => onDisk.get(path));
+globalThis.__SHELL__ = {
+  core: {
+    invoke: async (command, payload) => {
+      if (command === 'read_file') return readFile.answer(payload);
+      throw `Command ${command} not found`;
+    },
+  },
+};
+const { applyLoopInfo, readLoopInfo } = await import('../../../page/app/library/loop-info.js');
+const { partsOfBytes } = await import('../../../page/app/library/chunk-reading.js');
+const { filePartsFromHost } = await import('../../../page/app/library/host-file-parts.js');
+
+// The loop information of `bytes` as a file on disk, and the host's reads it took.
+async function readOnDisk(bytes, name) {
+  const path = `/music/${name}`;
+  onDisk.set(path, bytes);
+  readFile.reads.length = 0;
+  const info = await readLoopInfo(filePartsFromHost(path), name);
+  return { info, reads: readFile.reads.filter((read) => read.path === path) };
+}
 
 function acid({ flags = 0, beats = 0, tempo = 0, size = 24 }) {
   const data = new DataView(new ArrayBuffer(size));
@@ -46,13 +71,43 @@ describe('readLoopInfo', () => {
     ['bytes that are no RIFF or AIFF', new Uint8Array([1, 2, 3]), 'song.mp3', null],
   ];
   for (const [name, bytes, fileName, expected] of cases) {
-    test(name, () => {
-      assert.deepEqual(readLoopInfo(bytes, fileName), expected);
-      assert.deepEqual(readLoopInfo(bytes.slice().buffer, fileName), expected, 'as an ArrayBuffer');
+    test(name, async () => {
+      assert.deepEqual(await readLoopInfo(partsOfBytes(bytes), fileName), expected);
+      assert.deepEqual(await readLoopInfo(partsOfBytes(bytes.slice().buffer), fileName), expected, 'as an ArrayBuffer');
+      assert.deepEqual(await readLoopInfo(partsOfBytes(bytes.subarray(0)), fileName), expected, 'as a view');
+      assert.deepEqual((await readOnDisk(bytes, fileName)).info, expected, 'by parts of a file on disk');
     });
   }
 
-  test('tempo in the file name', () => {
+  // Chunks after the audio: a real file of minutes keeps its loop chunk behind megabytes of it.
+  const AUDIO_BYTES = 24 << 20;
+  const audio = (id, littleEndian) => chunk(id, new Uint8Array(AUDIO_BYTES + 1).fill(0x55), littleEndian);
+  const afterTheAudio = [
+    ['a WAV whose acid chunk follows a large data chunk', wav(fmt, odd, audio('data', true), acid({ beats: 8, tempo: 120 })), 'take.wav',
+      { kind: 'ACID loop', beats: 8, bpm: 120, oneShot: false, nameOnly: false }],
+    ['an AIFF whose basc chunk follows a large SSND chunk', aiff('AIFF', chunk('COMM', new Uint8Array(18), false), audio('SSND', false), basc(16)), 'take.aif',
+      { kind: 'Apple Loop', beats: 16, oneShot: false, nameOnly: false }],
+    ['a WAV whose data chunk claims more than the file holds', wav(fmt, audio('data', true).subarray(0, 4096)), 'Beat 90bpm.wav',
+      { kind: 'loop (tempo from its name)', bpm: 90, oneShot: false, nameOnly: true }],
+  ];
+  for (const [name, bytes, fileName, expected] of afterTheAudio) {
+    test(`${name}: found by a few small parts that skip the audio`, async () => {
+      const { info, reads } = await readOnDisk(bytes, fileName);
+      assert.deepEqual(info, expected);
+      assert.ok(reads.length <= 3, `${reads.length} reads`);
+      for (const read of reads) assert.notEqual(read.offset, undefined, 'no read of the whole file');
+      const read = reads.reduce((sum, { answered }) => sum + answered, 0);
+      assert.ok(read <= 3 * 4096, `${read} bytes read`);
+      assert.deepEqual(await readLoopInfo(partsOfBytes(bytes), fileName), expected, 'the same from bytes in the page');
+    });
+  }
+
+  test('a file on disk that cannot be read fails with the host\'s message', async () => {
+    await assert.rejects(readLoopInfo(filePartsFromHost('/music/gone.wav'), 'gone.wav'),
+      (error) => error === 'Could not read /music/gone.wav: No such file or directory');
+  });
+
+  test('tempo in the file name', async () => {
     const names = {
       'Drums 128 BPM.wav': 128,
       'loop_96bpm.aif': 96,
@@ -69,7 +124,7 @@ describe('readLoopInfo', () => {
       'x 120.wav': null,
     };
     for (const [name, bpm] of Object.entries(names)) {
-      assert.equal(readLoopInfo(new Uint8Array(0), name)?.bpm ?? null, bpm, name);
+      assert.equal((await readLoopInfo(partsOfBytes(new Uint8Array(0)), name))?.bpm ?? null, bpm, name);
     }
   });
 });

@@ -4,17 +4,20 @@ import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { installDomFakes } from '../support/dom-fakes.js';
 import { fakeHostDecoding } from '../support/host-decoding-fake.js';
+import { fakeReadFile } from '../support/read-file-fake.js';
 
 // The bridge is made when desktop.js is first imported, so the fake page API comes first.
 const disk = new Map();
 const host = { reads: [], writes: [], readOnly: false };
-// Every stem decodes to 4 s of silence at 1 kHz.
+// Every stem decodes to 4 s of silence at 1 kHz, from a file of 8 bytes that holds no chunks.
+const readFile = fakeReadFile(() => new Uint8Array(8));
 const decoding = fakeHostDecoding(() => ({ channels: [new Float32Array(4000)], sampleRate: 1000 }));
 globalThis.__SHELL__ = {
   core: {
     invoke: async (command, payload, options) => {
       const decoded = decoding.answer(command, payload, options);
       if (decoded !== undefined) return decoded;
+      if (command === 'read_file') return readFile.answer(payload);
       if (command === 'read_text') {
         host.reads.push(payload.path);
         if (!disk.has(payload.path)) throw `Could not read ${payload.path}: No such file or directory`;
@@ -239,7 +242,6 @@ describe('bringing stems into line', () => {
 
   test('a lead never measured is decoded and measured first; its row shows the result and its audio is let go', async () => {
     const drums = stem('drums.wav');
-    drums.file.arrayBuffer = async () => new ArrayBuffer(8);
     const other = stem('other.wav', { bpm: 90, detectedBpm: 90 });
     const changes = await syncStemGroups([other, drums]);
     assert.deepEqual(changes.map((c) => c.src.name), ['other.wav']);
