@@ -9,7 +9,8 @@
 // its handler less the same on the idle page just before (WebKitGTK stamps events on a clock a
 // few milliseconds apart from the page's), so it reads 0 on an idle page: the idle clicks' own
 // spread is shown beside it. Figures: the longest and the 99th-percentile frame gap and click
-// wait, the gaps over 50 ms by the formats being analysed, the songs analysed meanwhile.
+// wait, the gaps over 50 ms by the formats being analysed, the longest gap while a song of each
+// format was being analysed, the songs analysed meanwhile.
 //   ./scripts/build && ./scripts/with-display node bench/library_analysis.bench.mjs
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -34,11 +35,17 @@ const frames = [];
 const longFrames = [];
 const waits = [];
 let last = performance.now();
+// The longest gap while a song of each format was in work.
+const longestByFormat = {};
 const inWork = () => [...editor.sources.values()].filter((src) => src._analysis || src._decoding).map((src) => src.name);
 const tick = (now) => {
   const gap = now - last;
   frames.push(gap);
-  if (gap > ${LONG_FRAME_MS}) longFrames.push({ gap, songs: inWork() });
+  const songs = inWork();
+  if (gap > ${LONG_FRAME_MS}) longFrames.push({ gap, songs });
+  for (const format of new Set(songs.map((name) => name.split('.').pop()))) {
+    longestByFormat[format] = Math.max(longestByFormat[format] ?? 0, gap);
+  }
   last = now;
   requestAnimationFrame(tick);
 };
@@ -54,11 +61,12 @@ await new Promise((r) => requestAnimationFrame(r));
 const listing = frames.at(-1);
 frames.length = 0;
 longFrames.length = 0;
+for (const format of Object.keys(longestByFormat)) delete longestByFormat[format];
 waits.length = 0;
 report({ started: true });
 await new Promise((r) => setTimeout(r, ${WINDOW_S * 1000}));
 const analysed = [...editor.sources.values()].filter((src) => src.analyzed).length;
-report({ done: { listing, frames, longFrames, idle, waits, analysed } });`));
+report({ done: { listing, frames, longFrames, longestByFormat, idle, waits, analysed } });`));
 
 const clickEvery = async (until) => {
   while (Date.now() < until()) {
@@ -89,8 +97,9 @@ try {
     byFormat[formats] = (byFormat[formats] ?? 0) + 1;
   }
   const idleSpread = sorted(done.idle.map((w) => Math.abs(w - baseline))).at(-1);
-  console.log('| songs analysed in the window | frames | frame gap ms, longest / p99 | gaps over 50 ms, by the formats in work | clicks | click wait ms, longest / p99 | idle clicks, largest distance from 0 ms | the list\'s frame ms |');
-  console.log(`| ${done.analysed} of ${SONGS} in ${WINDOW_S} s | ${done.frames.length} | ${stats(done.frames)} | ${done.longFrames.length} (${Object.entries(byFormat).map(([f, n]) => `${f} ${n}`).join(', ') || '-'}) | ${done.waits.length} | ${stats(done.waits.map((w) => w - baseline))} | ${idleSpread.toFixed(0)} | ${done.listing.toFixed(0)} |`);
+  const longest = Object.entries(done.longestByFormat).sort().map(([f, gap]) => `${f} ${gap.toFixed(0)}`).join(', ');
+  console.log('| songs analysed in the window | frames | frame gap ms, longest / p99 | gaps over 50 ms, by the formats in work | longest gap ms while each format was in work | clicks | click wait ms, longest / p99 | idle clicks, largest distance from 0 ms | the list\'s frame ms |');
+  console.log(`| ${done.analysed} of ${SONGS} in ${WINDOW_S} s | ${done.frames.length} | ${stats(done.frames)} | ${done.longFrames.length} (${Object.entries(byFormat).map(([f, n]) => `${f} ${n}`).join(', ') || '-'}) | ${longest} | ${done.waits.length} | ${stats(done.waits.map((w) => w - baseline))} | ${idleSpread.toFixed(0)} | ${done.listing.toFixed(0)} |`);
   if (process.env.DETAIL) for (const frame of done.longFrames) console.log(frame.gap.toFixed(0), frame.songs.join(', '));
 } finally {
   run.child.kill('SIGKILL');
