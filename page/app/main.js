@@ -9,6 +9,7 @@ import { fillCommands } from './commands.js';
 import { $ } from './ui/dom.js';
 import { setStatus, toast } from './ui/feedback.js';
 import { showBpm, showEmptyHint, showLoop } from './ui/frame-fields.js';
+import { ui } from './ui/ui.js';
 import { redraw } from './ui/view.js';
 import { saveCache } from './library/analysis-cache.js';
 import { ensureDecoded } from './library/decoding.js';
@@ -38,6 +39,7 @@ import { updateScrollExtent } from './timeline/scroll-extent.js';
 import { wireTimelineNavigation } from './timeline/timeline-wiring.js';
 import { wireTools } from './timeline/tools.js';
 import { renderFx, wireFxPanel } from './mixer/fx-panel.js';
+import { wireHeaderPopups } from './mixer/header-popups.js';
 import { headersScrolled, renderHeaders } from './mixer/track-headers.js';
 import { wireStemsDialog } from './stems/stems-dialog.js';
 import { startAutosave } from './project/autosave.js';
@@ -65,13 +67,19 @@ import { updateEditTools, wireToolbar } from './chrome/toolbar-wiring.js';
 import { scheduleUpdateCheck } from './chrome/updates.js';
 
 fillHooks({
-  setDirty, renderHeaders, renderFx, renderProps, renderMasterControls, refreshLibRows, updateLibRow,
+  setDirty, renderFx, renderProps, renderMasterControls, refreshLibRows, updateLibRow,
   updateScrollExtent, updateNavigation, updateEditTools, redraw, revealBeat, showBpm, showLoop, editFlag,
   toast, setStatus, ensureDecoded, saveCache, shareStemTiming, syncStemGroups, stemDir, requestStretch,
   requestAllStretches, restartPlayback, seek, currentBeat, defaultFx, fxOf, audio, headersScrolled,
   shownClipsKey, storeNavigationFollow, menuShortcut,
   // The empty-project hint stays hidden while a take is recorded.
   showEmptyHint: (shown) => showEmptyHint(shown && !mic.taking),
+  // The effects panel follows the headers: bound to the track of its id, or closed once no track
+  // has it, whichever road replaced the tracks (an edit, undo, a project opened or started).
+  renderHeaders: () => {
+    renderHeaders();
+    if (ui.fxTrackId != null) renderFx();
+  },
   fileItems: fileMenuItems,
 });
 
@@ -105,6 +113,7 @@ wireExportDialog();
 $('#exList').addEventListener('click', () => exportTrackList('txt'));
 $('#exCue').addEventListener('click', () => exportTrackList('cue'));
 wireFxPanel();
+wireHeaderPopups();
 wireLibrary();
 restoreTextSize();
 scheduleUpdateCheck();

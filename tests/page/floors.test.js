@@ -1,7 +1,7 @@
 // The page's folders are floors: a module imports modules of its own folder and of the floors
-// below, never of one above, so the folder graph has no cycle. The seams at the root of app/
-// (the arrangement's port and the commands table) import nothing of the page; main.js, on top,
-// may import anything, and nothing imports it.
+// below, never of one above, so the folder graph has no cycle, and no module imports itself
+// through others. The seams at the root of app/ (the arrangement's port and the commands table)
+// import nothing of the page; main.js, on top, may import anything, and nothing imports it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
@@ -29,8 +29,27 @@ function floorOf(path) {
   return FLOORS.includes(parts[0]) ? parts[0] : null;
 }
 
-// One line per breach: a module in no floor, an import of a higher floor, or a cycle of folders.
-// `modules` maps each module's path under page/ to the paths it imports.
+// Each cycle of a graph (a map of node -> the nodes it leads to) once, as the path around it from
+// the node where the search first met it.
+function cycles(edges) {
+  const found = [];
+  const state = new Map();
+  const visit = (node, trail) => {
+    if (state.get(node) === 'done') return;
+    if (state.get(node) === 'open') {
+      found.push([...trail.slice(trail.indexOf(node)), node]);
+      return;
+    }
+    state.set(node, 'open');
+    for (const next of edges.get(node) ?? []) visit(next, [...trail, node]);
+    state.set(node, 'done');
+  };
+  for (const node of edges.keys()) visit(node, []);
+  return found;
+}
+
+// One line per breach: a module in no floor, an import of a higher floor, a cycle of folders or
+// a cycle of modules. `modules` maps each module's path under page/ to the paths it imports.
 function floorBreaches(modules) {
   const breaches = [];
   const folderEdges = new Map();
@@ -47,18 +66,8 @@ function floorBreaches(modules) {
       if (floor !== own) folderEdges.set(own, new Set([...(folderEdges.get(own) ?? []), floor]));
     }
   }
-  const state = new Map();
-  const visit = (folder, trail) => {
-    if (state.get(folder) === 'done') return;
-    if (state.get(folder) === 'open') {
-      breaches.push(`folders in a cycle: ${[...trail.slice(trail.indexOf(folder)), folder].join(' → ')}`);
-      return;
-    }
-    state.set(folder, 'open');
-    for (const next of folderEdges.get(folder) ?? []) visit(next, [...trail, folder]);
-    state.set(folder, 'done');
-  };
-  for (const folder of folderEdges.keys()) visit(folder, []);
+  for (const cycle of cycles(folderEdges)) breaches.push(`folders in a cycle: ${cycle.join(' → ')}`);
+  for (const cycle of cycles(modules)) breaches.push(`modules in a cycle: ${cycle.join(' → ')}`);
   return breaches;
 }
 
@@ -86,7 +95,7 @@ test('the check finds a module off the floors, an upward import and a cycle of f
   const modules = new Map([
     ['app/arrange/model.js', ['app/hooks.js']],
     ['app/library/sources.js', ['app/arrange/model.js', 'app/chrome/props.js']],
-    ['app/chrome/props.js', ['app/library/sources.js']],
+    ['app/chrome/props.js', ['app/library/paths.js']],
     ['app/gadgets/knob.js', []],
     ['app/hooks.js', []],
   ]);
@@ -94,5 +103,23 @@ test('the check finds a module off the floors, an upward import and a cycle of f
     'app/library/sources.js (library) imports the higher app/chrome/props.js (chrome)',
     'app/gadgets/knob.js is in no floor',
     'folders in a cycle: library → chrome → library',
+  ]);
+});
+
+test('the check finds modules in a cycle, within a folder and across folders', () => {
+  const modules = new Map([
+    ['app/library/decoding.js', ['app/arrange/model.js', 'app/library/stem-sync.js']],
+    ['app/library/stem-sync.js', ['app/library/sources.js']],
+    ['app/library/sources.js', ['app/library/decoding.js', 'app/library/paths.js']],
+    ['app/library/paths.js', []],
+    ['app/arrange/model.js', ['app/library/decoding.js']],
+    ['app/timeline/tools.js', ['app/timeline/tools.js']],
+  ]);
+  assert.deepEqual(floorBreaches(modules), [
+    'app/arrange/model.js (arrange) imports the higher app/library/decoding.js (library)',
+    'folders in a cycle: library → arrange → library',
+    'modules in a cycle: app/library/decoding.js → app/arrange/model.js → app/library/decoding.js',
+    'modules in a cycle: app/library/decoding.js → app/library/stem-sync.js → app/library/sources.js → app/library/decoding.js',
+    'modules in a cycle: app/timeline/tools.js → app/timeline/tools.js',
   ]);
 });

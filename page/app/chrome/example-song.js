@@ -2,10 +2,9 @@
 // (never by the detector), two markers, and marked saved.
 import { newProject } from '../project/new-project.js';
 import { setDirty, setProjectName } from '../project/unsaved.js';
-import { renderHeaders } from '../mixer/track-headers.js';
 import { refreshLibRows } from '../library/library-panel.js';
 import { addMarker } from '../arrange/flag-edits.js';
-import { afterEdit } from '../arrange/edit.js';
+import { afterTrackEdit } from '../arrange/edit.js';
 import { editor, state } from '../arrange/model.js';
 import { addSourceClip, setBpm } from '../arrange/placing.js';
 import { encodeWav } from '../formats/wav.js';
@@ -49,8 +48,7 @@ export async function openExampleSong() {
   setProjectName('Example song');
   editor.playhead = 0;
   editor.selection.clear();
-  renderHeaders();
-  afterEdit();
+  afterTrackEdit();
   setDirty(false);
   refreshLibRows();
   toast('The example song: press Space to play. Try muting a track (M), moving a clip, or Tempo → Set the project tempo.', 10000);

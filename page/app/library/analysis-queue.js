@@ -4,12 +4,11 @@
 // makes every older one stop before its next file.
 import { editor } from '../arrange/model.js';
 import { setStatus } from '../ui/feedback.js';
-import { isPreviewed } from './preview.js';
 import { updateLibRow } from './library-panel.js';
 import { DSP } from '../../dsp.js';
 import { saveCache } from './analysis-cache.js';
 import { ensureAnalysed, ensureDecoded } from './decoding.js';
-import { isUsed } from './sources.js';
+import { isPreviewed, isUsed } from './source-use.js';
 
 const PAUSE_MS = 10;
 
@@ -37,7 +36,7 @@ export function ensureKey(src) {
 
 // Starts (or restarts) the background analysis of the library.
 export function analyzeLibrary() {
-  return runLibraryAnalysis({ ensureDecoded, ensureAnalysed, ensureKey, isUsed, isPreviewed: isPreviewed });
+  return runLibraryAnalysis({ ensureDecoded, ensureAnalysed, ensureKey, isUsed, isPreviewed });
 }
 
 // One run of the queue over the sources' own steps: `ensureDecoded`, `ensureAnalysed` and

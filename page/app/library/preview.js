@@ -7,7 +7,7 @@ import { ui } from '../ui/ui.js';
 import { encodeWav } from '../formats/wav.js';
 import { ensureDecoded } from './decoding.js';
 import { updateLibRow } from './library-panel.js';
-import { isUsed } from './sources.js';
+import { isUsed } from './source-use.js';
 
 const AIFF_NAME = /\.aiff?$/i;
 const PREVIEW_BITS = 16;
@@ -64,8 +64,6 @@ export async function togglePreview(src) {
   }
   updateLibRow(src);
 }
-
-export const isPreviewed = (src) => ui.previewSrc === src;
 
 export function wirePreviewPlayer() {
   const audio = player();

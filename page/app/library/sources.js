@@ -1,5 +1,5 @@
 // Sources: one record per audio file known to the page, created once per id.
-import { editor, state } from '../arrange/model.js';
+import { editor } from '../arrange/model.js';
 import { requestStretch } from './stretch-queue.js';
 import { redraw } from '../ui/view.js';
 import { TEMPO_FIELDS } from '../arrange/tempo-fields.js';
@@ -73,8 +73,4 @@ export function freeSourcePath(folder, fileName, serverPath, sources = editor.so
     const taken = sources.get(path);
     if (!taken || (serverPath != null && taken.serverPath === serverPath)) return path;
   }
-}
-
-export function isUsed(src) {
-  return state.clips.some((clip) => clip.sourceId === src.id);
 }

@@ -2,12 +2,11 @@
 // file or else from the stem best suited for measuring, and a tempo set by hand on one stem
 // passed on to the others.
 import { editor } from '../arrange/model.js';
-import { isPreviewed } from './preview.js';
 import { updateLibRow } from './library-panel.js';
 import { requestStretch } from './stretch-queue.js';
 import { saveCache } from './analysis-cache.js';
-import { ensureDecoded } from './decoding.js';
-import { isUsed } from './sources.js';
+import { decodeSource } from './source-decoding.js';
+import { isPreviewed, isUsed } from './source-use.js';
 import { readStemTiming, sameTiming, stemDir, stemRank, TIMING_FIELDS, timingOf, writeStemTiming } from './stem-timing.js';
 
 // What a member takes from a group timing: a missing first beat starts at 0 and a missing
@@ -43,7 +42,7 @@ async function measuredTiming(dir, members) {
   const lead = leadOf(members);
   if (lead.detectedBpm == null && lead.file) {
     try {
-      await ensureDecoded(lead);
+      await decodeSource(lead);
     } catch {
       // a lead that cannot be decoded leaves the group as it is
     }

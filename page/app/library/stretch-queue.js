@@ -6,7 +6,7 @@ import { stripExt } from '../arrange/format.js';
 import { hooks } from '../hooks.js';
 import { setStatus, toast } from '../ui/feedback.js';
 import { makeBuffer } from './buffers.js';
-import { isUsed } from './sources.js';
+import { isUsed } from './source-use.js';
 import { neededJobs } from './stretch-plan.js';
 import { runStretch } from './stretch-runner.js';
 

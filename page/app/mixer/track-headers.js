@@ -2,7 +2,8 @@
 // duplicate and delete, the output meter and the volume and pan sliders. A header is built once
 // and brought up to date in place whenever tracks or their settings change; headers out of view
 // are built just after the next frame, so a project of many tracks shows sooner, and the first
-// ones of a page are built ahead, once it has drawn its first frame.
+// ones of a page are built ahead, once it has drawn its first frame. The popups a header opens
+// (effects, automation, the track menu) are wired above, in header-popups.js.
 import { TRACK_H, editor, state } from '../arrange/model.js';
 import { actOn, deleteTrack, duplicateTrack, selectTrack } from '../arrange/tracks.js';
 import { applyTrackGains } from '../audio/live-mix.js';
@@ -16,14 +17,9 @@ import { startTrackMove } from '../timeline/track-move.js';
 import { resetTrackHeight, startTrackResize } from '../timeline/track-resize.js';
 import { redraw, view } from '../ui/view.js';
 import { timelineCanvas } from '../ui/viewport.js';
-import { envMenuItems } from './automation-menu.js';
 import { $, setClass, setText } from '../ui/dom.js';
-import { closeFx, openFx, renderFx } from './fx-panel.js';
-import { showMenu } from '../ui/menu.js';
-import { openTrackMenu } from './track-items.js';
-import { ui } from '../ui/ui.js';
 import { VOL_MAX_DB, VOL_MIN_DB, sliderDb, wireName, wirePan, wireVolume } from './header-controls.js';
-import { afterEdit } from '../arrange/edit.js';
+import { afterTrackEdit } from '../arrange/edit.js';
 import { showEmptyHint } from '../ui/frame-fields.js';
 import { mic } from '../audio/mic-input.js';
 
@@ -44,6 +40,8 @@ const HEADER_MARKUP = '<div class="thead"><div class="th-swatch"></div>'
   + '<div class="th-resize" title="Drag to resize the track · double-click to reset"></div></div>';
 
 let headerTemplate = null;
+// Each header's track as it is at the moment, for the popups its buttons open.
+const headerTracks = new WeakMap();
 
 // A new header's elements, copied from the markup parsed once.
 function headerTree() {
@@ -70,7 +68,8 @@ function toggleFlag(track, flag) {
   redraw();
 }
 
-// The buttons read their track at the click, so they serve whatever record the header shows.
+// The buttons read their track at the click, so they serve whatever record the header shows;
+// the FX and automation buttons only show whether their track has them on.
 function wireButtons(header, trackOf) {
   const button = (className, onClick) => {
     const b = header.querySelector(className);
@@ -79,14 +78,8 @@ function wireButtons(header, trackOf) {
   };
   const mute = button('.th-mute', () => toggleFlag(trackOf(), 'mute'));
   const solo = button('.th-solo', () => toggleFlag(trackOf(), 'solo'));
-  const fx = button('.th-fx', () => {
-    if (ui.fxTrackId === trackOf().id) closeFx();
-    else openFx(trackOf(), fx);
-  });
-  const env = button('.th-env', () => {
-    const box = env.getBoundingClientRect();
-    showMenu(box.left, box.bottom + 2, envMenuItems(trackOf()));
-  });
+  const fx = header.querySelector('.th-fx');
+  const env = header.querySelector('.th-env');
   button('.th-dup', () => duplicateTrack(trackOf()));
   button('.th-del', () => deleteTrack(trackOf()));
   const update = (track) => {
@@ -118,10 +111,6 @@ function wirePress(header, trackOf) {
     selectTrack(trackOf(), event.shiftKey);
     startTrackMove(trackOf(), event.clientY);
   });
-  header.addEventListener('contextmenu', (event) => {
-    event.preventDefault();
-    openTrackMenu(trackOf(), event.clientX, event.clientY);
-  });
 }
 
 function setValue(input, value) {
@@ -133,16 +122,14 @@ function buildHeader() {
   let current = null;
   const trackOf = () => current;
   const header = headerTree();
+  headerTracks.set(header, trackOf);
   const num = header.querySelector('.th-num');
   const name = header.querySelector('.th-name');
   const meter = header.querySelector('.th-meter');
   const volume = header.querySelector('.th-vol input');
   const pan = header.querySelector('.th-pan input');
   const grip = header.querySelector('.th-resize');
-  wireName(trackOf, name, () => {
-    renderHeaders();
-    afterEdit();
-  });
+  wireName(trackOf, name, afterTrackEdit);
   const updateButtons = wireButtons(header, trackOf);
   wireVolume(trackOf, volume, headerOf);
   wirePan(trackOf, pan);
@@ -252,11 +239,8 @@ function render(everyRow) {
   waiting = later;
 }
 
-// The effects panel follows the headers: bound to the track of its id, or closed once no track
-// has it, whichever road replaced the tracks (an edit, undo, a project opened or started).
 export function renderHeaders() {
   render(false);
-  if (ui.fxTrackId != null) renderFx();
 }
 
 // Builds the headers placeholders still hold.
@@ -270,6 +254,9 @@ export function headersScrolled() {
   const children = $('#headersInner').children;
   if (rowsInView().some((shown, index) => shown && !children[index]?.classList.contains('thead'))) completeHeaders();
 }
+
+// The track a header element shows, or null for one that shows none yet.
+export const trackOfHeader = (header) => headerTracks.get(header)?.() ?? null;
 
 // A track's header, built if it was still to be.
 export function headerOf(track) {

@@ -4,7 +4,7 @@
 import { desktop } from '../../desktop.js';
 import { editor } from '../arrange/model.js';
 import { endAutosave } from './autosave.js';
-import { okToLeave } from './unsaved.js';
+import { okToLeave } from './save-before-leaving.js';
 
 // One question however often the close button is pressed while it is open: the first request
 // destroys the window when the answer allows it, the later ones only wait with it.

@@ -8,6 +8,8 @@ export const PROJECT_MIME = 'application/x-corvessa';
 export const PROJECT_TYPES = [
   { description: 'Sonavell project', accept: { [PROJECT_MIME]: [PROJECT_EXT] } },
 ];
+// The browser's file pickers remember their folder under this id.
+export const PROJECT_PICKER_ID = 'corvessa-project';
 
 const HEADER_BYTES = 12;
 const FORMAT_VERSION = 1;

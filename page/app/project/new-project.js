@@ -8,7 +8,8 @@ import { defaultMaster, editor, state } from '../arrange/model.js';
 import { clearHistory } from '../arrange/undo.js';
 import { view } from '../ui/view.js';
 import { forgetUnknownKeys } from './document.js';
-import { okToLeave, setDirty } from './unsaved.js';
+import { okToLeave } from './save-before-leaving.js';
+import { setDirty } from './unsaved.js';
 
 const EMPTY_LOOP = { on: false, start: 0, end: 8 };
 

@@ -1,72 +1,15 @@
-// Save, Save as, Open, opening by path and the Open recent menu.
+// Open, opening by path and the Open recent menu.
 import { desktop } from '../../desktop.js';
-import { editor } from '../arrange/model.js';
-import { projectFolderStep } from './song-copies.js';
-import { okToLeave, setDirty } from './unsaved.js';
+import { okToLeave } from './save-before-leaving.js';
 import { $ } from '../ui/dom.js';
-import { STATUS_SEPARATOR, toast } from '../ui/feedback.js';
+import { toast } from '../ui/feedback.js';
 import { showMenu } from '../ui/menu.js';
-import { PROJECT_EXT, PROJECT_TYPES, decodeProject, encodeProject, isProjectDocument, projectNameOf } from './codec.js';
-import { projectData } from './document.js';
-import { deliver, desktopHandle, dialogStart, isAbort, openForWriting, pickSaveTarget } from './file-saving.js';
+import { PROJECT_PICKER_ID, PROJECT_TYPES, decodeProject, isProjectDocument, projectNameOf } from './codec.js';
+import { desktopHandle, dialogStart, isAbort } from './file-saving.js';
 import { loadProject } from './load.js';
 import { addRecent, recentPlace, recentProjects, removeRecent, saveRecents } from './recent.js';
 
 const NOT_A_PROJECT = 'That file is not a Sonavell project';
-const PICKER_ID = 'corvessa-project';
-
-async function saveTarget(saveAs) {
-  const handle = editor.projectHandle;
-  if (!handle || saveAs) {
-    return pickSaveTarget({ suggestedName: editor.projectName + PROJECT_EXT, id: PICKER_ID, types: PROJECT_TYPES, kind: 'projects' });
-  }
-  if (handle.desktop) return { handle };
-  return openForWriting(handle, false);
-}
-
-export async function saveProject(saveAs) {
-  let target;
-  try {
-    target = await saveTarget(saveAs);
-  } catch {
-    return false;
-  }
-  let mediaNames = null;
-  let notice = null;
-  if (target?.handle.desktop) {
-    const step = await projectFolderStep(target, !editor.projectHandle || saveAs);
-    if (!step) return false;
-    ({ target, mediaNames, notice = null } = step);
-  }
-  let savedName;
-  try {
-    const blob = await encodeProject(projectData(mediaNames));
-    savedName = await deliver(target, blob, editor.projectName + PROJECT_EXT);
-  } catch (error) {
-    toast(`Could not save: ${error?.message ?? error}`);
-    return false;
-  }
-  if (savedName !== null) {
-    editor.projectHandle = target.handle;
-    editor.projectName = projectNameOf(savedName);
-    if (target.handle.desktop) addRecent(target.handle.path);
-  } else {
-    editor.projectHandle = null;
-  }
-  setDirty(false);
-  const report = savedReport(savedName, mediaNames, target);
-  // Failed song copies go with the report, so that neither hides the other.
-  toast(notice ? report + STATUS_SEPARATOR + notice : report);
-  return true;
-}
-
-function savedReport(savedName, mediaNames, target) {
-  if (savedName === null) return `Saved "${editor.projectName}${PROJECT_EXT}" as a download`;
-  if (!mediaNames?.size) return `Saved "${savedName}"`;
-  const n = mediaNames.size;
-  const folder = desktop.dirname(target.handle.path);
-  return `Saved "${savedName}" with ${n} ${n === 1 ? 'song' : 'songs'} in its folder (${folder})`;
-}
 
 // The checked document of a file's bytes, or null (a decoding failure counts as none).
 async function projectOf(bytes) {
@@ -119,7 +62,7 @@ function chooseWithInput() {
 async function chooseBrowserFile() {
   if (typeof window.showOpenFilePicker === 'function') {
     try {
-      const [handle] = await window.showOpenFilePicker({ id: PICKER_ID, types: PROJECT_TYPES });
+      const [handle] = await window.showOpenFilePicker({ id: PROJECT_PICKER_ID, types: PROJECT_TYPES });
       return { file: await handle.getFile(), handle };
     } catch (error) {
       if (isAbort(error)) return null;

@@ -1,10 +1,7 @@
-// Whether the project has changes that are not in its file, shown in the title and the top
-// bar, and asking before such changes would be dropped.
+// Whether the project has changes that are not in its file, shown in the title and the top bar.
 import { editor } from '../arrange/model.js';
 import { clearAutosave } from './autosave.js';
 import { $ } from '../ui/dom.js';
-import { askSaveChanges, inTurn } from './questions.js';
-import { saveProject } from './project-files.js';
 
 export function setDirty(unsaved) {
   editor.unsaved = unsaved;
@@ -19,18 +16,4 @@ export function setDirty(unsaved) {
 export function setProjectName(name) {
   editor.projectName = name;
   setDirty(editor.unsaved);
-}
-
-async function decideToLeave(reason) {
-  if (!editor.unsaved) return true;
-  const choice = await askSaveChanges(editor.projectName, reason);
-  if (choice === 'cancel') return false;
-  if (choice === 'discard') return true;
-  return saveProject(false);
-}
-
-// One question at a time: a second ask (a close request while "Save changes…?" is open) waits
-// for the open one's answer and then asks only if the changes are still unsaved.
-export function okToLeave(reason) {
-  return inTurn('leave', () => decideToLeave(reason));
 }

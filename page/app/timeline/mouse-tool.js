@@ -1,8 +1,14 @@
-// The timeline's mouse tool and the cursor classes that show it.
+// The timeline's mouse tool, the cursor classes and the toolbar buttons that show it.
 import { redraw } from '../ui/view.js';
-import { showTool } from './tools.js';
 import { editor } from '../arrange/model.js';
 import { $ } from '../ui/dom.js';
+
+// The toolbar's tool buttons follow the tool, whoever set it (the Zoom and Hand tools too).
+function showTool(tool) {
+  $('#zoomBox')?.classList.toggle('on', tool === 'zoom');
+  $('#toolSelect')?.classList.toggle('on', tool === 'select');
+  $('#toolSplit')?.classList.toggle('on', tool === 'split');
+}
 
 export function setMouseTool(tool) {
   editor.tool = tool;

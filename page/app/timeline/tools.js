@@ -7,13 +7,6 @@ import { redraw, view } from '../ui/view.js';
 
 export { setMouseTool as setTool };
 
-// The toolbar's tool buttons follow the tool, whoever set it (the Zoom and Hand tools too).
-export function showTool(tool) {
-  $('#zoomBox')?.classList.toggle('on', tool === 'zoom');
-  $('#toolSelect')?.classList.toggle('on', tool === 'select');
-  $('#toolSplit')?.classList.toggle('on', tool === 'split');
-}
-
 export function setSnapMode(mode) {
   editor.snapMode = mode;
   const box = $('#snapSelect');

@@ -52,7 +52,7 @@ const DIALOGS = [
   ['aboutDlg', "(await import('./app/chrome/about.js')).openAbout()", '#abNotices'],
   ['bmDlg', `(await import('./app/beatmapper/dialog.js')).openBeatmapper((await import('./app/arrange/model.js')).editor.sources.get('s'))`, '#bmZoomIn'],
   ['locateDlg', "(await import('./app/project/locate-dialog.js')).locateMissing({ found: new Map(), missing: [{ name: 'gone.wav', folder: 'Sets' }] })", '#locBrowse'],
-  ['saveDlg', "(await import('./app/arrange/undo.js')).pushUndo(); (await import('./app/project/unsaved.js')).okToLeave('closing')", '#saveDiscard'],
+  ['saveDlg', "(await import('./app/arrange/undo.js')).pushUndo(); (await import('./app/project/save-before-leaving.js')).okToLeave('closing')", '#saveDiscard'],
   ['replaceDlg', "(await import('./app/project/questions.js')).askReplace(['a.wav'])", '#replaceKeep'],
   ['mediaDlg', "(await import('./app/project/media-question.js')).askMedia({ title: 'Copy?', text: 'Copy the songs?', yes: 'Copy', no: 'No' })", '#mediaNo'],
   ['recoverDlg', "(await import('./app/project/questions.js')).askRecover('Recover?')", '#recoverDiscard', 'stays'],

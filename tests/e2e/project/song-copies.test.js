@@ -94,7 +94,7 @@ const markUnsaved = (page) => page.evaluate(async () => (await import('./app/pro
 async function startSave(page, path, as = false) {
   await page.evaluate(({ path, as }) => {
     window.host.savePath = path;
-    window.saving = (async () => (await import('./app/project/project-files.js')).saveProject(as))();
+    window.saving = (async () => (await import('./app/project/project-save.js')).saveProject(as))();
   }, { path, as });
   await page.waitForFunction(() => !document.querySelector('#mediaDlg').hidden || !document.querySelector('#replaceDlg').hidden ||
     !document.title.startsWith('\u2022'));

@@ -27,7 +27,8 @@ import { hideMenu } from '../../ui/menu.js';
 import { flipFollowBox } from '../../timeline/follow-box.js';
 import { showHelp } from './help.js';
 import { toggleRecording } from '../../audio/recording.js';
-import { openProject, saveProject } from '../../project/project-files.js';
+import { openProject } from '../../project/project-files.js';
+import { saveProject } from '../../project/project-save.js';
 import { openNavigationSettings } from './navigation-dialog.js';
 
 const ZOOM_STEP = 1.4;
