@@ -4,7 +4,7 @@
 // test, so the ratio should stay near 1.
 //   ./scripts/build && node bench/bm_follow_drift.bench.mjs
 import { DSP } from '../build/page/dsp.js';
-import { followDrift } from '../build/page/app/library/beatmap-apply.js';
+import { followDrift } from '../build/page/app/beatmapper/beatmap-apply.js';
 import { beatTimes, clickTrackAt } from '../tests/page/support/beat-signals.js';
 
 const RATE = 44100;

@@ -40,7 +40,7 @@ try {
   await page.goto(`${session.url}blank.html`);
   await page.evaluate(async ({ tracks, seconds, rate }) => {
     const { state, editor } = await import('/app/arrange/model.js');
-    const { defaultFx } = await import('/app/audio/fx-record.js');
+    const { defaultFx } = await import('/app/arrange/fx-record.js');
     const decoder = new OfflineAudioContext(2, 1, rate);
     const list = [];
     const clips = [];

@@ -51,7 +51,7 @@ try {
   const setup = ${JSON.stringify(setup)};
   while (!document.title.endsWith(' \\u2014 Sonavell')) await new Promise((r) => setTimeout(r, 50));
   const { state, editor } = await import('/app/arrange/model.js');
-  const { defaultFx } = await import('/app/audio/fx-record.js');
+  const { defaultFx } = await import('/app/arrange/fx-record.js');
   const { desktop } = await import('/desktop.js');
   const rate = setup.rate;
   const song = (k) => {

@@ -28,7 +28,7 @@ const MISS = 1e-4;
 const probe = pageModuleScript(`
 await import('/app/main.js');
 const m = { ...(await import('/app/arrange/model.js')), ...(await import('/app/audio/playback.js')),
-  ...(await import('/app/audio/fx-record.js')), ...(await import('/app/arrange/edit.js')) };
+  ...(await import('/app/arrange/fx-record.js')), ...(await import('/app/arrange/edit.js')) };
 const ctx = m.audio();
 const buffer = ctx.createBuffer(2, ctx.sampleRate * ${SECONDS}, ctx.sampleRate);
 for (let c = 0; c < 2; c++) {

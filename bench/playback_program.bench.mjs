@@ -20,7 +20,7 @@ const LOOP = { on: true, start: 32, end: 64 };
 
 const probe = pageModuleScript(`const buildBenchSession = ${buildBenchSession};
 const m = { ...(await import('/app/main.js')), ...(await import('/app/arrange/model.js')), ...(await import('/app/audio/transport.js')),
-  ...(await import('/app/audio/playback.js')), ...(await import('/app/audio/fx-record.js')), ...(await import('/app/arrange/edit.js')) };
+  ...(await import('/app/audio/playback.js')), ...(await import('/app/arrange/fx-record.js')), ...(await import('/app/arrange/edit.js')) };
 await buildBenchSession({ loop: ${JSON.stringify(LOOP)} });
 m.editor.playhead = ${LOOP.start};
 const r = document.getElementById('btnPlay').getBoundingClientRect();

@@ -30,7 +30,7 @@ const PLAIN = process.argv.includes('--plain');
 // beat-matched), default effects, five pan positions, master volume and limiter on.
 async function setupLongMix(minutes) {
   const { state, editor } = await import('/app/arrange/model.js');
-  const { defaultFx } = await import('/app/audio/fx-record.js');
+  const { defaultFx } = await import('/app/arrange/fx-record.js');
   const RATE = 44100;
   const SONG_S = 30;
   const songs = Array.from({ length: 20 }, (_, k) => {

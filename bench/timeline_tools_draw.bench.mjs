@@ -44,7 +44,7 @@ try {
   for (const [drifting, edited, moving] of cases) {
     const result = await timed(page, `async () => {
       const { commands } = await import('./app/commands.js');
-      const { bm } = await import('./app/library/beatmap.js');
+      const { bm } = await import('./app/beatmapper/beatmap.js');
       const { bmDraw } = await import('./app/beatmapper/draw.js');
       const rate = 8000;
       const seconds = 7200;

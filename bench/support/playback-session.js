@@ -5,7 +5,7 @@
 // default effects.
 export async function buildBenchSession({ tracks = 40, clips = 500, rate = null, fx = null, loop = null } = {}) {
   const m = { ...(await import('/app/arrange/model.js')), ...(await import('/app/audio/playback.js')),
-    ...(await import('/app/audio/fx-record.js')), ...(await import('/app/arrange/edit.js')) };
+    ...(await import('/app/arrange/fx-record.js')), ...(await import('/app/arrange/edit.js')) };
   const ctx = m.audio();
   const sampleRate = rate ?? ctx.sampleRate;
   const SOURCES = 8;

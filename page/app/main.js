@@ -21,7 +21,7 @@ import { stemDir } from './library/stem-timing.js';
 import { requestAllStretches, requestStretch } from './library/stretch-queue.js';
 import { startStretchWorker } from './library/stretch-runner.js';
 import { startMeasureWorker } from './library/measure-runner.js';
-import { defaultFx, fxOf } from './audio/fx-record.js';
+import { defaultFx, fxOf } from './arrange/fx-record.js';
 import { renderMasterControls } from './audio/master-strip.js';
 import { mic, readRecordingOptions } from './audio/mic-input.js';
 import { connectStoredMidi } from './audio/midi-control.js';

@@ -3,7 +3,7 @@
 import { state } from '../arrange/model.js';
 import { RANGES, inRange } from '../arrange/ranges.js';
 import { fmtDb, fmtPan } from '../ui/levels.js';
-import { filterFreqs, fmtFilter, fxOf } from './fx-record.js';
+import { filterFreqs, fmtFilter, fxOf } from '../arrange/fx-record.js';
 
 const signedDb = (v) => `${v > 0 ? '+' : ''}${v.toFixed(1)} dB`;
 const percent = (v) => `${Math.round(v * 100)}%`;

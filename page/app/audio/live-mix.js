@@ -3,7 +3,7 @@
 import { editor, state } from '../arrange/model.js';
 import { spb } from '../arrange/tempo-map.js';
 import { restartPlayback } from './transport.js';
-import { filterFreqs, fxSettings } from './fx-record.js';
+import { filterFreqs, fxSettings } from '../arrange/fx-record.js';
 import { hasEnv } from './automation.js';
 import { playback } from './playback.js';
 import { panPaths } from './reverb-feed.js';

@@ -2,7 +2,7 @@
 // send into one reverb per impulse size, so that a start of playback makes a convolver per size,
 // not one per track. A size's crossed reverb is made once one of its tracks is panned: until then
 // every crossed path is silent, so a reverb made later sounds as one made at the start would.
-import { fxSettings } from './fx-record.js';
+import { fxSettings } from '../arrange/fx-record.js';
 import { sizeKey } from './impulse.js';
 import { canShareReverb, feedReverb, panPaths } from './reverb-feed.js';
 import { takeConvolver } from './spare-convolvers.js';

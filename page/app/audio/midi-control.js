@@ -6,7 +6,7 @@ import { focusedTrack } from '../arrange/tracks.js';
 import { commands } from '../commands.js';
 import { hooks } from '../hooks.js';
 import { redraw } from '../ui/view.js';
-import { fxOf } from './fx-record.js';
+import { fxOf } from '../arrange/fx-record.js';
 import { applyTrackGains } from './live-mix.js';
 import { applyMaster, masterOf, renderMasterControls } from './master-strip.js';
 import { MIDI_KEY, learnControl, midiDb, midiFilter, midiHits, parseMidiMap, parseMidiMessage } from './midi-map.js';

@@ -6,7 +6,7 @@
 // shared reverb has one, a crossed pair (the left feed the panner moves right, the right feed it
 // moves left), which the reverb convolves into the other channels.
 import { hasEnv } from './automation.js';
-import { fxOf } from './fx-record.js';
+import { fxOf } from '../arrange/fx-record.js';
 import { gainNode, keepStereo } from './graph-nodes.js';
 
 const PAIR = 2;

@@ -4,7 +4,7 @@ import { state } from '../arrange/model.js';
 import { spb } from '../arrange/tempo-map.js';
 import { RANGES, inRange } from '../arrange/ranges.js';
 import { anySolo } from '../arrange/tracks.js';
-import { EQ_BASS_HZ, EQ_TREBLE_HZ, filterFreqs, fxSettings } from './fx-record.js';
+import { EQ_BASS_HZ, EQ_TREBLE_HZ, filterFreqs, fxSettings } from '../arrange/fx-record.js';
 import { hasEnv } from './automation.js';
 import { gainNode, keepStereo } from './graph-nodes.js';
 import { liveReverbs } from './live-reverbs.js';

@@ -11,7 +11,7 @@ import { showLoop } from '../ui/frame-fields.js';
 import { projectEnd } from '../ui/geometry.js';
 import { snap } from '../arrange/snapping.js';
 import { redraw, view } from '../ui/view.js';
-import { fxTail } from './fx-record.js';
+import { fxTail } from '../arrange/fx-record.js';
 import { countInClicks, stopClicks } from './clicks.js';
 import { stopAutomation } from './automation-feed.js';
 import { buildMaster, endMasterChain, prepareMaster } from './master-chain.js';

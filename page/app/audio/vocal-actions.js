@@ -5,7 +5,7 @@ import { commandItem } from '../commands.js';
 import { hooks } from '../hooks.js';
 import { toast } from '../ui/feedback.js';
 import { ui } from '../ui/ui.js';
-import { fxOf } from './fx-record.js';
+import { fxOf } from '../arrange/fx-record.js';
 import { fxChanged } from './live-mix.js';
 import { applyVocalPreset, VOCAL_PRESETS } from './vocal-presets.js';
 

@@ -1,5 +1,5 @@
 // The vocal presets: what each one sets in the vocal chain, and the echo and reverb it brings.
-import { fxOf } from './fx-record.js';
+import { fxOf } from '../arrange/fx-record.js';
 
 // One row per preset, in the order of every preset list: key, label, low cut Hz, mud dB at Hz,
 // presence dB at Hz, air dB, compressor [dB above the vocal's own level where it starts, ratio,

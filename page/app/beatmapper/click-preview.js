@@ -1,7 +1,7 @@
 // The Beatmapper's preview: the file through the page's master output with a click on every
 // mapped beat, a higher one on downbeats.
 import { state } from '../arrange/model.js';
-import { beatAtTime, mapTiming, timeOfBeat } from '../library/beatmap.js';
+import { beatAtTime, mapTiming, timeOfBeat } from './beatmap.js';
 import { audio, playback } from '../audio/playback.js';
 
 export const PREVIEW_SEC = 45;

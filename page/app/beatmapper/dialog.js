@@ -7,10 +7,10 @@ import { editor, state } from '../arrange/model.js';
 import { firstBeatTime, hasMap } from '../arrange/source-timing.js';
 import { pause } from '../audio/transport.js';
 import { previewPosition, startPreview, stopPreview } from './click-preview.js';
-import { applyBeatMap, followDrift, makeSteady } from '../library/beatmap-apply.js';
+import { applyBeatMap, followDrift, makeSteady } from './beatmap-apply.js';
 import {
   beatLength, bm, DEFAULT_GUESS_BPM, DEFAULT_SPAN_SEC, infoText, MIN_SPAN_SEC, placeView, provisionalAnchor,
-} from '../library/beatmap.js';
+} from './beatmap.js';
 import { bmDraw } from './draw.js';
 import { $ } from '../ui/dom.js';
 import { hideOwning, showOwning } from '../ui/key-owners.js';

@@ -3,7 +3,7 @@
 import { state } from '../arrange/model.js';
 import { pinTiming } from '../arrange/source-timing.js';
 import { previewPosition } from './click-preview.js';
-import { beatAtTime, bm, timeOfBeat } from '../library/beatmap.js';
+import { beatAtTime, bm, timeOfBeat } from './beatmap.js';
 import { sizeCanvas } from '../ui/canvas.js';
 import { barTimesBetween, drawnMap, isPinnedBar } from './drawn-map.js';
 import { $ } from '../ui/dom.js';

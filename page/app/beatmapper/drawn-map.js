@@ -5,7 +5,7 @@
 // by value with the ones it was made from each time it is asked for.
 import { state } from '../arrange/model.js';
 import { srcTimesAtBeats } from '../arrange/source-timing.js';
-import { beatAtTime, bm, mapTiming, sortedStretchTempos } from '../library/beatmap.js';
+import { beatAtTime, bm, mapTiming, sortedStretchTempos } from './beatmap.js';
 
 let kept = null;
 

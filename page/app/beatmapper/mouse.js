@@ -2,7 +2,7 @@
 // place the downbeat or the cursor, unpinning, wheel zoom and pan, and the overview strip.
 import { state } from '../arrange/model.js';
 import { clamp } from '../arrange/numbers.js';
-import { beatAtTime, beatLength, bm, byTime, MIN_SPAN_SEC, placeView, timeOfBeat } from '../library/beatmap.js';
+import { beatAtTime, beatLength, bm, byTime, MIN_SPAN_SEC, placeView, timeOfBeat } from './beatmap.js';
 import { bmDraw, timeOfX, xOfTime } from './draw.js';
 import { drawnMap } from './drawn-map.js';
 import { bmPlay, bmStop, refreshBeatmapper } from './dialog.js';

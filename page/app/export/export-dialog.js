@@ -6,7 +6,7 @@ import { beatToSec } from '../arrange/tempo-map.js';
 import { $ } from '../ui/dom.js';
 import { closesOn, hideOwning, showOwning } from '../ui/key-owners.js';
 import { toast } from '../ui/feedback.js';
-import { fxTail } from '../audio/fx-record.js';
+import { fxTail } from '../arrange/fx-record.js';
 import { projectEnd } from '../ui/geometry.js';
 import { exportInfoLine, formRules } from './export-form.js';
 import { exportOneFile, exportSplit } from './export-files.js';

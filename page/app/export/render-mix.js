@@ -3,7 +3,7 @@
 // stretched copies. No meters and no metronome: those exist only on the live context. A range
 // longer than a window renders window by window.
 import { beatToSec } from '../arrange/tempo-map.js';
-import { fxTail } from '../audio/fx-record.js';
+import { fxTail } from '../arrange/fx-record.js';
 import { stretchQueue, stretchWork } from '../library/stretch-queue.js';
 import { renderTracks } from './offline-render.js';
 import { renderInWindows, windowFramesAt } from './render-windows.js';

@@ -8,7 +8,7 @@
 // a render in one piece.
 import { state } from '../arrange/model.js';
 import { beatToSec, secToBeat } from '../arrange/tempo-map.js';
-import { effectMemory } from '../audio/fx-record.js';
+import { effectMemory } from '../arrange/fx-record.js';
 import { masterSettings, masterStage } from './master-stage.js';
 import { renderTracks } from './offline-render.js';
 import { trackCosts } from './track-groups.js';

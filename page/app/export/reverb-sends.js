@@ -1,7 +1,7 @@
 // Tracks sharing one reverb in an offline render (see reverb-feed.js): each sends its reverb
 // feed into channels of its group's output, and a later pass (reverb-pass.js) convolves the sum of
 // every group's sends once per impulse.
-import { fxOf } from '../audio/fx-record.js';
+import { fxOf } from '../arrange/fx-record.js';
 import { sizeKey } from '../audio/impulse.js';
 import { canShareReverb, feedReverb } from '../audio/reverb-feed.js';
 

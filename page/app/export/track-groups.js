@@ -6,7 +6,7 @@ import { beatToSec } from '../arrange/tempo-map.js';
 import { clipEnd } from '../arrange/source-timing.js';
 import { anySolo } from '../arrange/tracks.js';
 import { hasEnv } from '../audio/automation.js';
-import { fxOf } from '../audio/fx-record.js';
+import { fxOf } from '../arrange/fx-record.js';
 import { trackLevel } from '../audio/track-graph.js';
 import { isVocalPreset } from '../audio/vocal-presets.js';
 

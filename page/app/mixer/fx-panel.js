@@ -2,7 +2,7 @@
 // bound to a field of the track's effects record by a dotted key.
 import { state } from '../arrange/model.js';
 import { pushUndo } from '../arrange/undo.js';
-import { ECHO_TIMES, fxOf } from '../audio/fx-record.js';
+import { ECHO_TIMES, fxOf } from '../arrange/fx-record.js';
 import { fxChanged } from '../audio/live-mix.js';
 import { setVocalPreset } from '../audio/vocal-actions.js';
 import { isVocalPreset, VOCAL_PRESETS } from '../audio/vocal-presets.js';

@@ -8,7 +8,7 @@ import { TRACK_H, editor, state } from '../arrange/model.js';
 import { actOn, deleteTrack, duplicateTrack, selectTrack } from '../arrange/tracks.js';
 import { applyTrackGains } from '../audio/live-mix.js';
 import { fmtDb, fmtPan } from '../ui/levels.js';
-import { fxActive } from '../audio/fx-record.js';
+import { fxActive } from '../arrange/fx-record.js';
 import { MASTER_ID, meterCanvases } from '../audio/meters.js';
 import { markMetersLive } from '../timeline/frame.js';
 import { trackH } from '../ui/geometry.js';

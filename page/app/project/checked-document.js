@@ -5,7 +5,7 @@
 import { TRACK_COLORS, TRACK_H } from '../arrange/model.js';
 import { RANGES as R, inRange } from '../arrange/ranges.js';
 import { ENV_PARAMS } from '../audio/automation.js';
-import { defaultFx } from '../audio/fx-record.js';
+import { defaultFx } from '../arrange/fx-record.js';
 import { isVocalPreset } from '../audio/vocal-presets.js';
 import { isProjectDocument } from './codec.js';
 import { withUniqueIds } from './checked-ids.js';

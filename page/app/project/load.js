@@ -11,7 +11,7 @@ import { defaultMaster, editor, state } from '../arrange/model.js';
 import { raiseUidPastLoaded } from '../arrange/ids.js';
 import { clearHistory } from '../arrange/undo.js';
 import { afterReplace } from '../arrange/edit.js';
-import { fxOf } from '../audio/fx-record.js';
+import { fxOf } from '../arrange/fx-record.js';
 import { ensureDecoded } from '../library/decoding.js';
 import { setStatus, toast } from '../ui/feedback.js';
 import { view } from '../ui/view.js';

@@ -1,6 +1,6 @@
 // Stems on new tracks under the song's track: a copy of every selected clip of the song on each,
 // in one undo step.
-import { fxOf } from '../audio/fx-record.js';
+import { fxOf } from '../arrange/fx-record.js';
 import { requestStretch } from '../library/stretch-queue.js';
 import { afterTrackEdit } from '../arrange/edit.js';
 import { copyClip, selectedClips } from '../arrange/groups.js';

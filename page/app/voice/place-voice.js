@@ -5,7 +5,7 @@ import { newId } from '../arrange/ids.js';
 import { editor, state } from '../arrange/model.js';
 import { addTrack } from '../arrange/tracks.js';
 import { pushUndo } from '../arrange/undo.js';
-import { fxOf } from '../audio/fx-record.js';
+import { fxOf } from '../arrange/fx-record.js';
 import { requestStretch } from '../library/stretch-queue.js';
 
 const deepCopy = (value) => JSON.parse(JSON.stringify(value));

@@ -29,7 +29,7 @@ const probe = pageModuleScript(`
 try {
   await import('/app/main.js');
   const m = { ...(await import('/app/arrange/model.js')), ...(await import('/app/audio/playback.js')),
-    ...(await import('/app/audio/fx-record.js')), ...(await import('/app/arrange/edit.js')) };
+    ...(await import('/app/arrange/fx-record.js')), ...(await import('/app/arrange/edit.js')) };
   const ctx = m.audio();
   const rate = ctx.sampleRate;
   const buffer = ctx.createBuffer(2, rate * ${CLIP_SECONDS}, rate);

@@ -18,7 +18,7 @@ const probe = (path) => pageModuleScript(`
 try {
   while (!document.title.endsWith(' \\u2014 Sonavell')) await new Promise((r) => setTimeout(r, 50));
   const { state, editor } = await import('/app/arrange/model.js');
-  const { defaultFx } = await import('/app/audio/fx-record.js');
+  const { defaultFx } = await import('/app/arrange/fx-record.js');
   const { desktop } = await import('/desktop.js');
   desktop.pickSavePath = async () => ${JSON.stringify(path)};
   const source = (id, fill) => {

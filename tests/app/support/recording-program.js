@@ -28,7 +28,7 @@ export const takePageCode = `
   const load = async (...paths) => Object.assign({}, ...(await Promise.all(paths.map((path) => import(path)))));
   const m = await load('/app/arrange/model.js', '/app/audio/playback.js', '/app/audio/take-state.js', '/app/audio/recording.js',
     '/app/audio/mic-input.js', '/app/arrange/tempo-map.js', '/app/export/render-mix.js', '/app/audio/transport.js',
-    '/app/arrange/edit.js', '/app/audio/fx-record.js', '/app/ui/geometry.js', '/app/ui/viewport.js', '/app/ui/view.js',
+    '/app/arrange/edit.js', '/app/arrange/fx-record.js', '/app/ui/geometry.js', '/app/ui/viewport.js', '/app/ui/view.js',
     '/app/timeline/frame.js', '/app/audio/stall-watch.js');
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   const until = async (ready, ms) => { for (let w = 0; !ready() && w < ms; w += 20) await sleep(20); return ready(); };

@@ -33,7 +33,7 @@ export const TAPPED_SENDING_CHANNELS = 2 + 4 + 2;
 export async function referenceDiff({ rate, a, b, master, contexts }) {
   const { state } = await import('/app/arrange/model.js');
   const { beatToSec } = await import('/app/arrange/tempo-map.js');
-  const { fxTail } = await import('/app/audio/fx-record.js');
+  const { fxTail } = await import('/app/arrange/fx-record.js');
   const { impulse } = await import('/app/audio/impulse.js');
   const { masterSettings, masterStage } = await import('/app/export/master-stage.js');
   const { buildTrackNodes } = await import('/app/audio/track-graph.js');

@@ -26,7 +26,7 @@ function loopRender(fromBeat) {
     const { buildMaster } = await import('/app/audio/master-chain.js');
     const { buildTrackNodes } = await import('/app/audio/track-graph.js');
     const { loopTick, startLoop } = await import('/app/audio/transport.js');
-    const { defaultFx, filterFreqs } = await import('/app/audio/fx-record.js');
+    const { defaultFx, filterFreqs } = await import('/app/arrange/fx-record.js');
     const { envValueAt } = await import('/app/audio/automation.js');
     const ctx = new OfflineAudioContext(2, Math.round(seconds * rate), rate);
     const source = (id, fill) => {

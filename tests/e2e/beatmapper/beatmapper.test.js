@@ -55,11 +55,11 @@ async function beatmapperOn(kind) {
 }
 
 const bmState = (page) => page.evaluate(async () => {
-  const { bm } = await import('./app/library/beatmap.js');
+  const { bm } = await import('./app/beatmapper/beatmap.js');
   return { step: bm.step, anchors: bm.anchors.map((a) => ({ ...a })), view: { ...bm.view }, cursor: bm.cursor, playing: !!bm.play };
 });
 const setView = (page, start, span) => page.evaluate(async ([s, w]) => {
-  const { bm } = await import('./app/library/beatmap.js');
+  const { bm } = await import('./app/beatmapper/beatmap.js');
   Object.assign(bm.view, { start: s, span: w });
   (await import('./app/beatmapper/draw.js')).bmDraw();
 }, [start, span]);
@@ -231,7 +231,7 @@ describe('the Beatmapper', () => {
     await assertLinesAt(page, zoom, view, barTimesOf(s.anchors, 12), 'tempo set');
     // An anchor changed in place, without a new array.
     await page.evaluate(async () => {
-      const { bm } = await import('./app/library/beatmap.js');
+      const { bm } = await import('./app/beatmapper/beatmap.js');
       bm.anchors[1].t += 1;
       (await import('./app/beatmapper/draw.js')).bmDraw();
     });
@@ -278,7 +278,7 @@ describe('the Beatmapper', () => {
     await page.locator('#bmPlay').click();
     assert.equal(await text(page, '#bmPlay'), '■ Stop');
     const graph = await page.evaluate(async () => {
-      const { bm } = await import('./app/library/beatmap.js');
+      const { bm } = await import('./app/beatmapper/beatmap.js');
       const { playback } = await import('./app/audio/playback.js');
       const into = (node) => window.__connections.filter(([from]) => from === node).map(([, to]) => to);
       const reachesMaster = (node) => into(node).some((to) => to === playback.master || into(to).includes(playback.master));
@@ -302,7 +302,7 @@ describe('the Beatmapper', () => {
     assert.equal(graph.allReach, true);
     await page.keyboard.press('Escape');
     assert.equal(await page.locator('#bmDlg').isVisible(), false);
-    assert.equal(await page.evaluate(async () => (await import('./app/library/beatmap.js')).bm.play), null);
+    assert.equal(await page.evaluate(async () => (await import('./app/beatmapper/beatmap.js')).bm.play), null);
     await context.close();
   });
 });

@@ -22,7 +22,7 @@ async function loadSet(page) {
   await page.evaluate(async () => {
     const { state, editor } = await import('/app/arrange/model.js');
     const { audio } = await import('/app/audio/playback.js');
-    const { defaultFx } = await import('/app/audio/fx-record.js');
+    const { defaultFx } = await import('/app/arrange/fx-record.js');
     const ctx = audio();
     const dc = (id, seconds, level) => {
       const buffer = ctx.createBuffer(2, Math.round(seconds * ctx.sampleRate), ctx.sampleRate);

@@ -33,7 +33,7 @@ async function exportEditor({ withMissing = false, blockWorkers = false } = {}) 
   await page.waitForFunction(() => document.title.endsWith('Sonavell') && document.readyState === 'complete');
   await page.evaluate(async (missing) => {
     const { state, editor: ed } = await import('./app/arrange/model.js');
-    const { defaultFx } = await import('./app/audio/fx-record.js');
+    const { defaultFx } = await import('./app/arrange/fx-record.js');
     const { afterEdit } = await import('./app/arrange/edit.js');
     const tone = (hz, level, seconds) => {
       const buffer = new AudioBuffer({ numberOfChannels: 2, length: seconds * 44100, sampleRate: 44100 });
@@ -152,7 +152,7 @@ test('the form follows its rules and the remembered settings', async () => {
 test('WAV and AIFF files hold renderMix sample for sample: float exactly, 24-bit within quantization', async () => {
   const { page, context, errors } = await exportEditor();
   const render = await rendered(page, RATE);
-  const tail = await page.evaluate(async () => (await import('./app/audio/fx-record.js')).fxTail());
+  const tail = await page.evaluate(async () => (await import('./app/arrange/fx-record.js')).fxTail());
   assert.ok(tail > 0, 'the echo rings on');
   assert.equal(render.length / 2, Math.ceil((8 + tail) * RATE) + 1, 'the range, the effect tail and one frame');
   const float = await runExport(page, { exFormat: 'wav', exBits: '32' }, { fileName: 'mix.MP3' });

@@ -99,7 +99,7 @@ test('a mastered MP3 split at the markers cuts every track to its range, each un
     lengths.push(decodedStereo(path).frames);
     peaks.push(playedFigures(path).truePeakDb);
   }
-  const tail = await page.evaluate(async () => (await import('./app/audio/fx-record.js')).fxTail());
+  const tail = await page.evaluate(async () => (await import('./app/arrange/fx-record.js')).fxTail());
   assert.deepEqual(lengths, [2 * 48000, 4 * 48000, Math.ceil((4 + tail) * 48000) + 1]);
   assert.ok(Math.max(...peaks) <= -0.5, `true peaks ${peaks}`);
   assert.ok(Math.abs(reportedFigures(report).truePeakDb - Math.max(...peaks)) <= 0.1, `the report gives the highest: ${report}`);

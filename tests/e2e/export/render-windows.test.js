@@ -9,7 +9,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPageSession } from '../support/browser.js';
 import { clip, echo, reverb, setUp, track } from '../support/split-render.js';
-import { defaultFx } from '../../../page/app/audio/fx-record.js';
+import { defaultFx } from '../../../page/app/arrange/fx-record.js';
 import { LONG_ECHO, VOCAL_ALONE, vocal, WINDOW_TOLERANCE, windowedDiff } from '../support/window-render.js';
 
 const RATE = 22050;

@@ -17,7 +17,7 @@ after(() => session.close());
 function beatMatched(page, { bpm = 120, tempos = [], songs, clips }) {
   return page.evaluate(async (fx) => {
     const ctx = m.audio();
-    const { defaultFx } = await import('/app/audio/fx-record.js');
+    const { defaultFx } = await import('/app/arrange/fx-record.js');
     m.editor.sources.clear();
     for (const song of fx.songs) {
       const buffer = ctx.createBuffer(2, Math.round(song.seconds * ctx.sampleRate), ctx.sampleRate);

@@ -70,7 +70,7 @@ export function liveArrangement(page, fixture) {
   return page.evaluate(async (fx) => {
     const { state, editor } = await import('/app/arrange/model.js');
     const { audio } = await import('/app/audio/playback.js');
-    const { defaultFx } = await import('/app/audio/fx-record.js');
+    const { defaultFx } = await import('/app/arrange/fx-record.js');
     const ctx = audio();
     editor.sources.clear();
     for (const src of fx.sources) {

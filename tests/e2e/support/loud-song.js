@@ -3,7 +3,7 @@
 // plays it from beat 0, with the effects `fx` (the defaults laid under them).
 export async function setUpLoudSong({ rate, seconds, onsetSeconds, seed, chord, fx = {} }) {
   const { state, editor } = await import('/app/arrange/model.js');
-  const { defaultFx } = await import('/app/audio/fx-record.js');
+  const { defaultFx } = await import('/app/arrange/fx-record.js');
   const { afterEdit } = await import('/app/arrange/edit.js');
   const buffer = new AudioBuffer({ numberOfChannels: 2, length: seconds * rate, sampleRate: rate });
   let random = seed;

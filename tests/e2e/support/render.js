@@ -13,7 +13,7 @@ export function renderArrangement(page, fixture, range) {
     const { scheduleRange } = await import('/app/audio/scheduler.js');
     const { scheduleOffline } = await import('/app/audio/offline-schedule.js');
     const { clipCuts, clipPieceAt, pieceJob } = await import('/app/library/stretch-plan.js');
-    const { defaultFx } = await import('/app/audio/fx-record.js');
+    const { defaultFx } = await import('/app/arrange/fx-record.js');
     const rate = r.rate ?? 16000;
     const ctx = new OfflineAudioContext(2, Math.round(r.seconds * rate), rate);
     const fill = (src, i, n) => {

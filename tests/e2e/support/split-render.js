@@ -1,7 +1,7 @@
 // Split offline renders against the render in one context: the arrangements, the page-side
 // setting up and comparing (as functions run in the page: Chromium's or the program's web view).
 import assert from 'node:assert/strict';
-import { defaultFx } from '../../../page/app/audio/fx-record.js';
+import { defaultFx } from '../../../page/app/arrange/fx-record.js';
 
 // Sources of 8 s at 120 BPM: stereo noise, a low sine, a high sine a little apart per channel,
 // and mono noise over a sine, at `rate`; then the tracks and clips given.
@@ -79,7 +79,7 @@ export const SHARED = {
 export async function splitRenderDiff({ rate, a, b, master, contexts, tracks }) {
   const { state } = await import('/app/arrange/model.js');
   const { beatToSec } = await import('/app/arrange/tempo-map.js');
-  const { fxTail } = await import('/app/audio/fx-record.js');
+  const { fxTail } = await import('/app/arrange/fx-record.js');
   const { masterSettings, masterStage } = await import('/app/export/master-stage.js');
   const { buildTrackNodes } = await import('/app/audio/track-graph.js');
   const { scheduleOffline } = await import('/app/audio/offline-schedule.js');

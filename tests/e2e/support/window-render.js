@@ -2,7 +2,7 @@
 // or run in over the margin alone, and the page-side comparison (a function run in the page:
 // Chromium's or the program's web view).
 import { clip, track } from './split-render.js';
-import { defaultFx } from '../../../page/app/audio/fx-record.js';
+import { defaultFx } from '../../../page/app/arrange/fx-record.js';
 
 export const vocal = (fields) => track('vocal', { pan: -0.5, fx: { ...defaultFx(), vocal: { preset: 'pop', amount: 0.7 } }, ...fields });
 
@@ -33,7 +33,7 @@ export const LONG_ECHO = {
 // the track groups.
 export async function windowedDiff({ beats, windowSeconds, rate }) {
   const { beatToSec } = await import('/app/arrange/tempo-map.js');
-  const { fxTail } = await import('/app/audio/fx-record.js');
+  const { fxTail } = await import('/app/arrange/fx-record.js');
   const { renderTracks } = await import('/app/export/offline-render.js');
   const { renderInWindows, runInGroups } = await import('/app/export/render-windows.js');
   const frames = Math.ceil((beatToSec(beats) + fxTail()) * rate) + 1;

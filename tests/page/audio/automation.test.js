@@ -3,7 +3,7 @@
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { state } from '../../../page/app/arrange/model.js';
-import { defaultFx, filterFreqs } from '../../../page/app/audio/fx-record.js';
+import { defaultFx, filterFreqs } from '../../../page/app/arrange/fx-record.js';
 import {
   automationBeats, automationPass, ENV_PARAMS, envDenorm, envNorm, envTargets, envValueAt, hasEnv, layAutomation, scheduleAutomation,
 } from '../../../page/app/audio/automation.js';

@@ -4,7 +4,7 @@
 import { beforeEach, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { editor, state } from '../../../page/app/arrange/model.js';
-import { defaultFx, fxTail } from '../../../page/app/audio/fx-record.js';
+import { defaultFx, fxTail } from '../../../page/app/arrange/fx-record.js';
 import { buildTrackNodes } from '../../../page/app/audio/track-graph.js';
 import { buildMaster } from '../../../page/app/audio/master-chain.js';
 import { scheduleAutomation } from '../../../page/app/audio/automation.js';

@@ -3,7 +3,7 @@
 import { afterEach, beforeEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { state } from '../../../page/app/arrange/model.js';
-import { defaultFx } from '../../../page/app/audio/fx-record.js';
+import { defaultFx } from '../../../page/app/arrange/fx-record.js';
 import { playback } from '../../../page/app/audio/playback.js';
 import { buildTrackNodes } from '../../../page/app/audio/track-graph.js';
 import { fakeContext } from '../support/web-audio-fakes.js';

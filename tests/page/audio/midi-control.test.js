@@ -4,7 +4,7 @@ import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { editor, state } from '../../../page/app/arrange/model.js';
 import { fillHooks } from '../../../page/app/hooks.js';
-import { defaultFx } from '../../../page/app/audio/fx-record.js';
+import { defaultFx } from '../../../page/app/arrange/fx-record.js';
 import { MIDI_KEY, midiDb } from '../../../page/app/audio/midi-map.js';
 import { connectStoredMidi, midi, onMidiMessage } from '../../../page/app/audio/midi-control.js';
 

@@ -10,10 +10,10 @@ const { undo, undoStack, clearHistory } = await import(app + 'arrange/undo.js');
 const { srcBeatAt } = await import(app + 'arrange/source-timing.js');
 const {
   appliedTiming, barAnchors, infoText, isSteady, lineUpShift, mapTiming, provisionalAnchor, timeOfBeat, beatAtTime, placeView,
-} = await import(app + 'library/beatmap.js');
-const { applyBeatMap, followDrift, makeSteady } = await import(app + 'library/beatmap-apply.js');
+} = await import(app + 'beatmapper/beatmap.js');
+const { applyBeatMap, followDrift, makeSteady } = await import(app + 'beatmapper/beatmap-apply.js');
 const { cacheKey } = await import(app + 'library/analysis-cache.js');
-const { bm } = await import(app + 'library/beatmap.js');
+const { bm } = await import(app + 'beatmapper/beatmap.js');
 const { dragBarTo } = await import(app + 'beatmapper/mouse.js');
 const { barTimesBetween, drawnMap, isPinnedBar } = await import(app + 'beatmapper/drawn-map.js');
 

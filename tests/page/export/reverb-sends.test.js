@@ -3,7 +3,7 @@
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { editor, state } from '../../../page/app/arrange/model.js';
-import { defaultFx } from '../../../page/app/audio/fx-record.js';
+import { defaultFx } from '../../../page/app/arrange/fx-record.js';
 import { panPaths } from '../../../page/app/audio/reverb-feed.js';
 import { sendLayout } from '../../../page/app/export/reverb-sends.js';
 import { contextLimit, sendingContextLimit, trackCosts } from '../../../page/app/export/track-groups.js';

@@ -3,7 +3,7 @@
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { editor, state } from '../../../page/app/arrange/model.js';
-import { defaultFx } from '../../../page/app/audio/fx-record.js';
+import { defaultFx } from '../../../page/app/arrange/fx-record.js';
 import { balanceGroups, contextLimit, trackCosts } from '../../../page/app/export/track-groups.js';
 
 const track = (id, fields = {}) => ({ id, name: id, volume: 1, pan: 0, mute: false, solo: false, fx: defaultFx(), ...fields });

@@ -127,7 +127,7 @@ describe('ids and keys', () => {
   }
 
   test('a track whose file names "constructor" for its line and its preset opens its automation menu, its FX button unlit', async () => {
-    const { fxActive } = await import('../../../page/app/audio/fx-record.js');
+    const { fxActive } = await import('../../../page/app/arrange/fx-record.js');
     const { envMenuItems } = await import('../../../page/app/mixer/automation-menu.js');
     await opened((d) => {
       const track = d.project.tracks[1];

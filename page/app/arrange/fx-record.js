@@ -1,9 +1,9 @@
 // A track's effects record: defaults, completion of older records, the DJ filter's law and
 // how long the effects ring on after the last clip.
-import { state } from '../arrange/model.js';
-import { clamp } from '../arrange/numbers.js';
-import { RANGES, rangedCopy } from '../arrange/ranges.js';
-import { spb } from '../arrange/tempo-map.js';
+import { state } from './model.js';
+import { clamp } from './numbers.js';
+import { RANGES, rangedCopy } from './ranges.js';
+import { spb } from './tempo-map.js';
 
 export const EQ_BASS_HZ = 150;
 export const EQ_TREBLE_HZ = 5000;

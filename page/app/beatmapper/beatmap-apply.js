@@ -1,10 +1,10 @@
 // The Beatmapper's edits of the map: following a drifting beat through the file, keeping a
 // steady tempo, and applying the map to the file and its clips.
 import { DSP } from '../../dsp.js';
-import { shareStemTiming } from './stem-sync.js';
-import { saveCache } from './analysis-cache.js';
-import { requestStretch } from './stretch-queue.js';
-import { updateLibRow } from './library-panel.js';
+import { shareStemTiming } from '../library/stem-sync.js';
+import { saveCache } from '../library/analysis-cache.js';
+import { requestStretch } from '../library/stretch-queue.js';
+import { updateLibRow } from '../library/library-panel.js';
 import { afterEdit } from '../arrange/edit.js';
 import { fmtBpm } from '../arrange/format.js';
 import { editor, state } from '../arrange/model.js';
