@@ -4,9 +4,7 @@ import { editor, state } from '../../../page/app/arrange/model.js';
 import {
   CURVES, clipEnvelope, clipGainAt, clipPanAt, curveFn, envAt, envPoints, hasClipPan, ptsValueAt, splitPts,
 } from '../../../page/app/arrange/envelopes.js';
-
-const close = (actual, expected, eps = 1e-9) =>
-  assert.ok(Math.abs(actual - expected) <= eps, `${actual} is not within ${eps} of ${expected}`);
+import { close } from '../support/close.js';
 
 // At 120 BPM an unmatched clip of 4 s lasts 8 beats.
 const clip = (id, trackId, startBeat, fields = {}) =>

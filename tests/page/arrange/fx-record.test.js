@@ -4,8 +4,8 @@ import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { state } from '../../../page/app/arrange/model.js';
 import { defaultFx, ECHO_TIMES, effectMemory, filterFreqs, fmtFilter, fxActive, fxOf, fxTail } from '../../../page/app/arrange/fx-record.js';
+import { close } from '../support/close.js';
 
-const close = (actual, expected, eps) => assert.ok(Math.abs(actual - expected) <= eps, `${actual} is not within ${eps} of ${expected}`);
 const track = (fields = {}) => ({ id: 't1', name: 'Vox', volume: 1, pan: 0, fx: defaultFx(), ...fields });
 
 beforeEach(() => {

@@ -1,9 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fToGain, gainLineY, gainToF, panLineY, waveArea, yToGain, yToPan } from '../../../page/app/arrange/lines.js';
-
-const close = (actual, expected, eps) =>
-  assert.ok(Math.abs(actual - expected) <= eps, `${actual} is not within ${eps} of ${expected}`);
+import { close } from '../support/close.js';
 
 test('gain and height fraction in both directions', () => {
   const toF = [[1, 0.25, 0], [2, 0.1246, 1e-4], [0.25, 0.625, 1e-12], [0, 1, 0], [10, 0, 0]];

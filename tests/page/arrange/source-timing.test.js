@@ -5,9 +5,7 @@ import {
   clipBeatAt, clipEnd, clipLenBeats, clipSrcAt, firstBeatTime, hasMap, matched, rateOf,
   srcBeatAt, srcBpmAt, srcSpanBeats, srcTimeAtBeat, srcTimesAtBeats, validBeatMap,
 } from '../../../page/app/arrange/source-timing.js';
-
-const close = (actual, expected, eps = 1e-9) =>
-  assert.ok(Math.abs(actual - expected) <= eps, `${actual} is not within ${eps} of ${expected}`);
+import { close } from '../support/close.js';
 
 function source(fields) {
   const src = { id: 'song.wav', beatmatch: true, bpm: 100, firstBeat: 0, ...fields };

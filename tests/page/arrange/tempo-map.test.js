@@ -2,9 +2,7 @@ import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { state } from '../../../page/app/arrange/model.js';
 import { beatToSec, bpmAt, secToBeat, spb, tempoRevision, tempoSegs } from '../../../page/app/arrange/tempo-map.js';
-
-const close = (actual, expected, eps = 1e-9) =>
-  assert.ok(Math.abs(actual - expected) <= eps, `${actual} is not within ${eps} of ${expected}`);
+import { close } from '../support/close.js';
 
 function tempoMap(bpm, tempos) {
   state.bpm = bpm;

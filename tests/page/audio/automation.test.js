@@ -8,8 +8,7 @@ import {
   automationBeats, automationPass, ENV_PARAMS, envDenorm, envNorm, envTargets, envValueAt, hasEnv, layAutomation, scheduleAutomation,
 } from '../../../page/app/audio/automation.js';
 import { fakeParam } from '../support/web-audio-fakes.js';
-
-const close = (actual, expected, eps = 1e-9) => assert.ok(Math.abs(actual - expected) <= eps, `${actual} is not within ${eps} of ${expected}`);
+import { close } from '../support/close.js';
 
 function trackNodes(sampleRate = 44100, { echo = false, rev = false } = {}) {
   const ctx = { sampleRate };

@@ -14,8 +14,8 @@ import { impulse, irCache } from '../../../page/app/audio/impulse.js';
 import { fmtDb, fmtPan } from '../../../page/app/ui/levels.js';
 import { FakeAudioBuffer, toneBuffer } from '../support/audio-fakes.js';
 import { fakeContext } from '../support/web-audio-fakes.js';
+import { close } from '../support/close.js';
 
-const close = (actual, expected, eps) => assert.ok(Math.abs(actual - expected) <= eps, `${actual} is not within ${eps} of ${expected}`);
 const track = (fields = {}) => ({ id: 't1', name: 'Vox', volume: 1, pan: 0, fx: defaultFx(), ...fields });
 
 beforeEach(() => {

@@ -4,8 +4,7 @@ import { view } from '../../../page/app/ui/view.js';
 import { heightStep, wheelFactor } from '../../../page/app/timeline/wheel.js';
 import { rangeThumb } from '../../../page/app/timeline/range-thumb.js';
 import { sliderToZoom, trackHeightText, zoomPercentText, zoomToSlider } from '../../../page/app/timeline/nav-toolbar.js';
-
-const close = (a, b, eps = 1e-9) => assert.ok(Math.abs(a - b) <= eps, `${a} is not within ${eps} of ${b}`);
+import { close } from '../support/close.js';
 
 describe('wheel steps', () => {
   beforeEach(() => {
