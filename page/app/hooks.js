@@ -37,8 +37,6 @@ export const hooks = Object.seal({
   restartPlayback: noop,
   seek: noop,
   currentBeat: () => 0,
-  defaultFx: () => ({}),
-  fxOf: (track) => track.fx ?? {},
   // other floors' upward calls
   audio: () => null, // library: the live audio context, which decodes
   fileItems: () => [], // library: a song's file actions, for its row's menu

@@ -21,7 +21,6 @@ import { stemDir } from './library/stem-timing.js';
 import { requestAllStretches, requestStretch } from './library/stretch-queue.js';
 import { startStretchWorker } from './library/stretch-runner.js';
 import { startMeasureWorker } from './library/measure-runner.js';
-import { defaultFx, fxOf } from './arrange/fx-record.js';
 import { renderMasterControls } from './audio/master-strip.js';
 import { mic, readRecordingOptions } from './audio/mic-input.js';
 import { connectStoredMidi } from './audio/midi-control.js';
@@ -70,7 +69,7 @@ fillHooks({
   setDirty, renderFx, renderProps, renderMasterControls, refreshLibRows, updateLibRow,
   updateScrollExtent, updateNavigation, updateEditTools, redraw, revealBeat, showBpm, showLoop, editFlag,
   toast, setStatus, ensureDecoded, saveCache, shareStemTiming, syncStemGroups, stemDir, requestStretch,
-  requestAllStretches, restartPlayback, seek, currentBeat, defaultFx, fxOf, audio, headersScrolled,
+  requestAllStretches, restartPlayback, seek, currentBeat, audio, headersScrolled,
   shownClipsKey, storeNavigationFollow, menuShortcut,
   // The empty-project hint stays hidden while a take is recorded.
   showEmptyHint: (shown) => showEmptyHint(shown && !mic.taking),

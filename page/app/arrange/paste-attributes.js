@@ -2,6 +2,7 @@
 import { commandItem } from '../commands.js';
 import { hooks } from '../hooks.js';
 import { afterEdit } from './edit.js';
+import { fxOf } from './fx-record.js';
 import { selectedClips } from './groups.js';
 import { editor, state } from './model.js';
 import { pushUndo } from './undo.js';
@@ -33,7 +34,7 @@ export function captureAttrs(clip) {
       pitch: clip.pitch ?? 0,
       reverse: !!clip.reverse,
     },
-    track: track ? { volume: track.volume, pan: track.pan, fx: deepCopy(hooks.fxOf(track)), env: deepCopy(track.env) } : null,
+    track: track ? { volume: track.volume, pan: track.pan, fx: deepCopy(fxOf(track)), env: deepCopy(track.env) } : null,
   };
 }
 

@@ -1,6 +1,7 @@
 // Tracks as whole objects: made, duplicated with their clips, deleted, moved and selected.
 import { hooks } from '../hooks.js';
 import { afterTrackEdit } from './edit.js';
+import { defaultFx, fxOf } from './fx-record.js';
 import { newId } from './ids.js';
 import { editor, state, TRACK_COLORS } from './model.js';
 import { pushUndo } from './undo.js';
@@ -22,7 +23,7 @@ export function addTrack(name, index = state.tracks.length) {
     pan: 0,
     mute: false,
     solo: false,
-    fx: hooks.defaultFx(),
+    fx: defaultFx(),
   };
   state.tracks.splice(index, 0, track);
   return track;
@@ -51,7 +52,7 @@ export function duplicateTrack(track) {
   let last = null;
   for (const from of originals) {
     const copy = addTrack(`${from.name} copy`, state.tracks.indexOf(from) + 1);
-    Object.assign(copy, { volume: from.volume, pan: from.pan, mute: from.mute, solo: from.solo, fx: deepCopy(hooks.fxOf(from)) });
+    Object.assign(copy, { volume: from.volume, pan: from.pan, mute: from.mute, solo: from.solo, fx: deepCopy(fxOf(from)) });
     if (from.env) copy.env = deepCopy(from.env);
     if ('envShow' in from) copy.envShow = from.envShow;
     if (from.height) copy.height = from.height;

@@ -5,6 +5,7 @@ import { copySelection, cutSelection, deleteSelection, duplicateSelection, paste
 import { PASTE_ATTRS, pasteAttributes, pasteAttrItems } from '../../../page/app/arrange/paste-attributes.js';
 import { groupSelection, ungroupSelection } from '../../../page/app/arrange/groups.js';
 import { undoStack } from '../../../page/app/arrange/undo.js';
+import { defaultFx } from '../../../page/app/arrange/fx-record.js';
 import { assertOneUndoStep, assertRefused, clip, clipById, freshArrangement, messages, select } from '../support/arrangement-fixture.js';
 
 const trackOf = (c) => state.tracks.findIndex((t) => t.id === c.trackId);
@@ -121,9 +122,11 @@ describe('paste attributes', () => {
   });
   const target = () => clip('dst', 't3', 8, 4, { gain: 2, fadeIn: 2, fadeInCurve: 'slow', pitch: 5 });
 
+  const sourceFx = () => ({ ...defaultFx(), eq: { bass: 4, treble: 0 }, filter: 0.5 });
+
   beforeEach(() => {
     freshArrangement({ clips: [source(), target()] });
-    Object.assign(state.tracks[0], { volume: 0.7, pan: 0.3, fx: { eq: { low: 4 }, reverb: 0.5 }, env: { volume: [{ beat: 0, v: 1 }] } });
+    Object.assign(state.tracks[0], { volume: 0.7, pan: 0.3, fx: sourceFx(), env: { volume: [{ beat: 0, v: 1 }] } });
     state.tracks[2].env = { pan: [{ beat: 1, v: 0 }] };
   });
 
@@ -164,7 +167,7 @@ describe('paste attributes', () => {
       const records = [state.tracks[0], state.tracks[2], state.tracks[3], editor.copiedAttrs.track];
       for (const key of ['fx', 'env']) assert.equal(new Set(records.map((r) => r[key])).size, 4, `every ${key} record its own`);
     });
-    assert.deepEqual([state.tracks[2].fx, state.tracks[2].env], [{ eq: { low: 4 }, reverb: 0.5 }, { volume: [{ beat: 0, v: 1 }] }]);
+    assert.deepEqual([state.tracks[2].fx, state.tracks[2].env], [sourceFx(), { volume: [{ beat: 0, v: 1 }] }]);
     assert.deepEqual(state.tracks[3].fx, state.tracks[2].fx);
     select('dst');
     assert.deepEqual([state.tracks[2].volume, state.tracks[2].pan], [1, 0]);

@@ -7,6 +7,7 @@ import { after } from 'node:test';
 import { fillHooks } from '../../../page/app/hooks.js';
 import { editor, state } from '../../../page/app/arrange/model.js';
 import { clearHistory, redo, undo, undoStack } from '../../../page/app/arrange/undo.js';
+import { defaultFx } from '../../../page/app/arrange/fx-record.js';
 import { ui } from '../../../page/app/ui/ui.js';
 import { installDomFakes } from './dom-fakes.js';
 
@@ -27,11 +28,9 @@ fillHooks({
   seek: record('seek'),
   editFlag: (kind, rec) => calls.push(['editFlag', kind, rec?.id ?? null]),
   revealBeat: record('revealBeat'),
-  defaultFx: () => ({ eq: { low: 0 }, reverb: 0 }),
-  fxOf: (track) => track.fx,
 });
 
-export const track = (id, name = id) => ({ id, name, color: '#4fb3ff', volume: 1, pan: 0, mute: false, solo: false, fx: { eq: { low: 0 }, reverb: 0 } });
+export const track = (id, name = id) => ({ id, name, color: '#4fb3ff', volume: 1, pan: 0, mute: false, solo: false, fx: defaultFx() });
 export const clip = (id, trackId, startBeat, length, fields = {}) => ({ id, trackId, sourceId: 'a.wav', startBeat, offset: 0, length, gain: 1, ...fields });
 
 export const SOURCES = {
