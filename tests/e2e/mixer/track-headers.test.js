@@ -359,6 +359,22 @@ describe('effects panel', () => {
     await context.close();
   });
 
+  test("a header's right-click opens the track menu for its selection, whose effects item opens that track's panel", async () => {
+    const { page, context } = await openMixer();
+    await page.evaluate(() => window.model.ed.trackSel.clear());
+    await header(page, 1).click({ button: 'right' });
+    const items = await page.$$eval('#ctxMenu > .item .text', (els) => els.map((e) => e.textContent));
+    assert.deepEqual(items, ['Duplicate track', 'Delete track', 'Add track below', 'Track effects (bass, treble, echo, reverb)…', 'Reset track height']);
+    const selected = await page.evaluate(() => [...window.model.ed.trackSel].map((id) => window.model.state.tracks.findIndex((t) => t.id === id)));
+    assert.deepEqual(selected, [1], 'the header outside the selection becomes it');
+    await page.locator('#ctxMenu > .item', { hasText: 'Track effects' }).click();
+    const panel = page.locator('#fxPop');
+    assert.equal(await panel.locator('.fx-name').textContent(), 'FX — Track 2');
+    const [button, box] = await Promise.all([header(page, 1).locator('.th-fx').boundingBox(), panel.boundingBox()]);
+    assert.equal(Math.round(box.x), Math.round(button.x + button.width + 8));
+    await context.close();
+  });
+
   test('FX opens beside its button, toggles, closes on an outside press and when its track goes', async () => {
     const { page, context } = await openMixer();
     const panel = page.locator('#fxPop');
