@@ -9,7 +9,7 @@ const noop = () => {};
 export const hooks = Object.seal({
   // the arrangement's outward port (arrange/): views and panels
   setDirty: noop,
-  renderHeaders: noop,
+  renderHeaders: noop, // the track headers, and the effects panel that follows them
   renderFx: noop, // refreshes the effects panel when it is open
   renderProps: noop,
   renderMasterControls: noop,
