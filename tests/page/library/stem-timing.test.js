@@ -8,7 +8,8 @@ import { fakeReadFile } from '../support/read-file-fake.js';
 
 // The bridge is made when desktop.js is first imported, so the fake page API comes first.
 const disk = new Map();
-const host = { reads: [], writes: [], readOnly: false };
+// `slowReads`: a read answers in a later task, as the host's does.
+const host = { reads: [], writes: [], readOnly: false, slowReads: false };
 // Every stem decodes to 4 s of silence at 1 kHz, from a file of 8 bytes that holds no chunks.
 const readFile = fakeReadFile(() => new Uint8Array(8));
 const decoding = fakeHostDecoding(() => ({ channels: [new Float32Array(4000)], sampleRate: 1000 }));
@@ -20,6 +21,7 @@ globalThis.__SHELL__ = {
       if (command === 'read_file') return readFile.answer(payload);
       if (command === 'read_text') {
         host.reads.push(payload.path);
+        if (host.slowReads) await new Promise((resolve) => setTimeout(resolve, 0));
         if (!disk.has(payload.path)) throw `Could not read ${payload.path}: No such file or directory`;
         return disk.get(payload.path);
       }
@@ -42,6 +44,7 @@ const { ui } = await import('../../../page/app/ui/ui.js');
 const { fillHooks } = await import('../../../page/app/hooks.js');
 const timing = await import('../../../page/app/library/stem-timing.js');
 const { syncStemGroups, shareStemTiming } = await import('../../../page/app/library/stem-sync.js');
+const { ensureDecoded } = await import('../../../page/app/library/decoding.js');
 const { DSP } = await import('../../../page/dsp.js');
 const { stubMeasurements } = await import('../support/measure-stubs.js');
 const { createBuffer } = await import('../support/audio-files.js');
@@ -87,7 +90,7 @@ beforeEach(() => {
   stemTimingFiles.clear();
   editor.sources.clear();
   ui.libRows.clear();
-  Object.assign(host, { reads: [], writes: [], readOnly: false });
+  Object.assign(host, { reads: [], writes: [], readOnly: false, slowReads: false });
   rows.length = 0;
 });
 
@@ -247,6 +250,20 @@ describe('bringing stems into line', () => {
     assert.deepEqual(changes.map((c) => c.src.name), ['other.wav']);
     assert.deepEqual([drums.bpm, other.bpm, other.firstBeat, drums.buffer], [126, 126, 0.3, null]);
     assert.ok(rows.includes('drums.wav'), 'the lead\'s row is refreshed');
+  });
+
+  test('a stem its decoding measures is brought into line with its lead, once however many waited for the decoding', async () => {
+    stem('drums.wav', { bpm: 120, detectedBpm: 120, firstBeat: 0.5, buffer: {} });
+    const vocals = stem('vocals.wav');
+    vocals.file.arrayBuffer = async () => new ArrayBuffer(8);
+    host.slowReads = true;
+    await Promise.all([ensureDecoded(vocals), ensureDecoded(vocals)]);
+    assert.deepEqual([vocals.detectedBpm, vocals.bpm, vocals.firstBeat], [126, 126, 0.3], 'measured');
+    while (vocals.bpm !== 120) await new Promise((resolve) => setTimeout(resolve, 0));
+    assert.equal(vocals.firstBeat, 0.5);
+    // Whatever a second bringing into line would do has been done two tasks later.
+    for (let turn = 0; turn < 2; turn++) await new Promise((resolve) => setTimeout(resolve, 0));
+    assert.deepEqual(host.writes, [`${DIR}/corvessa.json`], "the lead's timing is written once");
   });
 
   test('a lead without a tempo leaves the group alone', async () => {
