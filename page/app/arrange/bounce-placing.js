@@ -1,6 +1,5 @@
 // What a bounce takes (the selected clips, or everything overlapping the loop region) and where
 // its result goes: a "Bounce" track below the lowest track that held a bounced clip.
-import { hooks } from '../hooks.js';
 import { afterTrackEdit } from './edit.js';
 import { selectedClips } from './groups.js';
 import { newId } from './ids.js';

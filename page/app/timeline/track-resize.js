@@ -7,7 +7,6 @@ import { actOn } from '../arrange/tracks.js';
 import { view, redraw } from '../ui/view.js';
 import { rowY, trackH } from '../ui/geometry.js';
 import { sizeHeaders } from './header-sizes.js';
-import { $ } from '../ui/dom.js';
 import { dragCursor, followDrag } from '../ui/drag.js';
 import { updateScrollExtent } from './scroll-extent.js';
 import { rememberView } from './view-history.js';

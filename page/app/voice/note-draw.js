@@ -1,6 +1,5 @@
 // Drawing of the note editor: rows of notes, the sung pitch line as it will sound, the note
 // bars, the selection box, the time strip, the start point and the heard frame.
-import { KEY_NAMES } from '../arrange/musical-keys.js';
 import { mod } from '../arrange/numbers.js';
 import { inKey, noteName, pitchOf } from './note-moves.js';
 

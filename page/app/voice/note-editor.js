@@ -3,7 +3,7 @@
 import { desktop } from '../../desktop.js';
 import { editor } from '../arrange/model.js';
 import { toast } from '../ui/feedback.js';
-import { byId, hideDialog, showDialog, toolFoot } from './dialog.js';
+import { byId, hideDialog, showDialog } from './dialog.js';
 import { fillKeyControls } from './key-guess.js';
 import { drawNoteEditor } from './note-draw.js';
 import { wireNoteMouse } from './note-mouse.js';
