@@ -15,7 +15,7 @@ export function releaseKeys(name) {
   if (at >= 0) owners.splice(at, 1);
 }
 
-export const keyOwners = () => owners.toReversed();
+export const keyOwners = () => [...owners].reverse();
 
 // A dialog element shown or hidden together with its keys, named by its id.
 export function showOwning(dialog, keys, options) {
