@@ -7,18 +7,10 @@ extern "C" {
 
 #include <string_view>
 
+#include "files/ffmpeg_owned.h"
+
 namespace files {
 namespace {
-
-struct CodecFree {
-  void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
-};
-struct FrameFree {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFree {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
 
 // Containers whose stated length counts the frames of a whole file, and codecs that decode to
 // exactly that many: an MP3's length is an estimate, an Opus stream's includes its pre-skip.
@@ -38,7 +30,7 @@ struct AudioDecoder::Parts {
   int rate;
   DecoderInput opened;
   int stream_index = -1;
-  std::unique_ptr<AVCodecContext, CodecFree> codec;
+  OwnedCodec codec;
   std::uint64_t stated = 0;
   bool exact = false;
 
@@ -101,8 +93,8 @@ void AudioDecoder::decode(const PcmSink& sink, const LengthCheck& check) {
                            next_check = made + LENGTH_CHECK_FRAMES;
                            check(channels, made);
                          });
-  std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-  std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+  OwnedPacket packet(av_packet_alloc());
+  OwnedFrame frame(av_frame_alloc());
   if (!packet || !frame) fail_decoding(parts.input, "out of memory");
   const auto drain = [&] {
     while (avcodec_receive_frame(codec, frame.get()) == 0) {

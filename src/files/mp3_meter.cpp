@@ -10,6 +10,7 @@ extern "C" {
 #include <cmath>
 #include <vector>
 
+#include "files/ffmpeg_owned.h"
 #include "host/command.h"
 
 namespace files {
@@ -21,15 +22,6 @@ constexpr int DECODER_DELAY = 528 + 1;
 
 struct ParserClose {
   void operator()(AVCodecParserContext* parser) const { av_parser_close(parser); }
-};
-struct CodecFree {
-  void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
-};
-struct FrameFree {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFree {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
 struct LoudnessFree {
   void operator()(dsp_loudness_meter* meter) const { dsp_loudness_meter_free(meter); }
@@ -46,9 +38,9 @@ struct TruePeakFree {
 
 struct Mp3Meter::Decoding {
   std::unique_ptr<AVCodecParserContext, ParserClose> parser;
-  std::unique_ptr<AVCodecContext, CodecFree> codec;
-  std::unique_ptr<AVPacket, PacketFree> packet{av_packet_alloc()};
-  std::unique_ptr<AVFrame, FrameFree> frame{av_frame_alloc()};
+  OwnedCodec codec;
+  OwnedPacket packet{av_packet_alloc()};
+  OwnedFrame frame{av_frame_alloc()};
   std::unique_ptr<dsp_loudness_meter, LoudnessFree> loudness;
   std::unique_ptr<dsp_true_peak_meter, TruePeakFree> true_peak;
   std::size_t skip;           // decoded frames still to pass over
