@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { pageModuleScript } from '../support/program.js';
 import { clickAt } from '../support/windows.js';
 import { deinterleave } from '../support/sound-server.js';
-import { programWithSound } from '../support/sound-program.js';
+import { playbackPageCode, programWithSound } from '../support/sound-program.js';
 import { soundingBlocks } from '../support/sounding-blocks.js';
 import { waitFor } from '../support/wait.js';
 
@@ -20,11 +20,7 @@ const PART_SECONDS = 3;
 // a 330 Hz sine peaking at 0.9.
 const probe = () => pageModuleScript(`
 try {
-  await import('/app/main.js');
-  const m = { ...(await import('/app/arrange/model.js')), ...(await import('/app/audio/playback.js')),
-    ...(await import('/app/arrange/fx-record.js')), ...(await import('/app/arrange/edit.js')) };
-  const ctx = m.audio();
-  const rate = ctx.sampleRate;
+${playbackPageCode()}
   const part = (level, hz, noisy) => {
     const buffer = ctx.createBuffer(2, rate * ${PART_SECONDS}, rate);
     let seed = 7;

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { pageModuleScript } from '../support/program.js';
 import { clickAt, pause } from '../support/windows.js';
 import { deinterleave } from '../support/sound-server.js';
-import { programWithSound } from '../support/sound-program.js';
+import { playbackPageCode, programWithSound } from '../support/sound-program.js';
 import { findPieces, soundingBlocks } from '../support/sounding-blocks.js';
 import { oneClipArrangement } from '../support/one-clip.js';
 import { waitFor } from '../support/wait.js';
@@ -24,12 +24,7 @@ const LEAD_SECONDS = 0.05;
 // every sample can be equal (another start time rounds a ramp's samples otherwise).
 const probe = () => pageModuleScript(`
 try {
-  await import('/app/main.js');
-  const m = { ...(await import('/app/arrange/model.js')), ...(await import('/app/audio/playback.js')),
-    ...(await import('/app/audio/master-chain.js')), ...(await import('/app/audio/track-graph.js')),
-    ...(await import('/app/audio/scheduler.js')), ...(await import('/app/arrange/fx-record.js')), ...(await import('/app/arrange/edit.js')) };
-  const ctx = m.audio();
-  const rate = ctx.sampleRate;
+${playbackPageCode('/app/audio/master-chain.js', '/app/audio/track-graph.js', '/app/audio/scheduler.js')}
   const buffer = ctx.createBuffer(2, rate * ${NOISE_SECONDS}, rate);
   let seed = 20261219;
   for (let c = 0; c < 2; c++) {

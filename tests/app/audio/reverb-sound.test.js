@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { pageModuleScript } from '../support/program.js';
 import { clickAt } from '../support/windows.js';
 import { deinterleave } from '../support/sound-server.js';
-import { programWithSound } from '../support/sound-program.js';
+import { playbackPageCode, programWithSound } from '../support/sound-program.js';
 import { oneClipArrangement } from '../support/one-clip.js';
 import { waitFor } from '../support/wait.js';
 
@@ -17,11 +17,7 @@ const SIZE_S = 0.5;
 
 const probe = pageModuleScript(`
 try {
-  await import('/app/main.js');
-  const m = { ...(await import('/app/arrange/model.js')), ...(await import('/app/audio/playback.js')),
-    ...(await import('/app/arrange/fx-record.js')), ...(await import('/app/arrange/edit.js')) };
-  const ctx = m.audio();
-  const rate = ctx.sampleRate;
+${playbackPageCode()}
   const buffer = ctx.createBuffer(1, rate * 2, rate);
   buffer.getChannelData(0).forEach((_, i, data) => { data[i] = i < ${BURST_S} * rate ? 0.5 * Math.sin(2 * Math.PI * 440 * i / rate) : 0; });
 ${oneClipArrangement('burst', 2)}

@@ -7,7 +7,7 @@ import { closeSync, openSync, readSync, statSync } from 'node:fs';
 import { pageModuleScript } from '../support/program.js';
 import { clickAt } from '../support/windows.js';
 import { deinterleave } from '../support/sound-server.js';
-import { programWithSound } from '../support/sound-program.js';
+import { playbackPageCode, programWithSound } from '../support/sound-program.js';
 import { waitFor } from '../support/wait.js';
 import { oneClipArrangement } from '../support/one-clip.js';
 import { toneChecks } from '../support/tone-breaks.js';
@@ -27,11 +27,7 @@ const FRAME_BYTES = 8;
 
 const probe = pageModuleScript(`
 try {
-  await import('/app/main.js');
-  const m = { ...(await import('/app/arrange/model.js')), ...(await import('/app/audio/playback.js')),
-    ...(await import('/app/arrange/fx-record.js')), ...(await import('/app/arrange/edit.js')) };
-  const ctx = m.audio();
-  const rate = ctx.sampleRate;
+${playbackPageCode()}
   const buffer = ctx.createBuffer(2, rate * ${CLIP_SECONDS}, rate);
   for (let c = 0; c < 2; c++) {
     const data = buffer.getChannelData(c);

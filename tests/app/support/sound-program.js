@@ -22,3 +22,14 @@ export async function programWithSound(t, prefix, probe, rate, { microphone = nu
   assert.ok(window, 'the main window shows');
   return { run, sound, recorder, file, window, ready };
 }
+
+// Page code for a probe that plays: the page started, `m` the modules that playback tests reach
+// into (with `more` after the playback module), `ctx` the live audio context and `rate` its rate.
+export function playbackPageCode(...more) {
+  const paths = ['/app/arrange/model.js', '/app/audio/playback.js', ...more, '/app/arrange/fx-record.js', '/app/arrange/edit.js'];
+  return `
+  await import('/app/main.js');
+  const m = Object.assign({}, ...(await Promise.all(${JSON.stringify(paths)}.map((path) => import(path)))));
+  const ctx = m.audio();
+  const rate = ctx.sampleRate;`;
+}
