@@ -10,7 +10,6 @@ export const hooks = Object.seal({
   // the arrangement's outward port (arrange/): views and panels
   setDirty: noop,
   renderHeaders: noop, // the track headers, and the effects panel that follows them
-  renderFx: noop, // refreshes the effects panel when it is open
   renderProps: noop,
   renderMasterControls: noop,
   refreshLibRows: noop,

@@ -66,7 +66,7 @@ import { updateEditTools, wireToolbar } from './chrome/toolbar-wiring.js';
 import { scheduleUpdateCheck } from './chrome/updates.js';
 
 fillHooks({
-  setDirty, renderFx, renderProps, renderMasterControls, refreshLibRows, updateLibRow,
+  setDirty, renderProps, renderMasterControls, refreshLibRows, updateLibRow,
   updateScrollExtent, updateNavigation, updateEditTools, redraw, revealBeat, showBpm, showLoop, editFlag,
   toast, setStatus, ensureDecoded, saveCache, shareStemTiming, syncStemGroups, stemDir, requestStretch,
   requestAllStretches, restartPlayback, seek, currentBeat, audio, headersScrolled,

@@ -82,6 +82,5 @@ function restoreSnapshot(target, current) {
   hooks.showBpm(state.bpm);
   hooks.requestAllStretches();
   hooks.renderHeaders();
-  hooks.renderFx();
   afterEdit();
 }

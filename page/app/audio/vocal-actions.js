@@ -4,7 +4,6 @@ import { pushUndo } from '../arrange/undo.js';
 import { commandItem } from '../commands.js';
 import { hooks } from '../hooks.js';
 import { toast } from '../ui/feedback.js';
-import { ui } from '../ui/ui.js';
 import { fxOf } from '../arrange/fx-record.js';
 import { fxChanged } from './live-mix.js';
 import { applyVocalPreset, VOCAL_PRESETS } from './vocal-presets.js';
@@ -13,7 +12,6 @@ export function setVocalPreset(track, preset) {
   pushUndo();
   applyVocalPreset(track, preset);
   hooks.renderHeaders();
-  if (ui.fxTrackId === track.id) hooks.renderFx();
   fxChanged();
   afterEdit();
   if (preset === 'off') toast(`Vocal preset off on "${track.name}"`);
